@@ -1,0 +1,42 @@
+# The two commands of the README: `make run` and `make test`. Both install what is missing first.
+JOBS ?= $(shell nproc)
+BUILD ?= build
+BUILD_ASAN ?= build-asan
+PROGRAM ?= livestage
+
+.PHONY: all deps build build-asan run test unit-test asan-test e2e-test bench clean
+
+all: build
+
+deps:
+	bash scripts/install-deps
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Release -DLIVESTAGE_SANITIZE=ON
+	cmake --build $(BUILD_ASAN) -j $(JOBS) --target unit_tests
+
+run: build
+	bash scripts/run-show $(BUILD) $(PROGRAM)
+
+unit-test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same unit tests under AddressSanitizer and UndefinedBehaviorSanitizer; any report fails.
+asan-test: build-asan
+	cd $(BUILD_ASAN) && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+e2e-test: build
+	bash tests/e2e/run.sh $(BUILD)
+
+test: unit-test asan-test e2e-test
+
+bench: build
+	$(BUILD)/benchmarks
+
+clean:
+	rm -rf $(BUILD) $(BUILD_ASAN)

@@ -1,0 +1,9 @@
+#include "effects/blank.h"
+
+#include <cstring>
+
+#include "engine/screen.h"
+
+void BlankEffect() { std::memset(screen::FramePixels, 0, screen::PixelCount * sizeof(uint16_t)); }
+
+void NoOp() {}

@@ -1,0 +1,310 @@
+#include "engine/mainloop.h"
+
+#include <FL/Enumerations.H>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/errors.h"
+#include "engine/media.h"
+#include "engine/playback.h"
+#include "engine/screen.h"
+#include "engine/show.h"
+#include "engine/startup.h"
+#include "panel/panel.h"
+#include "platform/clock/clock.h"
+#include "platform/debug/debug.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/input/input.h"
+#include "platform/random/random.h"
+
+namespace mainloop {
+namespace display = platform::display;
+namespace input = platform::input;
+
+platform::display::Window* MainWindow = nullptr;
+
+namespace {
+
+const SoundSource* Source = nullptr;
+
+// Cursor clipping has no meaning in a window of our own; the rectangles are kept for the order of
+// the steps only.
+struct ClipRect {
+    int left, top, right, bottom;
+};
+ClipRect SavedClipRect;
+constexpr ClipRect CursorClipRect = {0, 0, 1280, 800};
+
+// SlideClock and SlideTicks: the millisecond counter in whole clock ticks. The counter runs
+// from program start, so it neither wraps nor loses whole ticks in a float during a show.
+void SetSlideClock() {
+    double ticks = std::floor(static_cast<double>(platform::clock::Milliseconds()) / playback::TickLength);
+    playback::SlideTicks = static_cast<int32_t>(ticks);
+    playback::SlideClock = static_cast<float>(ticks);
+}
+
+void Present() {
+    screen::CopyToBackBuffer();
+    screen::PresentScreen();
+}
+
+bool Held(int key) { return input::KeyHeld(key); }
+bool Ready() { return ui::ActionDelay == 0.0f; }
+
+// The bookmark bank of the modifier held: Shift, Control, Meta, Alt, else the plain bank.
+int BookmarkBank() {
+    if (Held(FL_Shift_L)) return playback::BankShift;
+    if (Held(FL_Control_L)) return playback::BankControl;
+    if (Held(FL_Meta_L)) return playback::BankMeta;
+    if (Held(FL_Alt_L)) return playback::BankAlt;
+    return playback::BankPlain;
+}
+
+void OpenPageFromShow(int page) {
+    playback::GeneralSpeed = playback::PlaySpeed;
+    ShowMouseCursor();
+    Present();
+    playback::PlaySpeed = playback::PauseSpeed;
+    panel::OpenPanelPage(page);
+    Present();
+    panel::OpenPanelPage(page);
+    ui::PanelActive = 1;
+    playback::SlideChanged = 1;
+}
+
+void SwitchPage(int page) {
+    panel::LeavePanelPage();
+    Present();
+    panel::OpenPanelPage(page);
+    Present();
+    panel::OpenPanelPage(page);
+    playback::SlideChanged = 1;
+}
+
+// 'S' and 'E': opens the page from the show or switches to it; true when a page opened.
+bool RequestPage(int page) {
+    ui::PendingCommand = ui::NoCommand;
+    if (ui::PanelActive == 0) {
+        OpenPageFromShow(page);
+        return true;
+    }
+    if (panel::GetPanelPage() != page) {
+        SwitchPage(page);
+        return true;
+    }
+    return false;
+}
+
+void HandleMouse() {
+    if (ui::PanelActive == 1) {
+        if (panel::GetPanelPage() == 1) panel::HandleSequencerPanelMouse();
+        if (panel::GetPanelPage() == 2) panel::HandleParamboxMouse();
+        return;
+    }
+    if (ui::PanelAction != -1 || !Ready() || input::Clicks() != 1) return;
+    if (input::Button(1)) ui::PendingCommand = 'S';
+    if (input::Button(3)) ui::PendingCommand = 'E';
+}
+
+}  // namespace
+
+void ShowMouseCursor() { input::ShowCursor(); }
+void HideMouseCursor() { input::HideCursor(); }
+
+void ApplyKeyCommands() {
+    using playback::CurrentSlide;
+    if (Ready() && (Held(FL_Page_Up) || Held(FL_Right))) {
+        CurrentSlide = playback::TextSlide = (CurrentSlide + 1) % show::SlideCount;
+        playback::SlideChanged = 1;
+        ui::ActionDelay = 20;
+    }
+    if (Ready() && (Held(FL_Page_Down) || Held(FL_Left))) {
+        CurrentSlide = playback::TextSlide = CurrentSlide == 0 ? show::SlideCount - 1 : CurrentSlide - 1;
+        playback::SlideChanged = 1;
+        ui::ActionDelay = 20;
+    }
+    if (Ready() && Held(FL_Scroll_Lock)) {
+        ui::BookmarkStoreMode = !ui::BookmarkStoreMode;
+        ui::ActionDelay = 10;
+    }
+    for (int n = 1; n <= 12; ++n) {
+        if (!Ready() || !Held(FL_F + n)) continue;
+        int32_t& bookmark = playback::SlideBookmarks[BookmarkBank()][n - 1];
+        if (ui::BookmarkStoreMode) {
+            bookmark = CurrentSlide;
+        } else {
+            playback::SlideChanged = 1;
+            CurrentSlide = bookmark;
+        }
+        ui::ActionDelay = 2;
+    }
+    if (Ready() && Held(FL_KP + '-')) {
+        if (playback::PlaySpeed < playback::PauseSpeed) ++playback::PlaySpeed;
+        ui::ActionDelay = 20;
+    }
+    if (Ready() && Held(FL_KP + '+')) {
+        if (playback::PlaySpeed > 1) --playback::PlaySpeed;
+        ui::ActionDelay = 20;
+    }
+    if (Ready() && Held(FL_Down)) {
+        if (panel::BrowserFirst < panel::BrowserLimit) panel::BrowserFirst += 4;
+        ui::ActionDelay = 20;
+    }
+    if (Ready() && Held(FL_Up)) {
+        if (panel::BrowserFirst > 3) panel::BrowserFirst -= 4;
+        ui::ActionDelay = 20;
+    }
+    if (Held(FL_Escape) && Held(FL_Shift_L)) ++ui::QuitRequest;
+    if (Ready() && (Held('P') || Held('p') || ui::PendingCommand == 'P')) {
+        ui::PendingCommand = ui::NoCommand;
+        if (ui::PanelActive == 1) {
+            playback::PlaySpeed = playback::GeneralSpeed;
+            panel::LeavePanelPage();
+            HideMouseCursor();
+            ui::PanelActive = 0;
+            playback::SlideChanged = 1;
+            ui::ActionDelay = 20;
+        }
+    }
+    if (Ready() && (Held('S') || Held('s') || ui::PendingCommand == 'S')) {
+        if (RequestPage(1)) ui::ActionDelay = 20;
+    }
+    if (Ready() && (Held('E') || Held('e') || ui::PendingCommand == 'E') &&
+        show::SlideEffect[CurrentSlide] != show::EmptySlide) {
+        if (RequestPage(2)) ui::ActionDelay = 20;
+    }
+    if (Ready() && Held(' ')) {
+        ui::OutputFrozen = !ui::OutputFrozen;
+        if (ui::OutputFrozen) {
+            if (Source && Source->StopMusic) Source->StopMusic();
+            ui::ActionDelay = 2000;
+        } else {
+            if (Source && Source->PlayMusic) Source->PlayMusic();
+            ui::ActionDelay = 100;
+        }
+    }
+    if (Ready() && Held(FL_BackSpace)) {
+        if (Source && Source->SkipTrack) Source->SkipTrack();
+        ui::ActionDelay = 20;
+    }
+}
+
+void Startup(const SoundSource& source) {
+    Source = &source;
+    platform::debug::Output("\n Scanning Directory Texture>> \n");
+    ScanMediaBanks("Images\\", 0);
+    platform::debug::Output("\n Scanning Directory Background>> \n");
+    ScanMediaBanks("Background\\", 1);
+    platform::debug::Output("\n Scanning Directory AnimText>> \n");
+    ScanMediaBanks("animText\\", 2);
+    platform::debug::Output("\n Scanning Directory AnimBack>> \n");
+    ScanMediaBanks("animBack\\", 3);
+
+    SetSlideClock();
+    SavedClipRect = CursorClipRect;
+
+    MainWindow = display::CreatePreviewWindow();
+    if (MainWindow) display::MakeFullscreen(MainWindow);
+
+    if (uint16_t code = screen::InitScreen(MainWindow, 640, 480, 16, 640, 480)) throw static_cast<int>(code);
+    if (int code = source.InitSound()) throw code;
+
+    HideMouseCursor();
+    Present();
+    ShowLoadingScreen();
+    Present();
+    StartEngine();
+
+    // The prompt goes on the panel surface, which holds the loading picture too, and that
+    // surface is what is shown until the right button is held.
+    while (true) {
+        display::Pump();
+        input::Poll();
+        ui::MouseButton2 = input::Button(3);
+        if (ui::MouseButton2) break;
+        screen::SetTextColors(255, 255, 255, 0, 0, 0);
+        screen::DrawPanelText(436, 471, RightClickPrompt, 4);
+        screen::CopyPanelToBackBuffer();
+        screen::WaitVerticalBlank();
+        screen::PresentScreen();
+    }
+
+    ui::PendingCommand = 'S';
+    source.StartSoundPlayback();
+
+    playback::FrameStep = 1.0f;
+    platform::random::Seed(platform::clock::Milliseconds());
+    SetSlideClock();
+}
+
+void RunPass() {
+    display::Pump();
+    input::Poll();
+    ui::MouseX = input::MouseX();
+    ui::MouseY = input::MouseY();
+    ui::MouseButton1 = input::Button(1);
+    ui::MouseButton2 = input::Button(3);
+
+    screen::LockBackBuffer();
+
+    ui::ActionDelay -= playback::FrameStep;
+    if (ui::ActionDelay < 0) ui::ActionDelay = 0;
+
+    ApplyKeyCommands();
+    HandleMouse();
+
+    if (!ui::OutputFrozen) {
+        if (ui::PanelActive == 1) {
+            panel::DrawPanelPage();
+        } else {
+            PlaySlideFrame();
+        }
+        screen::UnlockBackBuffer();
+        screen::CopyToBackBuffer();
+        screen::WaitVerticalBlank();
+        screen::PresentScreen();
+        SetSlideClock();
+        if (playback::FrameStep > 10.0f) playback::FrameStep = 10.0f;
+        if (Source && Source->UpdateMusic) {
+            if (int code = Source->UpdateMusic(playback::SlideTicks)) throw code;
+        }
+    }
+
+    // Durations come from files: subtract in double and clamp, so no value overflows the int.
+    const int32_t scaled = playback::ScaledDuration(show::SlideDuration[playback::CurrentSlide], playback::PlaySpeed);
+    const double remaining = scaled - static_cast<double>(playback::PrevSlideClock - playback::SlideStartClock);
+    playback::RemainingTicks = static_cast<int32_t>(std::clamp(remaining, -2147483648.0, 2147483647.0));
+}
+
+void Exit() {
+    ShutdownEngine();
+    if (Source) Source->CloseSound();
+    screen::ReleaseScreen();
+    ShowMouseCursor();
+    display::DeleteWindow(MainWindow);
+    MainWindow = nullptr;
+}
+
+int Main(const SoundSource& source) {
+    try {
+        Startup(source);
+        while (ui::QuitRequest == 0) RunPass();
+        Exit();
+        return 0;
+    } catch (int code) {
+        platform::debug::Outputf("%d\n", code);
+        platform::dialogs::MessageBox("Warning", ErrorTable().Text(code).c_str());
+        return -1;
+    } catch (...) {
+        return -2;
+    }
+}
+
+void Reset() {
+    MainWindow = nullptr;
+    Source = nullptr;
+    SavedClipRect = ClipRect{};
+}
+
+}  // namespace mainloop

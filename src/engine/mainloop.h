@@ -1,0 +1,32 @@
+#pragma once
+#include "engine/soundsource.h"
+#include "platform/display/display.h"
+
+// The program: start-up up to the right click, the main loop until Shift+Escape, the exit steps,
+// and the error paths. Both programs run it with their own sound source.
+namespace mainloop {
+
+extern platform::display::Window* MainWindow;
+
+// The whole program. Returns 0 after a normal end, -1 after an integer error code (its text
+// shown in a box titled "Warning"), -2 after any other exception.
+int Main(const SoundSource& source);
+
+// The pieces of Main, for the headless harness. Startup and RunPass throw integer error codes.
+void Startup(const SoundSource& source);
+void RunPass();
+void Exit();
+
+// The key commands of one pass.
+void ApplyKeyCommands();
+
+// The system cursor, one step of its show counter each.
+void ShowMouseCursor();
+void HideMouseCursor();
+
+// The prompt of the start-up wait.
+constexpr const char* RightClickPrompt = "Right Click to continue...";
+
+void Reset();
+
+}  // namespace mainloop

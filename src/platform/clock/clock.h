@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+// The millisecond counter of the program: milliseconds since start-up, from a monotonic clock.
+// It wraps only after 49.7 days of one run, and every reader uses unsigned arithmetic on it.
+namespace platform::clock {
+
+uint32_t Milliseconds();
+
+// Backends. The real one reads the monotonic clock; the manual one returns a virtual time that
+// tests set and advance by hand.
+void UseReal();
+void UseManual(uint32_t startMs = 0);
+void SetManual(uint32_t ms);
+void AdvanceManual(uint32_t ms);
+
+}  // namespace platform::clock

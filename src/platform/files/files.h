@@ -1,0 +1,34 @@
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Files of the stage folder. Names are spelled as the show files and the program spell them:
+// backslash separators and any case ("Data\PREF.BIN", "animText\", "data\objet.bin"). Each name
+// is resolved under the working directory (or the root tests set), each component matched
+// case-insensitively when the exact spelling does not exist.
+namespace platform::files {
+
+// The path to open: the existing file or folder when one matches, else the name as spelled
+// (under the folders that do match), which is where a writer creates it.
+std::string Resolve(const char* name);
+
+// fopen on the resolved path.
+FILE* Open(const char* name, const char* mode);
+
+// The files (not folders) of a folder whose names match a wildcard mask ('*' and '?',
+// case-insensitive), sorted case-insensitively so every order is repeatable. Names only.
+std::vector<std::string> FindFiles(const char* folder, const char* mask);
+
+// Writes a whole file through a temporary file and a rename, so an interrupted write keeps the
+// old file. Returns false when the file cannot be written.
+bool WriteFileAtomic(const char* name, const void* data, size_t size);
+
+// Case-insensitive wildcard match of a whole name.
+bool MatchMask(const char* mask, const char* name);
+
+// The folder names are resolved under; "" means the working directory.
+void SetRoot(const std::string& root);
+
+}  // namespace platform::files

@@ -1,0 +1,355 @@
+#include <FL/Enumerations.H>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/mainloop.h"
+#include "engine/screen.h"
+#include "engine/show.h"
+#include "harness.h"
+#include "panel/panel.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/clock/clock.h"
+#include "platform/debug/debug.h"
+#include "platform/display/display.h"
+#include "platform/input/input.h"
+
+namespace {
+
+// A started program showing the show (no pending page, no delay), ready for key commands.
+struct ShowRunning : Harness {
+    ShowRunning() {
+        Start();
+        ui::PendingCommand = ui::NoCommand;
+        ui::ActionDelay = 0;
+    }
+};
+
+}  // namespace
+
+TEST(Startup, PendingPanelPageOpensOnTheTenthPass) {
+    Harness h;
+    h.Start();
+    EXPECT_EQ(ui::PendingCommand, 'S');
+    h.RunPasses(9);
+    EXPECT_EQ(ui::PanelActive, 0);
+    h.RunPasses(1);
+    EXPECT_EQ(ui::PanelActive, 1);
+    EXPECT_EQ(panel::GetPanelPage(), 1);
+    EXPECT_EQ(playback::PlaySpeed, playback::PauseSpeed);
+    EXPECT_EQ(playback::GeneralSpeed, playback::NormalSpeed);
+    EXPECT_EQ(ui::ActionDelay, 20.0f);
+}
+
+TEST(Startup, PromptIsPresentedUntilTheRightClick) {
+    Harness h;
+    h.Start(Harness::SilentSource, 3);
+    EXPECT_EQ(platform::display::HeadlessPresentCount(), 2 + 8 + 3);  // loading, stages, wait
+    // The wait presented the panel surface with the prompt in white at (436, 471).
+    const uint16_t* shown = platform::display::HeadlessFrame();
+    int white = 0;
+    for (int y = 471; y < 480; ++y)
+        for (int x = 436; x < 640; ++x) white += shown[y * 640 + x] == 0xFFFF;
+    EXPECT_GT(white, 100);
+    EXPECT_EQ(shown[0], 0);
+}
+
+TEST(KeyCommands, PlaySpeedStopsAtPauseAndAtFastest) {
+    struct Case { int start; int key; int want; };
+    const Case cases[] = {{16, FL_KP + '-', 17}, {17, FL_KP + '-', 17}, {8, FL_KP + '-', 9},
+                          {2, FL_KP + '+', 1},   {1, FL_KP + '+', 1},   {9, FL_KP + '+', 8}};
+    for (const Case& c : cases) {
+        ShowRunning h;
+        playback::PlaySpeed = c.start;
+        h.HoldKey(c.key).RunPasses(1);
+        EXPECT_EQ(playback::PlaySpeed, c.want) << "from " << c.start;
+        EXPECT_EQ(ui::ActionDelay, 20.0f);
+    }
+}
+
+TEST(KeyCommands, SlideKeysWrapAndRestartTheSlide) {
+    struct Case { int start; int key; int want; };
+    const Case cases[] = {{63, FL_Page_Up, 0}, {5, FL_Right, 6},  {0, FL_Page_Down, 63},
+                          {5, FL_Left, 4},     {62, FL_Right, 63}};
+    for (const Case& c : cases) {
+        ShowRunning h;
+        playback::CurrentSlide = playback::TextSlide = c.start;
+        mainloop::ApplyKeyCommands();  // the key is not held yet: nothing happens
+        EXPECT_EQ(playback::CurrentSlide, c.start);
+        h.HoldKey(c.key);
+        platform::input::Poll();
+        mainloop::ApplyKeyCommands();
+        EXPECT_EQ(playback::CurrentSlide, c.want) << "from " << c.start;
+        EXPECT_EQ(playback::TextSlide, c.want);
+        EXPECT_EQ(playback::SlideChanged, 1);
+        EXPECT_EQ(ui::ActionDelay, 20.0f);
+    }
+}
+
+TEST(KeyCommands, TwoHeldKeysTakeTurnsByDelay) {
+    ShowRunning h;
+    h.HoldKey(FL_Page_Up).HoldKey(FL_KP + '-').RunPasses(1);
+    EXPECT_EQ(playback::CurrentSlide, 1);
+    EXPECT_EQ(playback::PlaySpeed, 8);  // waits for the page key's delay
+    h.ReleaseKey(FL_Page_Up).RunPasses(19);
+    EXPECT_EQ(playback::PlaySpeed, 8);
+    h.RunPasses(1);
+    EXPECT_EQ(playback::PlaySpeed, 9);
+    // A held key repeats each time its delay runs out.
+    h.RunPasses(20);
+    EXPECT_EQ(playback::PlaySpeed, 10);
+}
+
+TEST(KeyCommands, SpaceFreezesAndThawsWithItsOwnDelays) {
+    ShowRunning h;
+    h.RunPasses(1);
+    const int presents = platform::display::HeadlessPresentCount();
+    const float clock = playback::SlideClock;
+    h.HoldKey(' ').RunPasses(1);
+    EXPECT_EQ(ui::OutputFrozen, 1);
+    EXPECT_EQ(ui::ActionDelay, 2000.0f);
+    h.RunPasses(1999);
+    EXPECT_EQ(ui::OutputFrozen, 1);
+    EXPECT_EQ(platform::display::HeadlessPresentCount(), presents);  // nothing drawn while frozen
+    EXPECT_EQ(playback::SlideClock, clock);                          // and the clock stands still
+    h.RunPasses(1);
+    EXPECT_EQ(ui::OutputFrozen, 0);
+    EXPECT_EQ(ui::ActionDelay, 100.0f);
+    h.ReleaseKey(' ').RunPasses(1);
+    EXPECT_GT(platform::display::HeadlessPresentCount(), presents);
+}
+
+TEST(KeyCommands, ShiftEscapeQuitsEvenWhileFrozenOrDelayed) {
+    struct Case { bool frozen; float delay; bool panel; };
+    const Case cases[] = {{false, 0, false}, {true, 2000, false}, {false, 15, true}};
+    for (const Case& c : cases) {
+        ShowRunning h;
+        if (c.panel) h.HoldKey('s').RunPasses(1).ReleaseKey('s');
+        ui::OutputFrozen = c.frozen;
+        ui::ActionDelay = c.delay;
+        h.HoldKey(FL_Escape).RunPasses(1);
+        EXPECT_EQ(ui::QuitRequest, 0) << "plain Escape";
+        h.HoldKey(FL_Shift_L).RunPasses(1);
+        EXPECT_EQ(ui::QuitRequest, 1) << "frozen " << c.frozen << " panel " << c.panel;
+    }
+}
+
+TEST(KeyCommands, BookmarksStoreAndRecallByModifierBank) {
+    struct Case { int modifier; int bank; };
+    const Case cases[] = {{FL_Shift_L, playback::BankShift}, {FL_Control_L, playback::BankControl},
+                          {FL_Meta_L, playback::BankMeta},   {FL_Alt_L, playback::BankAlt},
+                          {0, playback::BankPlain}};
+    for (const Case& c : cases) {
+        ShowRunning h;
+        playback::CurrentSlide = 17;
+        ui::BookmarkStoreMode = 1;
+        if (c.modifier) h.HoldKey(c.modifier);
+        h.HoldKey(FL_F + 5).RunPasses(1);
+        for (int bank = 0; bank < playback::BookmarkBanks; ++bank)
+            EXPECT_EQ(playback::SlideBookmarks[bank][4], bank == c.bank ? 17 : 0) << "bank " << bank;
+        EXPECT_EQ(playback::SlideChanged, 0);  // storing does not restart the slide
+        EXPECT_EQ(ui::ActionDelay, 2.0f);
+
+        // Recall from the same bank after moving away, then from the plain bank (never stored: 0).
+        h.ReleaseAll();
+        playback::CurrentSlide = 3;
+        ui::BookmarkStoreMode = 0;
+        ui::ActionDelay = 0;
+        if (c.modifier) h.HoldKey(c.modifier);
+        h.HoldKey(FL_F + 5);
+        platform::input::Poll();
+        mainloop::ApplyKeyCommands();
+        EXPECT_EQ(playback::CurrentSlide, 17);
+        EXPECT_EQ(playback::SlideChanged, 1);
+        if (c.modifier) {
+            h.ReleaseKey(c.modifier);
+            ui::ActionDelay = 0;
+            platform::input::Poll();
+            mainloop::ApplyKeyCommands();
+            EXPECT_EQ(playback::CurrentSlide, 0);
+        }
+    }
+}
+
+TEST(KeyCommands, ScrollLockTogglesStoreMode) {
+    ShowRunning h;
+    h.HoldKey(FL_Scroll_Lock).RunPasses(1);
+    EXPECT_EQ(ui::BookmarkStoreMode, 1);
+    EXPECT_EQ(ui::ActionDelay, 10.0f);
+    h.RunPasses(10);
+    EXPECT_EQ(ui::BookmarkStoreMode, 0);
+}
+
+TEST(KeyCommands, BrowserArrowsPageWithinTheLimit) {
+    struct Case { int first; int limit; int key; int want; };
+    const Case cases[] = {{0, 8, FL_Down, 4}, {8, 8, FL_Down, 8}, {8, 8, FL_Up, 4}, {3, 8, FL_Up, 3}};
+    for (const Case& c : cases) {
+        ShowRunning h;
+        panel::BrowserFirst = c.first;
+        panel::BrowserLimit = c.limit;
+        h.HoldKey(c.key).RunPasses(1);
+        EXPECT_EQ(panel::BrowserFirst, c.want) << c.first << " " << c.key;
+    }
+}
+
+TEST(PanelCommands, PagesOpenSwitchAndClose) {
+    ShowRunning h;
+    show::SlideEffect[0] = 3;
+    playback::PlaySpeed = 5;
+    h.HoldKey('e').RunPasses(1).ReleaseAll();
+    EXPECT_EQ(ui::PanelActive, 1);
+    EXPECT_EQ(panel::GetPanelPage(), 2);
+    EXPECT_EQ(playback::GeneralSpeed, 5);
+    EXPECT_EQ(playback::PlaySpeed, playback::PauseSpeed);
+    EXPECT_GE(platform::input::CursorCounter(), 0);  // the panel shows the cursor
+
+    h.RunPasses(20).HoldKey('s').RunPasses(1).ReleaseAll();
+    EXPECT_EQ(panel::GetPanelPage(), 1);
+    EXPECT_EQ(ui::ActionDelay, 20.0f);
+
+    h.RunPasses(20).HoldKey('s').RunPasses(1).ReleaseAll();  // the page already open: no delay
+    EXPECT_EQ(ui::ActionDelay, 0.0f);
+
+    h.HoldKey('p').RunPasses(1).ReleaseAll();
+    EXPECT_EQ(ui::PanelActive, 0);
+    EXPECT_EQ(playback::PlaySpeed, 5);
+    EXPECT_LT(platform::input::CursorCounter(), 0);
+}
+
+TEST(PanelCommands, ParamboxWaitsWhileTheSlideIsEmpty) {
+    ShowRunning h;
+    show::SlideEffect[0] = show::EmptySlide;
+    ui::PendingCommand = 'E';
+    h.RunPasses(3);
+    EXPECT_EQ(ui::PanelActive, 0);
+    EXPECT_EQ(ui::PendingCommand, 'E');
+    show::SlideEffect[0] = 0;
+    h.RunPasses(1);
+    EXPECT_EQ(ui::PanelActive, 1);
+    EXPECT_EQ(panel::GetPanelPage(), 2);
+    EXPECT_EQ(ui::PendingCommand, ui::NoCommand);
+}
+
+TEST(PanelCommands, DoubleClickOnTheShowOpensAPage) {
+    struct Case { int button; int clicks; uint8_t want; };
+    const Case cases[] = {{1, 1, 'S'}, {3, 1, 'E'}, {1, 0, ui::NoCommand}, {3, 2, ui::NoCommand}};
+    for (const Case& c : cases) {
+        ShowRunning h;
+        show::SlideEffect[0] = show::EmptySlide;  // so a pending 'E' stays visible
+        h.Button(c.button, true).Clicks(c.clicks);
+        ui::ActionDelay = 1;  // the first pass lowers it to 0 before the mouse is read
+        h.RunPasses(1);
+        EXPECT_EQ(ui::PendingCommand, c.want) << "button " << c.button << " clicks " << c.clicks;
+    }
+}
+
+namespace {
+int StopCalls, PlayCalls, SkipCalls, MusicResult;
+int Succeed() { return 0; }
+void Nothing() {}
+void NothingLevel(int) {}
+int UpdateMusic(int32_t) { return MusicResult; }
+void StopMusic() { ++StopCalls; }
+void PlayMusic() { ++PlayCalls; }
+void SkipTrack() { ++SkipCalls; }
+const SoundSource MusicSource = {Succeed, Succeed, Nothing, NothingLevel, UpdateMusic, StopMusic, PlayMusic, SkipTrack};
+}  // namespace
+
+TEST(MusicHooks, SpaceAndBackSpaceDriveTheMusic) {
+    StopCalls = PlayCalls = SkipCalls = MusicResult = 0;
+    Harness h;
+    h.Start(MusicSource);
+    ui::PendingCommand = ui::NoCommand;
+    ui::ActionDelay = 0;
+    h.HoldKey(FL_BackSpace).RunPasses(1).ReleaseAll();
+    EXPECT_EQ(SkipCalls, 1);
+    h.RunPasses(20).HoldKey(' ').RunPasses(1).ReleaseAll();
+    EXPECT_EQ(StopCalls, 1);
+    ui::ActionDelay = 0;
+    h.HoldKey(' ').RunPasses(1).ReleaseAll();
+    EXPECT_EQ(PlayCalls, 1);
+}
+
+TEST(MusicHooks, MusicFailureEndsTheProgramWithItsText) {
+    StopCalls = PlayCalls = SkipCalls = 0;
+    MusicResult = 0x2005;
+    Harness h;
+    h.Button(3, true);
+    EXPECT_EQ(mainloop::Main(MusicSource), -1);
+    EXPECT_EQ(platform::dialogs::HeadlessLastTitle(), "Warning");
+    EXPECT_EQ(platform::dialogs::HeadlessLastText(), "MP3 Failed !");
+    MusicResult = 0;
+}
+
+namespace {
+int InitResult;
+int InitSound() { return InitResult; }
+const SoundSource FailingSource = {InitSound, Succeed, Nothing, NothingLevel, nullptr, nullptr, nullptr, nullptr};
+}  // namespace
+
+TEST(ErrorPaths, StartupFailuresShowTheirTextAndSkipTheExit) {
+    struct Case { bool screenFails; int soundCode; const char* text; int boxes; };
+    const Case cases[] = {
+        {true, 0, "Unknow error...", 2},  // the screen's own report, then the warning
+        {false, 0x2002, "0x2002 - Sound Device : Erreur d'initialisation du syst\xE8me", 1},
+        {false, 0x2001, "0x2001 - Sound Device : Wrong DLL version of fmod ", 1},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        platform::display::SetHeadlessOpenFails(c.screenFails);
+        InitResult = c.soundCode;
+        h.Button(3, true);
+        EXPECT_EQ(mainloop::Main(FailingSource), -1);
+        EXPECT_EQ(platform::dialogs::HeadlessBoxCount(), c.boxes);
+        EXPECT_EQ(platform::dialogs::HeadlessLastTitle(), "Warning");
+        EXPECT_EQ(platform::dialogs::HeadlessLastText(), c.text);
+        const int code = c.screenFails ? screen::ErrorInit : c.soundCode;
+        EXPECT_NE(std::string(platform::debug::Captured()).find(std::to_string(code) + "\n"), std::string::npos);
+    }
+    InitResult = 0;
+}
+
+TEST(ErrorPaths, ShiftEscapeEndsMainWithZero) {
+    Harness h;
+    h.Button(3, true).HoldKey(FL_Shift_L).HoldKey(FL_Escape);
+    EXPECT_EQ(mainloop::Main(Harness::SilentSource), 0);
+    EXPECT_EQ(platform::dialogs::HeadlessBoxCount(), 0);
+}
+
+TEST(Clock, SlideClockCountsWholeTicksSinceStart) {
+    struct Case { uint32_t ms; float tick; int32_t want; };
+    const Case cases[] = {{0, 50, 0}, {49, 50, 0}, {50, 50, 1}, {119, 60, 1},
+                          // Three days into a run: still whole ticks, no wrap.
+                          {259200000u, 60, 4320000}, {4294967295u, 50, 85899345}};
+    for (const Case& c : cases) {
+        Harness h(0);
+        h.Start();
+        playback::TickLength = c.tick;
+        platform::clock::SetManual(c.ms);
+        h.RunPasses(1, 0);
+        EXPECT_EQ(playback::SlideTicks, c.want) << c.ms;
+        EXPECT_EQ(playback::SlideClock, static_cast<float>(c.want)) << c.ms;
+    }
+}
+
+TEST(Clock, RemainingTicksFollowTheScaledDurationEvenWhileFrozen) {
+    ShowRunning h;
+    show::SlideDuration[0] = 100;
+    playback::PlaySpeed = 9;
+    playback::SlideStartClock = 10;
+    playback::PrevSlideClock = 40;
+    ui::OutputFrozen = 1;
+    ui::ActionDelay = 5;
+    h.RunPasses(1);
+    EXPECT_EQ(playback::RemainingTicks, 200 - 30);
+}
+
+TEST(Playback, ScaledDurationDoublesPerStepAndSurvivesHostileValues) {
+    struct Case { int32_t duration; int32_t speed; int32_t want; };
+    const Case cases[] = {{100, 8, 100},   {100, 9, 200},   {100, 7, 50},          {100, 17, 51200},
+                          {100, 0, 0},     {-100, 7, -50},  {0x7FFFFFFF, 17, 0x7FFFFFFF},
+                          {-0x7FFFFFFF, 17, INT32_MIN}, {5, -40, 0}, {5, 200, 0x7FFFFFFF}};
+    for (const Case& c : cases)
+        EXPECT_EQ(playback::ScaledDuration(c.duration, c.speed), c.want) << c.duration << " at " << c.speed;
+}

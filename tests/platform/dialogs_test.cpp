@@ -1,0 +1,73 @@
+#include "platform/dialogs/dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "platform/display/display.h"
+
+namespace dialogs = platform::dialogs;
+namespace display = platform::display;
+
+namespace {
+
+TEST(Cp1252ToUtf8, ConvertsEveryRangeOfTheCodePage) {
+    struct Case { const char* in; const char* want; };
+    const Case cases[] = {
+        {"", ""},
+        {"Plain ASCII ~\x7F", "Plain ASCII ~\x7F"},
+        {"caf\xE9 \xE8", "caf\xC3\xA9 \xC3\xA8"},                 // é è
+        {"\xA0\xFF", "\xC2\xA0\xC3\xBF"},                          // no-break space, ÿ
+        {"\x80", "\xE2\x82\xAC"},                                  // €
+        {"\x82\x8A\x99\x9F", "\xE2\x80\x9A\xC5\xA0\xE2\x84\xA2\xC5\xB8"},  // ‚ Š ™ Ÿ
+        {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},      // “ ”
+        {"\x81\x8D\x8F\x90\x9D",                                   // undefined: U+FFFD each
+         "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dialogs::Cp1252ToUtf8(c.in), c.want) << c.in;
+    EXPECT_EQ(dialogs::Cp1252ToUtf8(nullptr), "");
+}
+
+TEST(HeadlessDialogs, RecordBoxesAsGivenAndReturn) {
+    dialogs::UseHeadless();
+    dialogs::MessageBox("Error", "caf\xE9 100%s %n");
+    dialogs::MessageBox(nullptr, nullptr);
+    EXPECT_EQ(dialogs::HeadlessBoxCount(), 2);
+    EXPECT_EQ(dialogs::HeadlessLastTitle(), "");
+    EXPECT_EQ(dialogs::HeadlessLastText(), "");
+    dialogs::MessageBox("Error", "caf\xE9 100%s %n");
+    EXPECT_EQ(dialogs::HeadlessLastTitle(), "Error");
+    EXPECT_EQ(dialogs::HeadlessLastText(), "caf\xE9 100%s %n");
+
+    dialogs::UseHeadless();
+    EXPECT_EQ(dialogs::HeadlessBoxCount(), 0);
+    dialogs::UseReal();
+}
+
+// Real dialogs with a headless display have no window to show a box on: the text goes to
+// stderr, converted, and printed as data (a format directive in it stays as it is).
+TEST(RealDialogs, WriteToStderrWhenTheDisplayIsHeadless) {
+    display::UseHeadless();
+    dialogs::UseReal();
+    ::testing::internal::CaptureStderr();
+    dialogs::MessageBox("Stage", "Can't open \x93show.stg\x94: 100%s");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Stage: Can't open \xE2\x80\x9Cshow.stg\xE2\x80\x9D: 100%s\n");
+    display::UseReal();
+}
+
+// With no X display at all the box must not reach the toolkit, which would end the process.
+// A fresh child process runs the display probe with DISPLAY unset.
+TEST(RealDialogs, WriteToStderrWithoutADisplay) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto run = [] {
+        unsetenv("DISPLAY");
+        display::UseReal();
+        dialogs::UseReal();
+        dialogs::MessageBox("Error", "No d\xE9j\xE0 vu");
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "Error: No d\xC3\xA9j\xC3\xA0 vu\n");
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+
+#include "engine/soundsource.h"
+
+// Runs the program's start-up and main-loop passes against the headless backends: scripted keys
+// and mouse, a virtual millisecond clock, an in-memory display and box-glyph text.
+class Harness {
+public:
+    // Resets every module and selects the headless backends. The clock starts at `startMs`.
+    explicit Harness(uint32_t startMs = 1000);
+    ~Harness();
+
+    // Start-up up to the right click, which comes after `promptPasses` passes of the wait.
+    Harness& Start(const SoundSource& source, int promptPasses = 0);
+    Harness& Start();  // with livestage's sound source
+
+    Harness& HoldKey(int key);
+    Harness& ReleaseKey(int key);
+    Harness& ReleaseAll();
+    Harness& Mouse(int x, int y);
+    Harness& Button(int n, bool held);
+    Harness& Clicks(int clicks);
+
+    // Runs passes, the clock moving on by `msPerPass` before each.
+    Harness& RunPasses(int count, uint32_t msPerPass = 20);
+    // Runs passes until the pending 'S' of start-up has opened panel page 1.
+    Harness& RunUntilPanelOpen();
+
+    static const SoundSource SilentSource;
+};

@@ -2,8 +2,16 @@
 
 #include <cstring>
 
+#include "effects/blank.h"
+#include "effects/kit.h"
+#include "engine/assets.h"
+#include "engine/catalogue.h"
+#include "engine/movies.h"
 #include "engine/screen.h"
 #include "engine/show.h"
+#include "engine/showfiles.h"
+#include "engine/soundanalysis.h"
+#include "panel/panel.h"
 
 namespace tables {
 
@@ -19,8 +27,9 @@ void BuildDivRows(int firstRow, int lastRow, int factor) {
 
 }  // namespace tables
 
-// The loading picture is not read yet: both surfaces start black.
 void ShowLoadingScreen() {
+    LoadAsset(0, "Data\\loading.jpg", BackgroundAsset, false);
+    // The image banks do not exist yet: both surfaces start black.
     std::memset(screen::PanelPixels, 0, screen::PixelCount * sizeof(uint16_t));
     std::memset(screen::FramePixels, 0, screen::PixelCount * sizeof(uint16_t));
 }
@@ -39,11 +48,42 @@ bool StartEngine() {
 void StartupStage(int stage) {
     playback::SlideChanged = 0;
     switch (stage) {
-        case 1:
+        case 1: {
+            // The order matters: text lines are reset before the settings and the working show
+            // are read, and every slide is emptied first, so a short working show leaves the rest
+            // empty.
             std::memset(playback::SlideBookmarks, 0, sizeof playback::SlideBookmarks);
             for (int n = 0; n < show::EffectNumberCount; ++n) show::EffectNumberMap[n] = n % 27;
+            ResetAllTextPages();
+            ReadSettings();
             for (int s = 0; s < show::SlideCount; ++s) show::SlideEffect[s] = show::EmptySlide;
+            ReadPattern("Data\\PREF.BIN");
             screen::EnumerateFonts();
+            // The running hooks are slide 0's as loaded; its select hook runs on the first frame.
+            const int id = catalogue::EffectIdOfNumber(show::SlideEffect[0]);
+            if (id == -1) {
+                catalogue::RenderHook = BlankEffect;
+                catalogue::InitHook = NoOp;
+                catalogue::LeaveHook = NoOp;
+            } else {
+                catalogue::RenderHook = catalogue::EffectRenderTable[id];
+                catalogue::InitHook = catalogue::EffectInitTable[id];
+                catalogue::LeaveHook = catalogue::EffectLeaveTable[id];
+            }
+            catalogue::EffectIdMax = catalogue::CountEffectIds();
+            MovieSystemInit();
+            BuildWaveMap(6);
+            break;
+        }
+        case 2:
+            LoadAsset(15, "Data\\Texture.jpg", TextureAsset, false);
+            LoadAsset(3, "Data\\Background.jpg", BackgroundAsset, false);
+            CreateSoundTap();
+            EnableFftUnit();
+            break;
+        case 3:
+            BuildColorTables();
+            InitLensFlare();
             break;
         case 4:
             for (int y = 0; y < 480; ++y) {
@@ -57,4 +97,14 @@ void StartupStage(int stage) {
     }
 }
 
-void ShutdownEngine() {}
+void ShutdownEngine() {
+    if (catalogue::LeaveHook) {
+        CloseSlideMovies();
+        catalogue::LeaveHook();
+    }
+    WritePattern("Data\\PREF.BIN");
+    FreeSoundTap();
+    DisableFftUnit();
+    MovieSystemExit();
+    panel::DeleteParamboxControls();
+}

@@ -49,3 +49,16 @@ static_assert(offsetof(TextLine, Hidden) == 1140);
 static_assert(offsetof(TextLine, Speed) == 1144);
 static_assert(offsetof(TextLine, PanelA) == 1148);
 static_assert(offsetof(TextLine, PanelB) == 1156);
+
+// Animation modes of a text line, and the set-up and step kinds of the text layer for each.
+constexpr int TextModeCount = 17;
+constexpr int TextModeRows = 18;  // row 17 repeats (1, 6); no mode uses it
+extern const int32_t TextModeTable[TextModeRows][2];
+
+struct TextModeKind {
+    int32_t InitKind;  // 1..6
+    int32_t DrawKind;  // 0..6
+};
+// The kinds of a mode. A mode outside the table (possible from a damaged file) gets kinds the
+// text layer does nothing with, so the line is simply not animated.
+TextModeKind TextModeKinds(int32_t mode);

@@ -33,6 +33,7 @@ void DrawPanelPage() {
 
 void HandleSequencerPanelMouse() {}
 void HandleParamboxMouse() {}
+void DeleteParamboxControls() {}
 
 void Reset() {
     BrowserFirst = 0;

@@ -14,6 +14,8 @@ int GetPanelPage();
 void DrawPanelPage();
 void HandleSequencerPanelMouse();
 void HandleParamboxMouse();
+// Deletes the Parambox controls that exist, at exit.
+void DeleteParamboxControls();
 
 void Reset();
 

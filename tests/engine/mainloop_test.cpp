@@ -17,10 +17,15 @@
 
 namespace {
 
-// A started program showing the show (no pending page, no delay), ready for key commands.
+// A started program playing a show of 64 long slides (no pending page, no delay), ready for key
+// commands.
 struct ShowRunning : Harness {
     ShowRunning() {
         Start();
+        for (int s = 0; s < show::SlideCount; ++s) {
+            show::SlideEffect[s] = 0;
+            show::SlideDuration[s] = 4000;
+        }
         ui::PendingCommand = ui::NoCommand;
         ui::ActionDelay = 0;
     }
@@ -219,6 +224,7 @@ TEST(PanelCommands, PagesOpenSwitchAndClose) {
 
 TEST(PanelCommands, ParamboxWaitsWhileTheSlideIsEmpty) {
     ShowRunning h;
+    playback::SkipEmptySlides = 0;
     show::SlideEffect[0] = show::EmptySlide;
     ui::PendingCommand = 'E';
     h.RunPasses(3);

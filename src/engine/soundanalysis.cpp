@@ -1,0 +1,7 @@
+#include "engine/soundanalysis.h"
+
+// Nothing is analysed yet.
+void CreateSoundTap() {}
+void EnableFftUnit() {}
+void FreeSoundTap() {}
+void DisableFftUnit() {}

@@ -2,9 +2,11 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 20
 PROGRAM ?= livestage
 
-.PHONY: all deps build build-asan run test unit-test asan-test e2e-test bench clean
+.PHONY: all deps build build-asan build-fuzz run test unit-test asan-test fuzz-test e2e-test bench clean
 
 all: build
 
@@ -19,6 +21,10 @@ build-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Release -DLIVESTAGE_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS) --target unit_tests
 
+build-fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=Release -DLIVESTAGE_FUZZ=ON
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzzers
+
 run: build
 	bash scripts/run-show $(BUILD) $(PROGRAM)
 
@@ -30,13 +36,17 @@ asan-test: build-asan
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# Every file reader's fuzz target, for a bounded time each, from its seed corpus.
+fuzz-test: build-fuzz
+	bash tests/fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
 e2e-test: build
 	bash tests/e2e/run.sh $(BUILD)
 
-test: unit-test asan-test e2e-test
+test: unit-test asan-test fuzz-test e2e-test
 
 bench: build
 	$(BUILD)/benchmarks
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)

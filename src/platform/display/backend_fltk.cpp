@@ -321,6 +321,15 @@ void MakeFullscreen(Window* window) {
     toolkit->border(0);
     toolkit->show();
     toolkit->fullscreen();
+    // Without a window manager that takes full-screen requests, the toolkit recreates the window
+    // as an override-redirect one with no title and no close protocol; name it again so it stays
+    // findable as "Preview" and a close request still reaches (and is ignored by) the program.
+    if (::Window xid = fl_xid(toolkit)) {
+        XStoreName(fl_display, xid, toolkit->label() ? toolkit->label() : "Preview");
+        Atom deleteWindow = XInternAtom(fl_display, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(fl_display, xid, &deleteWindow, 1);
+        XFlush(fl_display);
+    }
 }
 
 void Close() {

@@ -262,12 +262,21 @@ unreachable_display() {
 
 # Without a display the program reports the missing window and ends with 255; it neither hangs,
 # nor aborts, nor leaves a core file.
+# The working show's checksum in a stage folder (any case of Data/PREF.BIN), or "none".
+working_show_state() {
+  local file
+  file=$(find "$1" -maxdepth 2 -ipath "$1/data/pref.bin*" -type f | sort | head -n 1)
+  if [ -n "$file" ]; then md5sum <"$file"; else echo none; fi
+}
+
 case_no_display() {
   local program=$1 dir="$WORK/$1" display status
   for display in "" "$(unreachable_display)"; do
     local how="DISPLAY=$display"
     [ -n "$display" ] || how="DISPLAY unset"
     status=0
+    local before
+    before=$(working_show_state "$dir")
     if [ -z "$display" ]; then
       (cd "$dir" && timeout -k 2 10 env -u DISPLAY "$BUILD/$program") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" ||
         status=$?
@@ -291,6 +300,11 @@ case_no_display() {
     fi
     if grep -qiE 'abort|core dumped' "$WORK/stderr" || compgen -G "$dir/core*" >/dev/null; then
       REASON="$how: aborted or dumped core: $said"
+      return 1
+    fi
+    # A start-up failure skips the exit steps: the working show is not written.
+    if [ "$(working_show_state "$dir")" != "$before" ]; then
+      REASON="$how: the working show was written after a start-up failure"
       return 1
     fi
   done

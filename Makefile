@@ -42,6 +42,7 @@ fuzz-test: build-fuzz
 
 e2e-test: build
 	bash tests/e2e/run.sh $(BUILD)
+	bash tests/e2e/showfiles.sh $(BUILD)
 
 test: unit-test asan-test fuzz-test e2e-test
 

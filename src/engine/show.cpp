@@ -64,8 +64,8 @@ int32_t EffectNumberMap[EffectNumberCount];
 int32_t EffectEnabled[EffectNumberCount];
 
 int DefaultRow(int effectNumber) {
-    if (effectNumber < -1 || effectNumber >= EffectNumberCount) return 0;
-    return std::min(effectNumber + 1, DefaultRows - 1);
+    if (effectNumber < -1 || effectNumber + 1 >= DefaultRows) return NoDefaultRow;
+    return effectNumber + 1;
 }
 
 template <typename T>

@@ -103,9 +103,10 @@ extern int32_t ReserveDefaultD[DefaultRows][ParamCount];
 extern int32_t ReserveDefaultE[DefaultRows][ParamCount];
 extern Sequence ReserveDefaultSequence[DefaultRows][ParamCount];
 
-// The defaults row of an effect number (-1 = empty slide). Effect number 49 shares the last row
-// with 48, and a number outside -1..49 (from a damaged file) uses the empty slide's row, so no
-// caller can index outside the tables.
+// The defaults row of an effect number (-1 = empty slide), or NoDefaultRow for effect number 49
+// and for numbers outside -1..49 (from a damaged file): those have no defaults, and every copy
+// between a slide and the defaults is skipped for them.
+constexpr int NoDefaultRow = -1;
 int DefaultRow(int effectNumber);
 
 // Effect numbers 0..49 to effect ids; start-up sets entry n to n mod 27.

@@ -5,9 +5,11 @@
 #include "effects/blank.h"
 #include "effects/kit.h"
 #include "engine/assets.h"
+#include "engine/banks.h"
 #include "engine/catalogue.h"
 #include "engine/movies.h"
 #include "engine/screen.h"
+#include "engine/settings.h"
 #include "engine/show.h"
 #include "engine/showfiles.h"
 #include "engine/soundanalysis.h"
@@ -28,10 +30,10 @@ void BuildDivRows(int firstRow, int lastRow, int factor) {
 }  // namespace tables
 
 void ShowLoadingScreen() {
+    // Without the file the slot keeps what it held: black at start-up.
     LoadAsset(0, "Data\\loading.jpg", BackgroundAsset, false);
-    // The image banks do not exist yet: both surfaces start black.
-    std::memset(screen::PanelPixels, 0, screen::PixelCount * sizeof(uint16_t));
-    std::memset(screen::FramePixels, 0, screen::PixelCount * sizeof(uint16_t));
+    std::memcpy(screen::PanelPixels, banks::BackgroundImages[0], sizeof banks::BackgroundImages[0]);
+    std::memcpy(screen::FramePixels, banks::BackgroundImages[0], sizeof banks::BackgroundImages[0]);
 }
 
 bool StartEngine() {

@@ -61,7 +61,6 @@ done
 # above and below. The prompt's frame area 436..639 x 471..479 becomes this screen rectangle.
 PROMPT_AREA=408x18+872+974
 ABOVE_PROMPT=1280x942+0+32     # the whole picture above the prompt's rows
-LEFT_OF_PROMPT=872x18+0+974    # the prompt's rows left of it
 TOP_BAR=1280x32+0+0
 BOTTOM_BAR=1280x32+0+992
 BLACK_AT_MOST=0.03             # brightest channel value, 0..1, still counted as black
@@ -201,6 +200,20 @@ expect_black() {
   fi
 }
 
+# The loading picture is on screen in a rectangle: something there is clearly not black.
+expect_picture() {
+  local value
+  value=$(brightest "$1")
+  if ! [[ "$value" =~ ^[0-9.e+-]+$ ]]; then
+    REASON="could not measure the $2: \"$value\""
+    return 1
+  fi
+  if awk -v v="$value" 'BEGIN { exit !(v + 0 < 0.2) }'; then
+    REASON="$2 shows no picture (brightest channel $value)"
+    return 1
+  fi
+}
+
 # Pixels of the prompt area that differ between the prompt's screenshot and the last one.
 prompt_area_changes() {
   convert "$WORK/prompt.png" "$SHOT" -crop "$PROMPT_AREA" +repage -compose difference -composite \
@@ -329,16 +342,15 @@ case_preview_window() {
   fi
 }
 
-# The frame is doubled with black bars above and below, and the prompt sits at the frame's bottom
-# right with nothing else lit.
+# The frame is doubled with black bars above and below, the loading picture fills it, and the
+# prompt sits at the frame's bottom right, the only white on screen (the picture has none).
 case_prompt_on_screen() {
   start_program livestage
   wait_window || return 1
   wait_screen 10 prompt_shown "no prompt on screen" || return 1
   expect_black "$TOP_BAR" "bar above the picture" || return 1
   expect_black "$BOTTOM_BAR" "bar below the picture" || return 1
-  expect_black "$ABOVE_PROMPT" "picture above the prompt" || return 1
-  expect_black "$LEFT_OF_PROMPT" "picture left of the prompt" || return 1
+  expect_picture "$ABOVE_PROMPT" "frame above the prompt" || return 1
   # The text starts at frame x 436, doubled to 872; the first glyph may start a pixel or two in.
   local box left
   box=$(white_box)

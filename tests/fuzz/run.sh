@@ -2,7 +2,7 @@
 # Runs every fuzz target of a fuzz build for a bounded time, starting from its seed corpus
 # (tests/fuzz/corpus/<target>/). A crash, a sanitizer report or a leak fails the run.
 set -uo pipefail
-build=${1:?usage: run.sh BUILD_DIR [SECONDS]}
+build=$(cd "${1:?usage: run.sh BUILD_DIR [SECONDS]}" && pwd)  # the targets run from a scratch folder
 seconds=${2:-20}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)

@@ -1,6 +1,11 @@
 #include "harness.h"
 
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/banks.h"
 #include "engine/mainloop.h"
+#include "engine/media.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "liveinput/liveinput.h"
@@ -9,6 +14,7 @@
 #include "platform/debug/debug.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/display/display.h"
+#include "platform/files/files.h"
 #include "platform/input/input.h"
 #include "platform/text/text.h"
 
@@ -22,6 +28,11 @@ const SoundSource Harness::SilentSource = {Succeed, Succeed, Nothing, NothingLev
                                            nullptr, nullptr, nullptr, nullptr};
 
 Harness::Harness(uint32_t startMs) {
+    if (platform::files::GetRoot().empty()) {
+        char folder[] = "/tmp/harness-stage-XXXXXX";
+        if (::mkdtemp(folder)) ownStage_ = folder;
+        platform::files::SetRoot(ownStage_);
+    }
     platform::clock::UseManual(startMs);
     platform::display::UseHeadless();
     platform::display::SetHeadlessPixelBits(16);
@@ -34,6 +45,8 @@ Harness::Harness(uint32_t startMs) {
     platform::debug::Capture(true);
     platform::debug::ClearCaptured();
     screen::Reset();
+    banks::Reset();
+    media::Reset();
     show::Reset();
     playback::Reset();
     ui::Reset();
@@ -42,6 +55,11 @@ Harness::Harness(uint32_t startMs) {
 }
 
 Harness::~Harness() {
+    if (!ownStage_.empty()) {
+        platform::files::SetRoot("");
+        std::error_code ignored;
+        std::filesystem::remove_all(ownStage_, ignored);
+    }
     screen::Reset();
     platform::debug::Capture(false);
     platform::clock::UseReal();

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/soundsource.h"
+#include "platform/files/files.h"
 
 // Runs the program's start-up and main-loop passes against the headless backends: scripted keys
 // and mouse, a virtual millisecond clock, an in-memory display and box-glyph text.
@@ -28,4 +30,11 @@ public:
     Harness& RunUntilPanelOpen();
 
     static const SoundSource SilentSource;
+
+    // The stage folder the program's files resolve under: the one a test has set, else a fresh
+    // empty folder per harness, so no test reads or writes the working directory.
+    const std::string& Stage() const { return platform::files::GetRoot(); }
+
+private:
+    std::string ownStage_;  // the folder this harness made, removed with it
 };

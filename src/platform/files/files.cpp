@@ -130,5 +130,6 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size) {
 }
 
 void SetRoot(const std::string& root) { Root = root; }
+const std::string& GetRoot() { return Root; }
 
 }  // namespace platform::files

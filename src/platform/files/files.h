@@ -30,5 +30,6 @@ bool MatchMask(const char* mask, const char* name);
 
 // The folder names are resolved under; "" means the working directory.
 void SetRoot(const std::string& root);
+const std::string& GetRoot();
 
 }  // namespace platform::files

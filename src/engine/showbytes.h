@@ -1,0 +1,94 @@
+#pragma once
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+// Byte-level helpers shared by the show files (pattern, settings, effect presets). The files are
+// raw little-endian dumps of the show arrays, so the arrays are copied as they lie in memory.
+static_assert(std::endian::native == std::endian::little, "the show files are little-endian memory dumps");
+
+namespace showbytes {
+
+// Reads a file's contents field by field, the way a run of freads would: the end of the data is
+// not an error, a read that finds too little leaves its target as it was (a partly present
+// element is not stored), and every read after it finds nothing.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+
+    // Up to `count` elements of `elementSize` bytes; returns how many were whole in the data.
+    size_t Read(void* target, size_t elementSize, size_t count) {
+        const size_t whole = std::min(count, (size_ - pos_) / elementSize);
+        if (whole > 0) std::memcpy(target, data_ + pos_, whole * elementSize);
+        pos_ = whole < count ? size_ : pos_ + whole * elementSize;
+        return whole;
+    }
+
+    template <typename T>
+    bool Value(T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return Read(&value, sizeof value, 1) == 1;
+    }
+
+    // A whole array of any rank, element by element.
+    template <typename T>
+    void Array(T& array) {
+        using Element = std::remove_all_extents_t<T>;
+        static_assert(std::is_trivially_copyable_v<Element>);
+        Read(&array, sizeof(Element), sizeof array / sizeof(Element));
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// Builds a file's bytes in memory, to be written in one go.
+class Writer {
+public:
+    explicit Writer(size_t expected) : bytes_(expected) {}
+
+    void Put(const void* data, size_t size) {
+        if (size > bytes_.size() - used_) bytes_.resize(std::max(2 * bytes_.size(), used_ + size));
+        std::memcpy(bytes_.data() + used_, data, size);
+        used_ += size;
+    }
+
+    template <typename T>
+    void Value(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        Put(&value, sizeof value);
+    }
+
+    template <typename T>
+    void Array(const T& array) {
+        static_assert(std::is_trivially_copyable_v<std::remove_all_extents_t<T>>);
+        Put(&array, sizeof array);
+    }
+
+    // The bytes written so far, for the caller to take.
+    std::vector<uint8_t>& Bytes() {
+        bytes_.resize(used_);
+        return bytes_;
+    }
+
+private:
+    std::vector<uint8_t> bytes_;
+    size_t used_ = 0;
+};
+
+// Reads at most `limit` bytes of a file, opened for reading only. False when the file cannot be
+// opened or read at all; a read error part way keeps what came before it.
+bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes);
+
+// Replaces a file with `bytes` through a temporary file and a rename, so a failed or interrupted
+// write keeps the old file. An existing file that may not be written (write-protected) is left
+// alone, as it would be if it were opened for writing in place. Nothing is reported.
+void Save(const char* name, const std::vector<uint8_t>& bytes);
+
+}  // namespace showbytes

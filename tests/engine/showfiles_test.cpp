@@ -1,0 +1,631 @@
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/mainloop.h"
+#include "engine/settings.h"
+#include "engine/show.h"
+#include "engine/showfiles.h"
+#include "engine/startup.h"
+#include "engine/textline.h"
+#include "harness.h"
+#include "platform/files/files.h"
+
+namespace files = platform::files;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+// A throwaway stage folder with a Data folder, and the show model as start-up leaves it when
+// there are no data files.
+struct ShowFiles : ::testing::Test {
+    ShowFiles() {
+        char pattern[] = "/tmp/showfiles-XXXXXX";
+        root = ::mkdtemp(pattern);
+        ::mkdir((root + "/Data").c_str(), 0755);
+        files::SetRoot(root);
+        FreshShow();
+    }
+    ~ShowFiles() override {
+        files::SetRoot("");
+        std::system(("chmod -R u+w " + root + " && rm -rf " + root).c_str());
+        show::Reset();
+        playback::Reset();
+    }
+    static void FreshShow() {
+        show::Reset();
+        playback::Reset();
+        for (int n = 0; n < show::EffectNumberCount; ++n) show::EffectNumberMap[n] = n % 27;
+        ResetAllTextPages();
+        for (int s = 0; s < show::SlideCount; ++s) show::SlideEffect[s] = show::EmptySlide;
+    }
+    Bytes Read(const std::string& name) {
+        std::ifstream in(root + "/" + name, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    void Write(const std::string& name, const Bytes& bytes) {
+        std::ofstream(root + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                 static_cast<std::streamsize>(bytes.size()));
+    }
+    bool Exists(const std::string& name) { return ::access((root + "/" + name).c_str(), F_OK) == 0; }
+    std::string root;
+};
+
+int32_t Int32At(const Bytes& bytes, size_t offset) {
+    int32_t value = 0;
+    if (offset + 4 <= bytes.size()) std::memcpy(&value, bytes.data() + offset, 4);
+    return value;
+}
+
+void SetName(show::Name& field, const std::string& text) {
+    std::memset(field, 0, show::NameBytes);
+    std::memcpy(field, text.data(), text.size());
+}
+
+void Fill(void* target, size_t size, uint32_t seed) {
+    uint8_t* p = static_cast<uint8_t*>(target);
+    for (size_t i = 0; i < size; ++i) p[i] = static_cast<uint8_t>((seed + i) * 2654435761u >> 24);
+}
+
+// A show with something in every block: names (one of 254 characters), effect numbers, durations,
+// colours, parameters and reserve parameters of every row, a few sequences, texts on lines 0..9,
+// a permuted map, and a clipboard with its own names, sequences and texts.
+void FillRichShow() {
+    SetName(show::SlideTextureNames[0][0], "Images\\face.jpg");
+    SetName(show::SlideBackgroundNames[7][3], "Background\\sky.jpg");
+    SetName(show::SlideLightNames[2][15], "L");
+    SetName(show::SlideBumpNames[2][0], "Bump\\b.vf");
+    SetName(show::SlideRawNames[63][0], "Raw\\r.vf");
+    SetName(show::SlideTextureMovieNames[30][15], "CAMERA");
+    SetName(show::SlideBackgroundMovieNames[1][1], "AnimBack\\m.avi");
+    SetName(show::SlideObjectNames[63][1], std::string(254, 'o'));
+    SetName(show::SlideTextureNames[show::ClipboardSlide][0], "clipboard name");
+    for (int s = 0; s < show::SlideCount; ++s) {
+        show::SlideEffect[s] = s % 51 - 1;
+        show::SlideDuration[s] = s * 17 - 100;
+    }
+    Fill(show::SlideColors, sizeof show::SlideColors, 1);
+    Fill(show::ParamValue, sizeof show::ParamValue, 2);
+    Fill(show::ParamSensor, sizeof show::ParamSensor, 3);
+    Fill(show::ParamSpeed, sizeof show::ParamSpeed, 4);
+    Fill(show::ParamScale, sizeof show::ParamScale, 5);
+    Fill(show::ParamLink, sizeof show::ParamLink, 6);
+    Fill(show::ReserveParamA, sizeof show::ReserveParamA, 7);
+    Fill(show::ReserveParamB, sizeof show::ReserveParamB, 8);
+    Fill(show::ReserveParamC, sizeof show::ReserveParamC, 9);
+    Fill(show::ReserveParamD, sizeof show::ReserveParamD, 10);
+    Fill(show::ReserveParamE, sizeof show::ReserveParamE, 11);
+    show::ParamSequence[3][4][82] = 9;  // a single set byte stores the whole record
+    Fill(show::ParamSequence[10][0], show::SequenceBytes, 12);
+    show::ReserveSequence[63][23][99] = 1;
+    Fill(show::ParamSequence[show::ClipboardSlide][5], show::SequenceBytes, 13);
+    std::strcpy(show::SlideTexts[1][0].Text, "Hello");
+    show::SlideTexts[1][0].Color[1] = 12;
+    show::SlideTexts[1][0].Mode = 15;
+    show::SlideTexts[1][1].Color[0] = 3;  // no text: its settings are not stored
+    show::SlideTexts[1][1].Mode = 5;
+    Fill(&show::SlideTexts[2][9], sizeof(TextLine), 14);
+    show::SlideTexts[2][9].Text[0] = 'x';
+    std::strcpy(show::SlideTexts[63][7].Text, "last");
+    std::strcpy(show::SlideTexts[show::ClipboardSlide][0].Text, "clipboard text");
+    for (int n = 0; n < show::EffectNumberCount; ++n) show::EffectNumberMap[n] = (n * 7 + 3) % 27;
+    show::ClipboardEffect = 12;
+    show::ClipboardDuration = 345;
+}
+
+// The byte ranges of the show that each block of the pattern file fills, for comparing the show
+// block by block.
+struct Region { void* data; size_t size; };
+struct Block {
+    const char* name;
+    std::vector<Region> regions;
+    size_t fileBytes;  // the block's length in a file written from the current show
+};
+
+size_t NameBlockBytes() {
+    size_t n = 0;
+    auto add = [&](auto& table) {
+        for (int s = 0; s < show::SlideCount; ++s)
+            for (const show::Name& name : table[s]) n += 1 + strnlen(name, 254);
+    };
+    add(show::SlideTextureNames), add(show::SlideBackgroundNames), add(show::SlideLightNames);
+    add(show::SlideBumpNames), add(show::SlideRawNames), add(show::SlideTextureMovieNames);
+    add(show::SlideBackgroundMovieNames), add(show::SlideObjectNames);
+    return n;
+}
+
+size_t SequenceBlockBytes(const show::Sequence (&sequences)[show::SlideRows][show::ParamCount]) {
+    static const show::Sequence Empty = {};
+    size_t n = 0;
+    for (int s = 0; s < show::SlideCount; ++s)
+        for (const show::Sequence& record : sequences[s]) n += std::memcmp(record, Empty, sizeof Empty) ? 101 : 1;
+    return n;
+}
+
+size_t TextBlockBytes() {
+    size_t n = 0;
+    for (int s = 0; s < show::SlideCount; ++s)
+        for (const TextLine& line : show::SlideTexts[s]) n += line.Text[0] ? 1 + sizeof(TextLine) : 1;
+    return n;
+}
+
+template <typename T>
+Region R(T& array) {
+    return {&array, sizeof array};
+}
+
+std::vector<Block> PatternBlocks() {
+    return {
+        {"version", {}, 4},
+        {"names",
+         {R(show::SlideTextureNames), R(show::SlideBackgroundNames), R(show::SlideLightNames),
+          R(show::SlideBumpNames), R(show::SlideRawNames), R(show::SlideTextureMovieNames),
+          R(show::SlideBackgroundMovieNames), R(show::SlideObjectNames)},
+         NameBlockBytes()},
+        {"effects", {R(show::SlideEffect)}, 256},
+        {"durations", {R(show::SlideDuration)}, 256},
+        {"colours", {R(show::SlideColors)}, 1040},
+        {"values", {R(show::ParamValue)}, 6240},
+        {"sequences", {R(show::ParamSequence)}, SequenceBlockBytes(show::ParamSequence)},
+        {"sensors", {R(show::ParamSensor)}, 6240},
+        {"speeds", {R(show::ParamSpeed)}, 6240},
+        {"scales", {R(show::ParamScale)}, 6240},
+        {"links", {R(show::ParamLink)}, 6240},
+        {"texts", {R(show::SlideTexts)}, TextBlockBytes()},
+        {"map", {R(show::EffectNumberMap)}, 200},
+        {"reserve A", {R(show::ReserveParamA)}, 6240},
+        {"reserve sequences", {R(show::ReserveSequence)}, SequenceBlockBytes(show::ReserveSequence)},
+        {"reserve B", {R(show::ReserveParamB)}, 6240},
+        {"reserve C", {R(show::ReserveParamC)}, 6240},
+        {"reserve D", {R(show::ReserveParamD)}, 6240},
+        {"reserve E", {R(show::ReserveParamE)}, 6240},
+    };
+}
+
+// The show's bytes, block by block, and back.
+using Snapshot = std::vector<Bytes>;
+
+Snapshot Capture(const std::vector<Block>& blocks) {
+    Snapshot snapshot;
+    for (const Block& block : blocks) {
+        Bytes bytes;
+        for (const Region& r : block.regions) {
+            const uint8_t* p = static_cast<const uint8_t*>(r.data);
+            bytes.insert(bytes.end(), p, p + r.size);
+        }
+        snapshot.push_back(std::move(bytes));
+    }
+    return snapshot;
+}
+
+void Restore(const std::vector<Block>& blocks, const Snapshot& snapshot) {
+    for (size_t b = 0; b < blocks.size(); ++b) {
+        size_t at = 0;
+        for (const Region& r : blocks[b].regions) {
+            std::memcpy(r.data, snapshot[b].data() + at, r.size);
+            at += r.size;
+        }
+    }
+}
+
+// Every field of a text line set to a value the reader must bound at use.
+TextLine HostileLine() {
+    TextLine line;
+    std::memset(&line, 0xEE, sizeof line);
+    std::memset(line.Text, 'A', sizeof line.Text);  // no terminator
+    std::memset(line.FontName, 'F', sizeof line.FontName);
+    line.Mode = 99;
+    line.FontSlot = -7;
+    line.Boundary = INT32_MIN;
+    line.Speed = std::numeric_limits<float>::quiet_NaN();
+    line.SpaceW = 1e30f;
+    line.SpaceH = -std::numeric_limits<float>::infinity();
+    line.FontHeight = -32768;
+    line.StartX = INT32_MIN;
+    line.EndX = INT32_MAX;
+    return line;
+}
+
+}  // namespace
+
+TEST_F(ShowFiles, FreshShowGivesTheSmallestFile) {
+    WritePattern("Data\\PREF.BIN");
+    const Bytes file = Read("Data/PREF.BIN");
+    ASSERT_EQ(file.size(), SmallestPatternBytes);
+    EXPECT_EQ(file, PatternBytes());
+    EXPECT_EQ(Int32At(file, 0), 18);
+    for (size_t i = 4; i < 4868; ++i) ASSERT_EQ(file[i], 0) << "name length at " << i;
+    for (size_t i = 4868; i < 5124; ++i) ASSERT_EQ(file[i], 0xFF) << "empty slide at " << i;
+    for (size_t i = 39156; i < 39796; ++i) ASSERT_EQ(file[i], '*') << "text marker at " << i;
+    for (int n = 0; n < 50; ++n) EXPECT_EQ(Int32At(file, 39796 + 4 * n), n % 27) << "map entry " << n;
+    for (size_t i = 12660; i < 14196; ++i) ASSERT_EQ(file[i], 0) << "sequence presence at " << i;
+    for (size_t i = 46236; i < 47772; ++i) ASSERT_EQ(file[i], 0) << "reserve sequence presence at " << i;
+
+    // Reading it back over a different show restores every stored value. (Lines 8 and 9 keep
+    // their text when the file has none for them, so the other show has none there either.)
+    FillRichShow();
+    show::SlideTexts[2][9].Text[0] = '\0';
+    ReadPattern("Data\\PREF.BIN");
+    EXPECT_EQ(PatternBytes(), file);
+}
+
+TEST_F(ShowFiles, EveryBlockLiesAtItsOffset) {
+    // One field set in a fresh show; its int32 lies at the offset; the file keeps its size.
+    struct Case { const char* field; int32_t* target; size_t offset; };
+    const Case cases[] = {
+        {"SlideEffect[0]", &show::SlideEffect[0], 4868},
+        {"SlideEffect[63]", &show::SlideEffect[63], 5120},
+        {"SlideDuration[0]", &show::SlideDuration[0], 5124},
+        {"SlideDuration[63]", &show::SlideDuration[63], 5376},
+        {"ParamValue[0][0]", &show::ParamValue[0][0], 6420},
+        {"ParamValue[64][23]", &show::ParamValue[64][23], 12656},
+        {"ParamSensor[0][0]", &show::ParamSensor[0][0], 14196},
+        {"ParamSpeed[0][0]", &show::ParamSpeed[0][0], 20436},
+        {"ParamScale[0][0]", &show::ParamScale[0][0], 26676},
+        {"ParamLink[0][0]", &show::ParamLink[0][0], 32916},
+        {"ParamLink[64][23]", &show::ParamLink[64][23], 39152},
+        {"EffectNumberMap[49]", &show::EffectNumberMap[49], 39992},
+        {"ReserveParamA[0][0]", &show::ReserveParamA[0][0], 39996},
+        {"ReserveParamA[64][23]", &show::ReserveParamA[64][23], 46232},
+        {"ReserveParamB[0][0]", &show::ReserveParamB[0][0], 47772},
+        {"ReserveParamC[0][0]", &show::ReserveParamC[0][0], 54012},
+        {"ReserveParamD[0][0]", &show::ReserveParamD[0][0], 60252},
+        {"ReserveParamE[0][0]", &show::ReserveParamE[0][0], 66492},
+        {"ReserveParamE[64][23]", &show::ReserveParamE[64][23], 72728},
+    };
+    for (const Case& c : cases) {
+        FreshShow();
+        *c.target = 26;
+        const Bytes file = PatternBytes();
+        EXPECT_EQ(file.size(), SmallestPatternBytes) << c.field;
+        EXPECT_EQ(Int32At(file, c.offset), 26) << c.field;
+    }
+    FreshShow();
+    show::SlideColors[64][7] = 0xBEEF;
+    EXPECT_EQ(PatternBytes()[6418], 0xEF);
+    EXPECT_EQ(PatternBytes()[6419], 0xBE);
+}
+
+TEST_F(ShowFiles, NamesSequencesAndTextsGrowTheFileWhereTheyLie) {
+    // A three-character name: its length byte at the offset, then the characters. Light maps come
+    // before bump maps.
+    struct NameCase { const char* table; show::Name* field; size_t offset; };
+    const NameCase names[] = {
+        {"texture 0/0", &show::SlideTextureNames[0][0], 4},
+        {"texture 63/15", &show::SlideTextureNames[63][15], 1027},
+        {"background 0/0", &show::SlideBackgroundNames[0][0], 1028},
+        {"light 0/0", &show::SlideLightNames[0][0], 1284},
+        {"bump 0/0", &show::SlideBumpNames[0][0], 2308},
+        {"raw 0/0", &show::SlideRawNames[0][0], 3332},
+        {"texture movie 0/0", &show::SlideTextureMovieNames[0][0], 3588},
+        {"background movie 0/0", &show::SlideBackgroundMovieNames[0][0], 4612},
+        {"object 0/0", &show::SlideObjectNames[0][0], 4740},
+        {"object 63/1", &show::SlideObjectNames[63][1], 4867},
+    };
+    for (const NameCase& c : names) {
+        FreshShow();
+        SetName(*c.field, "abc");
+        const Bytes file = PatternBytes();
+        EXPECT_EQ(file.size(), SmallestPatternBytes + 3) << c.table;
+        EXPECT_EQ(file[c.offset], 3) << c.table;
+        EXPECT_EQ(std::string(file.begin() + c.offset + 1, file.begin() + c.offset + 4), "abc") << c.table;
+        EXPECT_EQ(Int32At(file, 4868 + 3), -1) << c.table;  // the effects follow, shifted by the name
+    }
+
+    FreshShow();
+    show::ParamSequence[0][0][99] = 1;
+    show::ReserveSequence[63][23][0] = 7;
+    Bytes file = PatternBytes();
+    ASSERT_EQ(file.size(), SmallestPatternBytes + 200);
+    EXPECT_EQ(file[12660], 1);
+    EXPECT_EQ(file[12661 + 99], 1);
+    EXPECT_EQ(file[12761], 0);                // the next record: not stored
+    EXPECT_EQ(file[46236 + 100 + 1535], 1);   // the last reserve record, after the first record's 100 bytes
+    EXPECT_EQ(file[46236 + 100 + 1536], 7);
+
+    FreshShow();
+    std::strcpy(show::SlideTexts[0][0].Text, "A");
+    std::strcpy(show::SlideTexts[63][9].Text, "Z");
+    file = PatternBytes();
+    ASSERT_EQ(file.size(), SmallestPatternBytes + 2 * sizeof(TextLine));
+    EXPECT_EQ(file[39156], '!');
+    EXPECT_EQ(std::memcmp(file.data() + 39157, &show::SlideTexts[0][0], sizeof(TextLine)), 0);
+    EXPECT_EQ(file[39157 + 1164], '*');
+    EXPECT_EQ(file[39156 + 1164 + 639], '!');
+}
+
+TEST_F(ShowFiles, RichShowSurvivesARoundTrip) {
+    FillRichShow();
+    const TextLine emptyButEdited = show::SlideTexts[1][1];
+    WritePattern("Data\\show.ptr");
+    const Bytes file = Read("Data/show.ptr");
+    ASSERT_EQ(file, PatternBytes());
+    EXPECT_EQ(file.size(), SmallestPatternBytes + (15 + 18 + 1 + 9 + 8 + 6 + 14 + 254) + 3 * 100 +
+                               3 * sizeof(TextLine));
+
+    // Over a show that differs everywhere, with lines 8 and 9 of slide 0 holding settings but no text.
+    const std::vector<Block> blocks = PatternBlocks();
+    for (const Block& block : blocks)
+        for (const Region& r : block.regions) Fill(r.data, r.size, 99);
+    for (int s = 0; s < show::SlideRows; ++s)
+        for (TextLine& line : show::SlideTexts[s]) line.Text[0] = '\0';
+    for (int n = 0; n < show::EffectNumberCount; ++n) show::EffectNumberMap[n] = 26 - n % 27;
+    show::SlideTexts[0][8].Color[2] = 77;
+    show::ClipboardEffect = 3;
+    show::ClipboardDuration = 4;
+    const Snapshot before = Capture(blocks);
+
+    ReadPattern("Data\\show.ptr");
+    EXPECT_EQ(PatternBytes(), file);
+    EXPECT_EQ(std::string(show::SlideObjectNames[63][1]), std::string(254, 'o'));
+    EXPECT_EQ(show::ParamSequence[3][4][82], 9);
+    EXPECT_EQ(show::SlideEffect[50], 49);
+    EXPECT_STREQ(show::SlideTexts[1][0].Text, "Hello");
+    EXPECT_EQ(show::SlideTexts[1][0].Mode, 15);
+    // The line without text comes back with its defaults, not its edited settings.
+    EXPECT_EQ(emptyButEdited.Mode, 5);
+    EXPECT_EQ(show::SlideTexts[1][1].Mode, 0);
+    EXPECT_EQ(show::SlideTexts[1][1].Color[0], 255);
+    // Lines 8 and 9 without text in the file keep what they held.
+    EXPECT_EQ(show::SlideTexts[0][8].Color[2], 77);
+
+    // The clipboard's colours and parameters come from the file; its names, sequences, texts,
+    // effect and duration stay as they were.
+    const Snapshot after = Capture(blocks);
+    auto clipboardBytes = [](const Snapshot& s, size_t block, size_t rowBytes, size_t offset) {
+        return Bytes(s[block].begin() + offset + 64 * rowBytes, s[block].begin() + offset + 65 * rowBytes);
+    };
+    EXPECT_EQ(clipboardBytes(after, 1, 16 * 255, 0), clipboardBytes(before, 1, 16 * 255, 0)) << "texture names";
+    EXPECT_EQ(clipboardBytes(after, 6, 2400, 0), clipboardBytes(before, 6, 2400, 0)) << "sequences";
+    EXPECT_EQ(clipboardBytes(after, 11, 11640, 0), clipboardBytes(before, 11, 11640, 0)) << "texts";
+    EXPECT_NE(clipboardBytes(after, 4, 16, 0), clipboardBytes(before, 4, 16, 0)) << "colours";
+    EXPECT_NE(clipboardBytes(after, 5, 96, 0), clipboardBytes(before, 5, 96, 0)) << "values";
+    EXPECT_EQ(show::ClipboardEffect, 3);
+    EXPECT_EQ(show::ClipboardDuration, 4);
+}
+
+TEST_F(ShowFiles, ShortFilesFillTheBlocksTheyHoldAndLeaveTheRest) {
+    // File A: the rich show. Show B: different values everywhere, a valid map of its own.
+    FillRichShow();
+    const std::vector<Block> blocks = PatternBlocks();
+    const Bytes file = PatternBytes();
+    std::vector<size_t> starts;
+    size_t at = 0;
+    for (const Block& block : blocks) {
+        starts.push_back(at);
+        at += block.fileBytes;
+    }
+    ASSERT_EQ(at, file.size());
+
+    for (const Block& block : blocks)
+        for (const Region& r : block.regions) Fill(r.data, r.size, 55);
+    for (int s = 0; s < show::SlideRows; ++s)
+        for (TextLine& line : show::SlideTexts[s]) line.Text[0] = s % 2 ? 'b' : '\0';
+    for (int n = 0; n < show::EffectNumberCount; ++n) show::EffectNumberMap[n] = (n + 5) % 27;
+    const Snapshot showB = Capture(blocks);
+
+    // What the whole file gives, and what a file that ends after the version gives (texts reset,
+    // slides empty, names and sequences cleared, the rest of B).
+    ReadPatternBytes(file.data(), file.size());
+    const Snapshot full = Capture(blocks);
+    Restore(blocks, showB);
+    ReadPatternBytes(file.data(), 4);
+    const Snapshot nothingRead = Capture(blocks);
+    EXPECT_EQ(show::SlideTextureNames[0][0][0], 0);
+    EXPECT_EQ(show::SlideEffect[5], -1);
+    const show::Sequence cleared = {};
+    EXPECT_EQ(std::memcmp(show::ParamSequence[10][0], cleared, sizeof cleared), 0);
+    EXPECT_NE(std::memcmp(show::ParamSequence[64][0], cleared, sizeof cleared), 0);  // the clipboard's: kept
+    EXPECT_EQ(show::SlideTexts[1][0].Text[0], 0);
+    EXPECT_EQ(show::SlideTexts[1][0].Mode, 0);
+    EXPECT_EQ(nothingRead[3], showB[3]);  // durations
+
+    std::vector<size_t> cuts;
+    for (size_t start : starts) {
+        for (size_t cut : {start, start + 1, start + 3}) cuts.push_back(cut);
+    }
+    cuts.push_back(file.size() - 1);
+    cuts.push_back(file.size());
+    for (size_t cut : cuts) {
+        if (cut < 4) continue;  // no version: see FailedLoadsKeepTheShow
+        Restore(blocks, showB);
+        ReadPatternBytes(file.data(), cut);
+        const Snapshot got = Capture(blocks);
+        for (size_t b = 1; b < blocks.size(); ++b) {
+            const size_t end = starts[b] + blocks[b].fileBytes;
+            if (end <= cut) {
+                EXPECT_EQ(got[b], full[b]) << blocks[b].name << " should be read from a file cut at " << cut;
+            } else if (starts[b] >= cut) {
+                EXPECT_EQ(got[b], nothingRead[b]) << blocks[b].name << " lies past a cut at " << cut;
+            }
+        }
+    }
+}
+
+TEST_F(ShowFiles, FailedLoadsKeepTheShow) {
+    // The show in memory: an edited text line, a slide and a permuted map.
+    auto edit = [] {
+        FreshShow();
+        std::strcpy(show::SlideTexts[4][2].Text, "keep me");
+        show::SlideEffect[5] = 3;
+        show::EffectNumberMap[3] = 20;
+    };
+    struct Case { const char* what; const char* contents; size_t size; bool mapReset; };
+    const Case cases[] = {
+        {"missing file", nullptr, 0, false},
+        {"empty file", "", 0, true},
+        {"two bytes", "\x12\x00", 2, true},
+        {"version 17", "\x11\x00\x00\x00", 4, true},
+        {"version 18 big-endian", "\x00\x00\x00\x12", 4, true},
+    };
+    for (const Case& c : cases) {
+        edit();
+        ::unlink((root + "/Data/load.ptr").c_str());
+        if (c.contents) Write("Data/load.ptr", Bytes(c.contents, c.contents + c.size));
+        ReadPattern("Data\\load.ptr");
+        EXPECT_STREQ(show::SlideTexts[4][2].Text, "keep me") << c.what;
+        EXPECT_EQ(show::SlideEffect[5], 3) << c.what;
+        EXPECT_EQ(show::EffectNumberMap[3], c.mapReset ? 3 : 20) << c.what;
+    }
+    // A folder in place of the file counts as missing.
+    edit();
+    ::mkdir((root + "/Data/folder.ptr").c_str(), 0755);
+    ReadPattern("Data\\folder.ptr");
+    EXPECT_EQ(show::EffectNumberMap[3], 20);
+}
+
+TEST_F(ShowFiles, WriteProtectedPatternLoads) {
+    FreshShow();
+    show::SlideEffect[9] = 12;
+    WritePattern("Data\\locked.ptr");
+    ::chmod((root + "/Data/locked.ptr").c_str(), 0444);
+    FreshShow();
+    ReadPattern("data\\LOCKED.PTR");
+    EXPECT_EQ(show::SlideEffect[9], 12);
+}
+
+TEST_F(ShowFiles, WriteProtectedPatternIsNotReplaced) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+    Write("Data/locked.ptr", Bytes{1, 2, 3});
+    ::chmod((root + "/Data/locked.ptr").c_str(), 0444);
+    WritePattern("Data\\locked.ptr");
+    EXPECT_EQ(Read("Data/locked.ptr"), (Bytes{1, 2, 3}));
+}
+
+TEST_F(ShowFiles, FailedWriteKeepsTheOldFile) {
+    FreshShow();
+    WritePattern("Data\\PREF.BIN");
+    const Bytes old = Read("Data/PREF.BIN");
+    ASSERT_EQ(old.size(), SmallestPatternBytes);
+
+    // The new show is larger than the file size limit: the write fails part way.
+    FillRichShow();
+    rlimit saved;
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    auto* oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 50000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    WritePattern("Data\\PREF.BIN");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(Read("Data/PREF.BIN"), old);
+    EXPECT_FALSE(Exists("Data/PREF.BIN.tmp"));
+    // Without the limit the same write goes through.
+    WritePattern("Data\\PREF.BIN");
+    EXPECT_EQ(Read("Data/PREF.BIN"), PatternBytes());
+}
+
+TEST_F(ShowFiles, HostileValuesAreReadAsTheyAre) {
+    FreshShow();
+    show::SlideEffect[0] = 1000;
+    show::SlideEffect[1] = -5;
+    show::SlideEffect[2] = 49;
+    show::SlideDuration[0] = INT32_MIN;
+    show::SlideDuration[1] = INT32_MAX;
+    show::ParamSpeed[0][0] = INT32_MAX;
+    show::ParamSensor[0][1] = -1;
+    show::SlideTexts[0][0] = HostileLine();
+    Bytes file = PatternBytes();
+    // Map entries outside 0..26 come back as their own number modulo 27.
+    const int32_t hostileMap[][2] = {{3, 27}, {30, 99}, {49, -3}, {10, INT32_MIN}, {20, 26}, {40, 0}};
+    for (const auto& entry : hostileMap) std::memcpy(file.data() + 39796 + 1164 + 4 * entry[0], &entry[1], 4);
+    // Any marker other than '*' is followed by a record.
+    file[39156 + 1165] = 'Z';
+    file.insert(file.begin() + 39156 + 1166, sizeof(TextLine), 0x41);
+    // A name length of 255 takes 255 characters and keeps 254, the reader staying in step.
+    file[4] = 255;
+    file.insert(file.begin() + 5, 255, 'n');
+
+    ReadPatternBytes(file.data(), file.size());
+    EXPECT_EQ(strnlen(show::SlideTextureNames[0][0], 255), 254u);
+    EXPECT_EQ(show::SlideTextureNames[0][1][0], 0);
+    EXPECT_EQ(show::SlideEffect[0], 1000);
+    EXPECT_EQ(show::SlideDuration[0], INT32_MIN);
+    EXPECT_EQ(std::memcmp(&show::SlideTexts[0][0], &file[39156 + 255 + 1], sizeof(TextLine)), 0);
+    EXPECT_EQ(TextLength(show::SlideTexts[0][0]), 1024u);
+    EXPECT_EQ(TextModeKinds(show::SlideTexts[0][0].Mode).DrawKind, 0);
+    EXPECT_EQ(show::SlideTexts[0][1].Text[0], 'A');
+    const int32_t wantMap[][2] = {{3, 3}, {30, 3}, {49, 22}, {10, 10}, {20, 26}, {40, 0}};
+    for (const auto& entry : wantMap) EXPECT_EQ(show::EffectNumberMap[entry[0]], entry[1]) << entry[0];
+
+    // A name field without a terminator is written with its first 254 characters.
+    std::memset(show::SlideTextureNames[0][0], 'x', show::NameBytes);
+    file = PatternBytes();
+    EXPECT_EQ(file[4], 254);
+}
+
+// The working show through start-up and shutdown, as the programs run them.
+TEST_F(ShowFiles, StartupReadsSettingsThenTheWorkingShowAndShutdownWritesIt) {
+    {
+        // No data files: 64 empty slides, the map n mod 27, and a 72,732-byte working show at exit.
+        Harness h;
+        h.Start();
+        for (int s = 0; s < show::SlideCount; ++s) ASSERT_EQ(show::SlideEffect[s], -1);
+        for (int n = 0; n < show::EffectNumberCount; ++n) ASSERT_EQ(show::EffectNumberMap[n], n % 27);
+        ShutdownEngine();
+        EXPECT_EQ(Read("Data/PREF.BIN").size(), SmallestPatternBytes);
+    }
+    {
+        // Settings alone: slide 0 (effect number 0 until the working show is read) takes row 1.
+        show::DefaultValue[1][0] = 77;
+        show::EffectNumberMap[3] = 20;
+        show::EffectNumberMap[4] = 21;
+        WriteSettings();
+        ::unlink((root + "/Data/PREF.BIN").c_str());
+        Harness h;
+        h.Start();
+        EXPECT_EQ(show::ParamValue[0][0], 77);
+        EXPECT_EQ(show::EffectNumberMap[3], 20);
+    }
+    {
+        // Then a working show written by one run is what the next run starts with.
+        Harness h;
+        h.Start();
+        show::SlideEffect[0] = 2;
+        show::EffectNumberMap[3] = 5;
+        std::strcpy(show::SlideTexts[0][0].Text, "from the last run");
+        const Bytes written = PatternBytes();
+        ShutdownEngine();
+        Harness next;
+        next.Start();
+        EXPECT_EQ(show::SlideEffect[0], 2);
+        EXPECT_EQ(show::EffectNumberMap[3], 5);
+        EXPECT_EQ(show::EffectNumberMap[4], 21);  // from the settings: the show holds it too
+        EXPECT_STREQ(show::SlideTexts[0][0].Text, "from the last run");
+        EXPECT_EQ(PatternBytes(), written);
+    }
+}
+
+TEST_F(ShowFiles, HostileWorkingShowPlays) {
+    FreshShow();
+    for (int s = 0; s < show::SlideCount; ++s) {
+        const int32_t effects[] = {1000, -5, 49, 0, 26, INT32_MIN, 27, -1};
+        show::SlideEffect[s] = effects[s % 8];
+        show::SlideDuration[s] = s % 2 ? INT32_MIN : 1;
+        for (int l = 0; l < show::DrawnTextLines; ++l) show::SlideTexts[s][l] = HostileLine();
+    }
+    Fill(show::ParamSensor, sizeof show::ParamSensor, 5);
+    Fill(show::ParamSpeed, sizeof show::ParamSpeed, 6);
+    Fill(show::ParamSequence, sizeof show::ParamSequence, 7);
+    WritePattern("Data\\PREF.BIN");
+    show::Reset();
+
+    Harness h;
+    h.Start();
+    EXPECT_EQ(show::SlideEffect[0], 1000);
+    h.RunPasses(40, 100);  // the sanitizer build reports any read outside a buffer
+    h.HoldKey(0xff55).RunPasses(5).ReleaseAll().RunPasses(20, 100);  // Page Up: next slides
+}

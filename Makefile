@@ -3,10 +3,11 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_FUZZ ?= build-fuzz
+BUILD_TSAN ?= build-tsan
 FUZZ_SECONDS ?= 20
 PROGRAM ?= livestage
 
-.PHONY: all deps build build-asan build-fuzz run test unit-test asan-test fuzz-test e2e-test bench clean
+.PHONY: all deps build build-asan build-fuzz build-tsan run test unit-test asan-test tsan-test fuzz-test e2e-test bench clean
 
 all: build
 
@@ -20,6 +21,10 @@ build: deps
 build-asan: deps
 	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Release -DLIVESTAGE_SANITIZE=ON
 	cmake --build $(BUILD_ASAN) -j $(JOBS) --target unit_tests
+
+build-tsan: deps
+	cmake -S . -B $(BUILD_TSAN) -DCMAKE_BUILD_TYPE=Release -DLIVESTAGE_TSAN=ON
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target sound_tsan_tests
 
 build-fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -DCMAKE_BUILD_TYPE=Release -DLIVESTAGE_FUZZ=ON
@@ -36,18 +41,24 @@ asan-test: build-asan
 	cd $(BUILD_ASAN) && ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
 	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The sound tests, whose mixing and decoding threads run beside the program thread, under
+# ThreadSanitizer; any report fails.
+tsan-test: build-tsan
+	TSAN_OPTIONS=halt_on_error=1 $(BUILD_TSAN)/sound_tsan_tests
+
 # Every file reader's fuzz target, for a bounded time each, from its seed corpus.
 fuzz-test: build-fuzz
 	bash tests/fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 e2e-test: build
+	bash tests/e2e/sound.sh $(BUILD)
 	bash tests/e2e/run.sh $(BUILD)
 	bash tests/e2e/showfiles.sh $(BUILD)
 
-test: unit-test asan-test fuzz-test e2e-test
+test: unit-test asan-test tsan-test fuzz-test e2e-test
 
 bench: build
 	$(BUILD)/benchmarks
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_FUZZ) $(BUILD_TSAN)

@@ -80,8 +80,8 @@ void StartupStage(int stage) {
         case 2:
             LoadAsset(15, "Data\\Texture.jpg", TextureAsset, false);
             LoadAsset(3, "Data\\Background.jpg", BackgroundAsset, false);
-            CreateSoundTap();
-            EnableFftUnit();
+            analysis::CreateSoundTap();
+            analysis::EnableFftUnit();
             break;
         case 3:
             BuildColorTables();
@@ -105,8 +105,8 @@ void ShutdownEngine() {
         catalogue::LeaveHook();
     }
     WritePattern("Data\\PREF.BIN");
-    FreeSoundTap();
-    DisableFftUnit();
+    analysis::FreeSoundTap();
+    analysis::DisableFftUnit();
     MovieSystemExit();
     panel::DeleteParamboxControls();
 }

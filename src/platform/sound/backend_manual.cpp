@@ -1,0 +1,102 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/sound/mixer.h"
+#include "platform/sound/sound.h"
+
+// The manual device: what it records comes from ManualFeedInput, what it plays is kept for
+// inspection. Its own lock makes it safe to feed while the mixing thread runs; the block count is
+// a relaxed atomic, so a test that waits on it gains no ordering with the mixing thread that
+// would hide a data race from the thread sanitizer.
+namespace platform::sound {
+
+namespace {
+
+std::mutex DeviceLock;
+bool OutputPresent = true;
+bool InputPresent = true;
+std::vector<int16_t> InputQueue;
+size_t InputRead = 0;
+int16_t LastOutput[BlockFrames * 2];
+std::atomic<int64_t> BlocksTaken{0};
+
+bool OpenOutput() {
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    return OutputPresent;
+}
+
+bool OpenInput() {
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    return InputPresent;
+}
+
+void Nothing() {}
+
+// Delivers at most one block of input a block, as a device recording in real time does.
+int ReadInput(int16_t* mono, int maxFrames) {
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    const size_t frames = std::min({InputQueue.size() - InputRead, size_t(maxFrames), size_t(BlockFrames)});
+    if (frames == 0) return 0;
+    std::memcpy(mono, InputQueue.data() + InputRead, frames * sizeof(int16_t));
+    InputRead += frames;
+    if (InputRead == InputQueue.size()) {
+        InputQueue.clear();
+        InputRead = 0;
+    }
+    return static_cast<int>(frames);
+}
+
+void WriteOutput(const int16_t* stereo, int frames) {
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    std::memcpy(LastOutput, stereo, std::min(frames, BlockFrames) * 2 * sizeof(int16_t));
+    BlocksTaken.fetch_add(1, std::memory_order_relaxed);
+}
+
+// With threads the device takes a block every millisecond: faster than real time, so tests run
+// many blocks, yet the program thread gets its turns.
+void WriteOutputPaced(const int16_t* stereo, int frames) {
+    WriteOutput(stereo, frames);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+}  // namespace
+
+namespace detail {
+
+const Backend ManualBackend = {false, OpenOutput, Nothing, OpenInput, Nothing, ReadInput, WriteOutput};
+const Backend ManualThreadsBackend = {true, OpenOutput, Nothing, OpenInput, Nothing, ReadInput, WriteOutputPaced};
+
+void ResetManualDevice() {
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    OutputPresent = true;
+    InputPresent = true;
+    InputQueue.clear();
+    InputRead = 0;
+    std::memset(LastOutput, 0, sizeof LastOutput);
+    BlocksTaken.store(0, std::memory_order_relaxed);
+}
+
+}  // namespace detail
+
+void ManualSetDevices(bool output, bool input) {
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    OutputPresent = output;
+    InputPresent = input;
+}
+
+void ManualFeedInput(const int16_t* mono, int frames) {
+    if (!mono || frames <= 0) return;
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    InputQueue.insert(InputQueue.end(), mono, mono + frames);
+}
+
+const int16_t* ManualOutput() { return LastOutput; }
+
+int64_t ManualBlocksTaken() { return BlocksTaken.load(std::memory_order_relaxed); }
+
+}  // namespace platform::sound

@@ -1,0 +1,128 @@
+#pragma once
+#include <cstdint>
+
+// The sound calls the programs make: the output device, recording into a looping sample, channels
+// playing samples and file streams, a chain of DSP units over every mixed block, and the spectrum
+// of the mix. One function per call, with the arguments, results and failure values the programs
+// rely on.
+//
+// Every call runs on the program thread, except FSOUND_GetMixer, FSOUND_DSP_GetBufferLength and
+// FSOUND_DSP_GetBufferLengthTotal, which DSP callbacks also call on the mixing thread. Before
+// FSOUND_Init, after FSOUND_Close and on a null or stale handle every call fails harmlessly.
+//
+// Inside: a mixing thread mixes fixed blocks of BlockFrames stereo frames at 44100 Hz, runs the
+// DSP units over them in priority order, then the FFT unit, then hands them to the device. Streams
+// are decoded by a worker thread into lock-free FIFOs, so the mixing thread never decodes, reads a
+// file or allocates.
+namespace platform::sound {
+
+// Handles; None (0) is no object. A handle stays valid until its object is freed or the library
+// closed; after that it is stale and every call given it fails.
+enum class Sample : int32_t { None = 0 };
+enum class Stream : int32_t { None = 0 };
+enum class DspUnit : int32_t { None = 0 };
+
+// A DSP unit's callback, called on the mixing thread once per mixed block: the dry mix, the
+// buffer handed down the chain (both interleaved stereo int16), the block length in frames and the
+// unit's user value. It returns the buffer to hand on; null hands on the one it was given.
+using DspCallback = void* (*)(void* mixBuffer, void* chainBuffer, int length, void* userData);
+
+constexpr int MixRate = 44100;
+constexpr int MaxChannels = 32;     // FSOUND_Init takes 1..MaxChannels
+constexpr int BlockFrames = 1024;   // one mixed block: 23.2 ms
+constexpr int RingBlocks = 4;       // FSOUND_DSP_GetBufferLengthTotal is this many blocks
+constexpr int SpectrumBins = 512;   // FSOUND_DSP_GetSpectrum: bin i is i x 44100 / 1024 Hz
+constexpr int FreeChannel = -1;     // FSOUND_PlaySound and FSOUND_Stream_Play: any free channel
+constexpr int FloatMixer = 5;       // the mixer type whose blocks would hold floats; never used
+
+// Sample and stream modes.
+constexpr unsigned LoopOff = 0x01;
+constexpr unsigned LoopNormal = 0x02;
+constexpr unsigned Mode16Bits = 0x10;
+constexpr unsigned ModeMono = 0x20;
+
+// FSOUND_GetError codes (the programs print their texts).
+enum Error : int {
+    ErrNone = 0,
+    ErrBusy = 1,            // not allowed after FSOUND_Init
+    ErrUninitialized = 2,   // FSOUND_Init was not called
+    ErrInit = 3,            // the output device could not be opened
+    ErrPlay = 5,
+    ErrFileNotFound = 9,
+    ErrFileFormat = 10,
+    ErrMemory = 12,
+    ErrInvalidParam = 14,
+    ErrChannelAlloc = 16,
+    ErrRecord = 17,         // no recording device
+};
+
+// Set-up and shutdown.
+float FSOUND_GetVersion();                  // 3.6
+bool FSOUND_SetMixer(int mixer);            // before FSOUND_Init; FloatMixer is refused
+int FSOUND_GetMixer();                      // never FloatMixer: blocks are always int16
+bool FSOUND_SetDriver(int driver);          // before FSOUND_Init; -1 the default device
+bool FSOUND_SetOutput(int output);          // before FSOUND_Init; every output is the device
+// Opens the default output device and starts mixing; mixRate must be 44100. False when there
+// is no device or the library is already started.
+bool FSOUND_Init(int mixRate, int maxChannels, unsigned flags);
+void FSOUND_Close();                        // stops everything and frees every object
+int FSOUND_GetError();                      // the last failure's Error
+
+// Samples: 16-bit mono, 44100 Hz. Index -1 takes a free slot; an index in use replaces its sample.
+Sample FSOUND_Sample_Alloc(int index, int length, unsigned mode, int defaultFrequency, int defaultVolume,
+                           int defaultPan, int defaultPriority);
+bool FSOUND_Sample_SetLoopPoints(Sample sample, int loopStart, int loopEnd);  // loopEnd exclusive
+bool FSOUND_Sample_SetMode(Sample sample, unsigned mode);                      // LoopOff or LoopNormal
+// Records the default input device into the sample from its start, wrapping at its end when
+// looping, else stopping there. A channel playing the sample while it records plays the newest
+// recorded block, so the mix follows the input with one block of delay.
+bool FSOUND_Record_StartSample(Sample sample, bool loop);
+bool FSOUND_Record_Stop();
+
+// Channels. The channel played on, or -1.
+int FSOUND_PlaySound(int channel, Sample sample);
+bool FSOUND_StopSound(int channel);
+bool FSOUND_IsPlaying(int channel);         // false once the channel has fallen silent
+void FSOUND_SetSFXMasterVolume(int volume);  // 0..255, scales every channel
+
+// DSP units. A new unit is inactive. FSOUND_DSP_Free waits while the unit's callback runs, so
+// once it returns the callback never runs again.
+DspUnit FSOUND_DSP_Create(DspCallback callback, int priority, void* userData);
+bool FSOUND_DSP_SetActive(DspUnit unit, bool active);
+void FSOUND_DSP_Free(DspUnit unit);          // the FFT unit cannot be freed
+DspUnit FSOUND_DSP_GetFFTUnit();
+// 512 magnitudes of the latest 1024 mono samples that passed the active FFT unit, or null while
+// the FFT unit is off or the library is not started. The array belongs to the library and stays
+// readable for the life of the process.
+const float* FSOUND_DSP_GetSpectrum();
+int FSOUND_DSP_GetBufferLength();            // BlockFrames
+int FSOUND_DSP_GetBufferLengthTotal();       // BlockFrames x RingBlocks
+
+// File streams (WAV, MP3 and whatever else the decoder reads), resampled to 44100 Hz. The name is
+// a program file name, resolved under the stage folder. Streams play once.
+Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int length);
+int8_t FSOUND_Stream_Stop(Stream stream);    // 1, or -1 on failure; keeps the position
+int8_t FSOUND_Stream_Close(Stream stream);   // 1, or -1 on failure
+bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);  // in frames of the file
+int FSOUND_Stream_Play(int channel, Stream stream);             // the channel, or -1
+
+// Backends, chosen while the library is closed (each call closes it first). The real one uses
+// the system's default devices through PortAudio (JACK when a JACK server runs, else ALSA, which
+// reaches PulseAudio or PipeWire). The manual one has a device that tests drive: without threads,
+// ManualPump mixes blocks by hand; with threads, the mixing and decoding threads run as they do
+// on a real device, the device taking a block every millisecond or so.
+void UseReal();
+void UseManual(bool threads = false);
+
+// Manual device. The settings and the input queue are cleared by UseManual.
+void ManualSetDevices(bool output, bool input);   // which devices exist (both by default)
+void ManualFeedInput(const int16_t* mono, int frames);  // frames the input device will deliver
+// Without threads: decodes what the streams need, then mixes `blocks` blocks.
+void ManualPump(int blocks);
+const int16_t* ManualOutput();                     // the last block the device took (stereo)
+int64_t ManualBlocksTaken();
+// Makes FSOUND_DSP_GetSpectrum return a copy of these 512 values (while it would return any);
+// null computes it again.
+void ManualSetSpectrum(const float* bins);
+
+}  // namespace platform::sound

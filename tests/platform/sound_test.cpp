@@ -1,0 +1,442 @@
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/files/files.h"
+#include "platform/sound/sound.h"
+
+using namespace platform::sound;
+namespace files = platform::files;
+
+namespace {
+
+constexpr int Block = BlockFrames;
+
+// A stage folder for sound files, and the manual device with the library started on it.
+class ManualSound : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/sound-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        files::SetRoot(root_);
+        UseManual();
+        ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    }
+    void TearDown() override {
+        UseReal();
+        files::SetRoot("");
+        std::system(("rm -rf " + root_).c_str());
+    }
+
+    // Writes a sound file of interleaved frames in [-1, 1]; MP3 when the name ends in ".mp3".
+    void WriteFile(const std::string& name, const std::vector<float>& frames, int channels, int rate) {
+        const bool mp3 = name.size() > 4 && name.substr(name.size() - 4) == ".mp3";
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = mp3 ? (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+        SNDFILE* file = sf_open((root_ + "/" + name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        sf_writef_float(file, frames.data(), static_cast<sf_count_t>(frames.size() / channels));
+        sf_close(file);
+    }
+
+    // A 16-bit mono WAV file at 44100 Hz holding exactly these samples.
+    void WriteSamples(const std::string& name, const std::vector<int16_t>& samples) {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open((root_ + "/" + name).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+    }
+    void WriteConstant(const std::string& name, int16_t value, int frames) {
+        WriteSamples(name, std::vector<int16_t>(frames, value));
+    }
+
+    // A looping record sample as the live input uses it, recording and playing on channel 0.
+    Sample StartLiveInput() {
+        const Sample sample = FSOUND_Sample_Alloc(0, 2205, 0x30, 44100, 255, 128, 255);
+        EXPECT_NE(sample, Sample::None);
+        EXPECT_TRUE(FSOUND_Sample_SetLoopPoints(sample, 0, 2205));
+        EXPECT_TRUE(FSOUND_Sample_SetMode(sample, 2));
+        EXPECT_TRUE(FSOUND_Record_StartSample(sample, 1));
+        EXPECT_EQ(FSOUND_PlaySound(FreeChannel, sample), 0);
+        return sample;
+    }
+
+    // Output frames of the next `blocks` blocks, left and right.
+    std::vector<int16_t> Pump(int blocks) {
+        std::vector<int16_t> out;
+        for (int b = 0; b < blocks; ++b) {
+            ManualPump(1);
+            out.insert(out.end(), ManualOutput(), ManualOutput() + 2 * Block);
+        }
+        return out;
+    }
+
+    std::string root_;
+};
+
+std::vector<int16_t> Tone(double hz, double amplitude, int frames, int start = 0) {
+    std::vector<int16_t> samples(frames);
+    for (int i = 0; i < frames; ++i)
+        samples[i] = static_cast<int16_t>(std::lround(amplitude * 32767.0 * std::sin(2 * M_PI * hz * (start + i) / 44100.0)));
+    return samples;
+}
+
+int PeakBin(const float* spectrum) { return static_cast<int>(std::max_element(spectrum, spectrum + 512) - spectrum); }
+
+}  // namespace
+
+TEST_F(ManualSound, ReportsVersionSizesAndAnIntegerMixer) {
+    EXPECT_EQ(FSOUND_GetVersion(), 3.6f);
+    const int block = FSOUND_DSP_GetBufferLength();
+    const int total = FSOUND_DSP_GetBufferLengthTotal();
+    EXPECT_GE(block, 256);
+    EXPECT_GT(total, block);
+    EXPECT_EQ(total % block, 0);
+    FSOUND_Close();
+    EXPECT_FALSE(FSOUND_SetMixer(FloatMixer));  // the blocks are int16 whatever is asked
+    EXPECT_TRUE(FSOUND_SetMixer(7));
+    EXPECT_EQ(FSOUND_GetMixer(), 7);
+    EXPECT_EQ(FSOUND_DSP_GetBufferLength(), block);  // also while closed: never 0
+}
+
+TEST_F(ManualSound, ChannelsMixWithVolumePanAndMasterVolume) {
+    WriteConstant("a.wav", 1000, 4 * Block);
+    WriteConstant("b.wav", 3000, 4 * Block);
+    const Stream a = FSOUND_Stream_OpenFile("A.WAV", 0x130, 0);  // names resolve in any case
+    const Stream b = FSOUND_Stream_OpenFile("b.wav", 0x130, 0);
+    ASSERT_NE(a, Stream::None);
+    ASSERT_NE(b, Stream::None);
+    EXPECT_EQ(FSOUND_Stream_Play(0, a), 0);
+    EXPECT_EQ(FSOUND_Stream_Play(FreeChannel, b), 1);
+    std::vector<int16_t> out = Pump(1);
+    EXPECT_EQ(out[0], 4000);
+    EXPECT_EQ(out[1], 4000);
+    EXPECT_EQ(out[2 * Block - 1], 4000);
+
+    FSOUND_SetSFXMasterVolume(128);
+    out = Pump(1);
+    EXPECT_EQ(out[0], 501 + 1505);  // each channel x 128 / 255, truncated
+    FSOUND_SetSFXMasterVolume(0);
+    EXPECT_EQ(Pump(1)[0], 0);
+    FSOUND_SetSFXMasterVolume(300);  // held at 255
+    EXPECT_EQ(Pump(1)[0], 4000);
+}
+
+TEST_F(ManualSound, RecordedInputPlaysBackInTheSameBlock) {
+    StartLiveInput();
+    const std::vector<int16_t> input = Tone(440, 0.5, 6 * Block);
+    ManualFeedInput(input.data(), static_cast<int>(input.size()));
+    const std::vector<int16_t> out = Pump(6);
+    for (int i = 0; i < 6 * Block; ++i) {
+        ASSERT_EQ(out[2 * i], input[i]) << "frame " << i;
+        ASSERT_EQ(out[2 * i + 1], input[i]) << "frame " << i;
+    }
+    // Input that stops leaves the loop playing what it holds, as a looping sample does.
+    EXPECT_TRUE(FSOUND_IsPlaying(0));
+}
+
+TEST_F(ManualSound, SamplesLoopBetweenTheirLoopPointsOrStopAtTheEnd) {
+    // A one-shot recording fills the sample once and stops.
+    const Sample sample = FSOUND_Sample_Alloc(-1, 300, 0x30, 44100, 255, 128, 255);
+    std::vector<int16_t> ramp(Block);
+    for (int i = 0; i < Block; ++i) ramp[i] = static_cast<int16_t>(i);
+    ASSERT_TRUE(FSOUND_Record_StartSample(sample, false));
+    ManualFeedInput(ramp.data(), Block);
+    Pump(1);
+    ASSERT_TRUE(FSOUND_Record_Stop());
+
+    struct Case { unsigned mode; int loopStart, loopEnd; std::vector<int> want; };  // frames 0, 299, 300, 301, 450
+    const Case cases[] = {
+        {LoopNormal, 0, 300, {0, 299, 0, 1, 150}},
+        {LoopNormal, 100, 200, {0, 199, 100, 101, 150}},  // frame 299 of the output is 100 + 99
+        {LoopOff, 0, 300, {0, 299, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(FSOUND_Sample_SetMode(sample, c.mode));
+        ASSERT_TRUE(FSOUND_Sample_SetLoopPoints(sample, c.loopStart, c.loopEnd));
+        ASSERT_EQ(FSOUND_PlaySound(0, sample), 0);
+        const std::vector<int16_t> out = Pump(1);
+        const int frames[] = {0, 299, 300, 301, 450};
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(out[2 * frames[k]], c.want[k]) << "mode " << c.mode << " loop " << c.loopStart << " frame " << frames[k];
+        EXPECT_EQ(FSOUND_IsPlaying(0), c.mode == LoopNormal);
+    }
+}
+
+TEST_F(ManualSound, StreamPlaysToItsEndThenTheChannelFallsSilent) {
+    WriteConstant("track.wav", 1200, 2 * Block + 100);
+    const Stream stream = FSOUND_Stream_OpenFile("track.wav", 0x130, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    EXPECT_TRUE(FSOUND_IsPlaying(0));
+    const std::vector<int16_t> out = Pump(2);
+    EXPECT_TRUE(FSOUND_IsPlaying(0));
+    const std::vector<int16_t> last = Pump(1);
+    EXPECT_EQ(out[0], 1200);
+    EXPECT_EQ(out[2 * (2 * Block) - 1], 1200);
+    EXPECT_EQ(last[2 * 99], 1200);
+    EXPECT_EQ(last[2 * 100], 0);
+    EXPECT_FALSE(FSOUND_IsPlaying(0));
+
+    // Stopped, rewound and played again it starts over.
+    EXPECT_EQ(FSOUND_Stream_Stop(stream), 1);
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 0));
+    EXPECT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    EXPECT_EQ(Pump(1)[0], 1200);
+    EXPECT_TRUE(FSOUND_IsPlaying(0));
+    EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+    EXPECT_FALSE(FSOUND_IsPlaying(0));
+}
+
+TEST_F(ManualSound, StopKeepsTheStreamPosition) {
+    std::vector<int16_t> ramp(4 * Block);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i);
+    WriteSamples("ramp.wav", ramp);
+    const Stream stream = FSOUND_Stream_OpenFile("ramp.wav", 0x130, 0);
+    FSOUND_Stream_Play(3, stream);
+    Pump(1);
+    EXPECT_EQ(FSOUND_Stream_Stop(stream), 1);
+    EXPECT_FALSE(FSOUND_IsPlaying(3));
+    EXPECT_EQ(Pump(1)[0], 0);
+    FSOUND_Stream_Play(3, stream);
+    EXPECT_EQ(Pump(1)[0], Block);
+}
+
+TEST_F(ManualSound, FilesOfOtherRatesAndMp3AreResampledTo44100) {
+    struct Case { const char* name; int rate; double hz; };
+    const Case cases[] = {{"low.wav", 22050, 1000.0}, {"high.wav", 48000, 3000.0}, {"song.mp3", 44100, 2000.0}, {"song48.mp3", 48000, 5000.0}};
+    for (const Case& c : cases) {
+        std::vector<float> tone(c.rate);  // one second
+        for (int i = 0; i < c.rate; ++i) tone[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * c.hz * i / c.rate));
+        WriteFile(c.name, tone, 1, c.rate);
+        const Stream stream = FSOUND_Stream_OpenFile(c.name, 0x130, 0);
+        ASSERT_NE(stream, Stream::None) << c.name;
+        FSOUND_Stream_Play(0, stream);
+        FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
+        Pump(10);
+        const float* spectrum = FSOUND_DSP_GetSpectrum();
+        ASSERT_NE(spectrum, nullptr);
+        EXPECT_NEAR(PeakBin(spectrum), c.hz * 1024 / 44100, 1.0) << c.name;
+        // Played to the end: one second of 44100 Hz output, give or take a block for MP3 padding.
+        int blocks = 10;
+        while (FSOUND_IsPlaying(0) && blocks < 100) {
+            Pump(1);
+            ++blocks;
+        }
+        EXPECT_NEAR(blocks, 44100.0 / Block, 2.5) << c.name;
+        FSOUND_Stream_Close(stream);
+    }
+}
+
+TEST_F(ManualSound, ToneSpectrumPeaksInItsBin) {
+    StartLiveInput();
+    ASSERT_EQ(FSOUND_DSP_GetSpectrum(), nullptr);  // the FFT unit starts off
+    ASSERT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1));
+    struct Case { double hz; double amplitude; int bin; };
+    const Case cases[] = {{10 * 44100.0 / 1024, 0.5, 10}, {1000.0, 0.25, 23}, {100 * 44100.0 / 1024, 1.0, 100}, {21000.0, 0.5, 488}};
+    int start = 0;
+    for (const Case& c : cases) {
+        const std::vector<int16_t> input = Tone(c.hz, c.amplitude, 2 * Block, start);
+        start += 2 * Block;
+        ManualFeedInput(input.data(), 2 * Block);
+        Pump(2);
+        const float* spectrum = FSOUND_DSP_GetSpectrum();
+        ASSERT_NE(spectrum, nullptr);
+        EXPECT_EQ(PeakBin(spectrum), c.bin) << c.hz << " Hz";
+    }
+    // A tone at a bin's centre measures its amplitude in full scale times the calibration gain 6.
+    const std::vector<int16_t> input = Tone(50 * 44100.0 / 1024, 0.25, 2 * Block, start);
+    ManualFeedInput(input.data(), 2 * Block);
+    Pump(2);
+    EXPECT_NEAR(FSOUND_DSP_GetSpectrum()[50], 0.25 * 6, 0.01);
+    EXPECT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 0));
+    EXPECT_EQ(FSOUND_DSP_GetSpectrum(), nullptr);
+}
+
+namespace {
+std::vector<int> CallOrder;
+void* FirstUnit(void*, void* chain, int length, void*) {
+    CallOrder.push_back(1);
+    for (int i = 0; i < 2 * length; ++i) static_cast<int16_t*>(chain)[i] = 100;
+    return chain;
+}
+int16_t Replacement[2 * Block];
+void* SecondUnit(void* mix, void*, int, void*) {
+    CallOrder.push_back(2);
+    EXPECT_EQ(static_cast<int16_t*>(mix)[0], 0);  // the dry mix stays as mixed
+    for (int16_t& s : Replacement) s = 7;
+    return Replacement;
+}
+void* ThirdUnit(void*, void* chain, int, void* user) {
+    CallOrder.push_back(*static_cast<int*>(user));
+    EXPECT_EQ(chain, Replacement);
+    return nullptr;  // hands on what it was given
+}
+}  // namespace
+
+TEST_F(ManualSound, UnitsRunInPriorityOrderAndHandTheirBuffersOn) {
+    int three = 3;
+    const DspUnit second = FSOUND_DSP_Create(SecondUnit, 303, nullptr);
+    const DspUnit third = FSOUND_DSP_Create(ThirdUnit, 303, &three);
+    const DspUnit first = FSOUND_DSP_Create(FirstUnit, 10, nullptr);
+    CallOrder.clear();
+    Pump(1);
+    EXPECT_TRUE(CallOrder.empty());  // new units are inactive
+    for (DspUnit unit : {first, second, third}) FSOUND_DSP_SetActive(unit, 1);
+    EXPECT_EQ(Pump(1)[0], 7);
+    EXPECT_EQ(CallOrder, (std::vector<int>{1, 2, 3}));
+    FSOUND_DSP_Free(second);
+    FSOUND_DSP_SetActive(third, 0);
+    CallOrder.clear();
+    EXPECT_EQ(Pump(1)[0], 100);
+    EXPECT_EQ(CallOrder, (std::vector<int>{1}));
+    EXPECT_FALSE(FSOUND_DSP_SetActive(second, 1));  // freed: stale
+    FSOUND_DSP_Free(FSOUND_DSP_GetFFTUnit());        // refused: the FFT unit stays
+    EXPECT_TRUE(FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1));
+}
+
+TEST_F(ManualSound, WithoutDevicesInitAndRecordingFail) {
+    FSOUND_Close();
+    ManualSetDevices(false, true);
+    EXPECT_FALSE(FSOUND_Init(44100, 24, 0));
+    EXPECT_EQ(FSOUND_GetError(), ErrInit);
+    ManualSetDevices(true, false);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    const Sample sample = FSOUND_Sample_Alloc(0, 2205, 0x30, 44100, 255, 128, 255);
+    EXPECT_FALSE(FSOUND_Record_StartSample(sample, 1));
+    EXPECT_EQ(FSOUND_GetError(), ErrRecord);
+    EXPECT_FALSE(FSOUND_Init(44100, 24, 0));  // already started
+    EXPECT_EQ(FSOUND_GetError(), ErrBusy);
+}
+
+TEST_F(ManualSound, MissingAndUnreadableFilesOpenNoStream) {
+    WriteConstant("fine.wav", 1, 10);
+    std::system(("printf 'not a sound' > " + root_ + "/noise.mp3").c_str());
+    EXPECT_EQ(FSOUND_Stream_OpenFile("missing.wav", 0x130, 0), Stream::None);
+    EXPECT_EQ(FSOUND_GetError(), ErrFileNotFound);
+    EXPECT_EQ(FSOUND_Stream_OpenFile("noise.mp3", 0x130, 0), Stream::None);
+    EXPECT_EQ(FSOUND_GetError(), ErrFileFormat);
+    EXPECT_EQ(FSOUND_Stream_OpenFile(nullptr, 0x130, 0), Stream::None);
+    EXPECT_NE(FSOUND_Stream_OpenFile("fine.wav", 0x130, 0), Stream::None);
+}
+
+TEST_F(ManualSound, CallsAfterCloseAndOnStaleHandlesFailHarmlessly) {
+    WriteConstant("s.wav", 500, Block);
+    const Stream stream = FSOUND_Stream_OpenFile("s.wav", 0x130, 0);
+    const Sample sample = FSOUND_Sample_Alloc(0, 100, 0x30, 44100, 255, 128, 255);
+    int user = 0;
+    const DspUnit unit = FSOUND_DSP_Create(ThirdUnit, 303, &user);
+    const DspUnit fft = FSOUND_DSP_GetFFTUnit();
+    FSOUND_DSP_SetActive(fft, 1);
+    FSOUND_Stream_Play(0, stream);
+
+    auto expectAllFail = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(FSOUND_Stream_Stop(stream), -1);
+        EXPECT_EQ(FSOUND_Stream_Close(stream), -1);
+        EXPECT_FALSE(FSOUND_Stream_SetPosition(stream, 0));
+        EXPECT_EQ(FSOUND_Stream_Play(0, stream), -1);
+        EXPECT_EQ(FSOUND_PlaySound(FreeChannel, sample), -1);
+        EXPECT_FALSE(FSOUND_Sample_SetLoopPoints(sample, 0, 10));
+        EXPECT_FALSE(FSOUND_Sample_SetMode(sample, 2));
+        EXPECT_FALSE(FSOUND_Record_StartSample(sample, 1));
+        EXPECT_FALSE(FSOUND_DSP_SetActive(unit, 1));
+        EXPECT_FALSE(FSOUND_DSP_SetActive(fft, 1));
+        FSOUND_DSP_Free(unit);
+        EXPECT_EQ(FSOUND_DSP_GetSpectrum(), nullptr);
+        EXPECT_FALSE(FSOUND_IsPlaying(0));
+    };
+    FSOUND_Close();
+    expectAllFail("closed");
+    EXPECT_EQ(FSOUND_Stream_OpenFile("s.wav", 0x130, 0), Stream::None);
+    EXPECT_EQ(FSOUND_Sample_Alloc(0, 100, 0x30, 44100, 255, 128, 255), Sample::None);
+    EXPECT_EQ(FSOUND_DSP_Create(ThirdUnit, 303, nullptr), DspUnit::None);
+    EXPECT_EQ(FSOUND_DSP_GetFFTUnit(), DspUnit::None);
+    EXPECT_FALSE(FSOUND_StopSound(0));
+    EXPECT_FALSE(FSOUND_Record_Stop());
+    FSOUND_Close();  // twice is fine
+    ManualPump(1);
+
+    // Started again, the objects of the earlier run are stale, and so are null handles.
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    EXPECT_NE(FSOUND_Sample_Alloc(0, 100, 0x30, 44100, 255, 128, 255), sample);
+    EXPECT_NE(FSOUND_Stream_OpenFile("s.wav", 0x130, 0), stream);
+    EXPECT_NE(FSOUND_DSP_GetFFTUnit(), fft);
+    expectAllFail("started again");
+    EXPECT_EQ(FSOUND_Stream_Stop(Stream::None), -1);
+    EXPECT_EQ(FSOUND_PlaySound(FreeChannel, Sample::None), -1);
+    EXPECT_FALSE(FSOUND_DSP_SetActive(DspUnit::None, 1));
+    EXPECT_EQ(FSOUND_PlaySound(24, FSOUND_Sample_Alloc(1, 10, 0x30, 44100, 255, 128, 255)), -1);  // no channel 24
+    EXPECT_FALSE(FSOUND_IsPlaying(-1));
+    ManualPump(2);
+}
+
+namespace {
+std::atomic<int> Calls{0};
+std::atomic<bool> InCallback{false};
+void* SlowUnit(void*, void* chain, int, void*) {
+    InCallback.store(true);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    Calls.fetch_add(1);
+    InCallback.store(false);
+    return chain;
+}
+}  // namespace
+
+// The real-time parts with their threads: the mixing thread and the decoder run while the
+// program thread plays, stops and rewinds streams, records, switches units and reads spectra.
+// Under the thread sanitizer this is the run that must stay silent.
+TEST_F(ManualSound, ProgramThreadCallsWhileTheMixingThreadRuns) {
+    std::vector<float> tone(44100);
+    for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<float>(0.3 * std::sin(i * 0.1));
+    WriteFile("t.wav", tone, 1, 22050);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    StartLiveInput();
+    const std::vector<int16_t> input = Tone(300, 0.5, 20 * Block);
+    ManualFeedInput(input.data(), static_cast<int>(input.size()));
+    const DspUnit fft = FSOUND_DSP_GetFFTUnit();
+    FSOUND_DSP_SetActive(fft, 1);
+    const Stream stream = FSOUND_Stream_OpenFile("t.wav", 0x130, 0);
+    ASSERT_NE(stream, Stream::None);
+
+    for (int round = 0; round < 40; ++round) {
+        EXPECT_EQ(FSOUND_Stream_Play(1 + round % 3, stream), 1 + round % 3);
+        const DspUnit unit = FSOUND_DSP_Create(SlowUnit, 303, nullptr);
+        FSOUND_DSP_SetActive(unit, 1);
+        const int64_t before = ManualBlocksTaken();
+        while (ManualBlocksTaken() < before + 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_NE(FSOUND_DSP_GetSpectrum(), nullptr);
+        FSOUND_IsPlaying(1 + round % 3);
+        FSOUND_SetSFXMasterVolume(round * 6);
+        FSOUND_DSP_Free(unit);
+        // Once freed, the unit's callback is not running and never runs again.
+        EXPECT_FALSE(InCallback.load());
+        const int calls = Calls.load();
+        const int64_t freed = ManualBlocksTaken();
+        while (ManualBlocksTaken() < freed + 2) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        EXPECT_EQ(Calls.load(), calls);
+        if (round % 4 == 0) FSOUND_Stream_Stop(stream);
+        if (round % 5 == 0) FSOUND_Stream_SetPosition(stream, 0);
+        if (round % 7 == 0) {
+            FSOUND_DSP_SetActive(fft, 0);
+            FSOUND_DSP_SetActive(fft, 1);
+        }
+    }
+    FSOUND_Stream_Close(stream);
+    FSOUND_Close();
+    EXPECT_GT(Calls.load(), 0);
+}

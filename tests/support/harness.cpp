@@ -5,6 +5,7 @@
 
 #include "engine/banks.h"
 #include "engine/mainloop.h"
+#include "engine/modulation.h"
 #include "engine/media.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -49,6 +50,7 @@ Harness::Harness(uint32_t startMs) {
     media::Reset();
     show::Reset();
     playback::Reset();
+    modulation::Reset();
     ui::Reset();
     panel::Reset();
     mainloop::Reset();

@@ -6,6 +6,7 @@
 #include "engine/banks.h"
 #include "engine/mainloop.h"
 #include "engine/modulation.h"
+#include "engine/movies.h"
 #include "engine/media.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -17,6 +18,7 @@
 #include "platform/display/display.h"
 #include "platform/files/files.h"
 #include "platform/input/input.h"
+#include "platform/movie/movie.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -39,6 +41,7 @@ Harness::Harness(uint32_t startMs) {
     platform::display::SetHeadlessPixelBits(16);
     platform::display::SetHeadlessOpenFails(false);
     platform::input::UseHeadless();
+    platform::movie::UseHeadless();
     platform::input::HeadlessReleaseAll();
     platform::text::UseHeadless();
     platform::dialogs::UseHeadless();
@@ -51,6 +54,7 @@ Harness::Harness(uint32_t startMs) {
     show::Reset();
     playback::Reset();
     modulation::Reset();
+    movies::Reset();
     ui::Reset();
     panel::Reset();
     mainloop::Reset();
@@ -64,6 +68,7 @@ Harness::~Harness() {
     }
     screen::Reset();
     platform::debug::Capture(false);
+    platform::movie::UseReal();
     platform::clock::UseReal();
 }
 

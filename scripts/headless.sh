@@ -38,12 +38,19 @@ headless_wait_until() {
   shift 2
   local tries=$((seconds * 10))
   while [ "$tries" -gt 0 ]; do
-    if "$@"; then return 0; fi
+    # Our server must be alive as well as answering: a server that lost its display number to
+    # another run exits, while the other run's server answers on that number.
     if ! kill -0 "$pid" 2>/dev/null; then return 1; fi
+    if "$@" && kill -0 "$pid" 2>/dev/null; then return 0; fi
     sleep 0.1
     tries=$((tries - 1))
   done
   return 1
+}
+
+# Display :$1 answers and its lock file names our server $2, not another run's.
+headless_display_is_ours() {
+  [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ] && headless_display_answers ":$1"
 }
 
 # Starts Xvfb on the first free display number from HEADLESS_FIRST_DISPLAY and exports DISPLAY.
@@ -63,7 +70,7 @@ headless_start_xvfb() {
     # is now and then turned away; a desktop never resets while its window manager runs.
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$log" 2>&1 &
     pid=$!
-    if headless_wait_until "$pid" 10 headless_display_answers ":$n"; then
+    if headless_wait_until "$pid" 10 headless_display_is_ours "$n" "$pid"; then
       HEADLESS_XVFB_PID=$pid
       export DISPLAY=":$n"
       return 0

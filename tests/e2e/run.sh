@@ -10,116 +10,23 @@
 # Every wait is bounded, so a hung program is a FAIL, never a hung suite.
 set -euo pipefail
 
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
-BUILD=$(cd "$1" && pwd)
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-
-for tool in Xvfb xdotool xdpyinfo xwininfo import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "missing $tool: run scripts/install-deps" >&2
-    exit 2
-  fi
-done
-for file in livestage musicstage e2e_wmclose stage; do
-  if [ ! -e "$BUILD/$file" ]; then
-    echo "missing $BUILD/$file: build everything first (cmake --build $BUILD)" >&2
-    exit 2
-  fi
-done
-
-# shellcheck source=scripts/headless.sh
-source "$ROOT/scripts/headless.sh"
-# Always our own X server: the tests press keys and take screenshots.
-headless_start --private
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX")
-PID=""      # the program under test
-STATUS=""   # its exit status once reaped
-WINDOW=""   # its "Preview" window
-SHOT=""     # the last screenshot
-REASON=""   # why the current case failed
-passed=0
-failed=0
-
-# shellcheck disable=SC2317  # run by the EXIT trap
-cleanup() {
-  stop_program
-  headless_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+use_build_dir "$@"
+require_tools Xvfb xdotool xdpyinfo xwininfo import convert
+require_built livestage musicstage e2e_wmclose stage
+start_session e2e
 
 # Each program runs in its own copy of the stage folder, so nothing it writes reaches the build.
 for program in livestage musicstage; do
   cp -a "$BUILD/stage" "$WORK/$program"
 done
 
-# Screen geometry: the 640x480 frame doubled to 1280x960 on the 1280x1024 screen, 32-pixel bars
-# above and below. The prompt's frame area 436..639 x 471..479 becomes this screen rectangle.
-PROMPT_AREA=408x18+872+974
+# Rectangles of the screen (see PROMPT_AREA in lib.sh) and the colour that counts as black.
 ABOVE_PROMPT=1280x942+0+32     # the whole picture above the prompt's rows
 TOP_BAR=1280x32+0+0
 BOTTOM_BAR=1280x32+0+992
 BLACK_AT_MOST=0.03             # brightest channel value, 0..1, still counted as black
-WHITE_AT_LEAST=80%             # darkest channel value a white-ish pixel has
-PROMPT_MIN_PIXELS=30           # white-ish pixels that show the prompt text is there
-
-# --- the program under test ---
-
-start_program() {
-  local program=$1
-  (cd "$WORK/$program" && exec "$BUILD/$program") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
-  PID=$!
-  WINDOW=""
-}
-
-# Sets STATUS to the program's exit status; call only once it has ended.
-reap() {
-  STATUS=0
-  wait "$PID" || STATUS=$?
-  PID=""
-}
-
-# The end of the program's stderr on one line, for failure reasons.
-stderr_tail() {
-  tail -c 400 "$WORK/stderr" | tr '\n' ' '
-}
-
-died_reason() {
-  reap
-  REASON="$1: exited with status $STATUS; stderr: $(stderr_tail)"
-}
-
-stop_program() {
-  [ -n "$PID" ] || return 0
-  kill "$PID" 2>/dev/null || true
-  for _ in $(seq 20); do
-    kill -0 "$PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$PID" 2>/dev/null || true
-  wait "$PID" 2>/dev/null || true
-  PID=""
-}
-
-# Waits up to 15 s for the program's visible window; sets WINDOW. Found by the process id it
-# records on the window (_NET_WM_PID), so the cases that are not about the title do not depend on it.
-wait_window() {
-  for _ in $(seq 75); do
-    WINDOW=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | head -n 1) || true
-    [ -n "$WINDOW" ] && return 0
-    if ! kill -0 "$PID" 2>/dev/null; then
-      died_reason "no window"
-      return 1
-    fi
-    sleep 0.2
-  done
-  REASON="no visible window after 15 s"
-  return 1
-}
 
 # Fails unless the program is still running a moment after what it was just sent ($1) and its
 # window is still on screen.
@@ -135,50 +42,11 @@ expect_running_after() {
   fi
 }
 
-# Waits up to $1 seconds for the program to end; sets STATUS.
-wait_exit() {
-  local tenths=$(($1 * 10))
-  while [ "$tenths" -gt 0 ] && kill -0 "$PID" 2>/dev/null; do
-    sleep 0.1
-    tenths=$((tenths - 1))
-  done
-  if kill -0 "$PID" 2>/dev/null; then
-    REASON="still running $1 s after $2"
-    return 1
-  fi
-  reap
-}
-
-# --- input: the program polls held state each frame, so everything stays down a while ---
-
-hold_keys() {
-  xdotool keydown "$@"
-  sleep 0.3
-  xdotool keyup "$@"
-}
-
-right_click() {
-  xdotool mousemove 640 512 mousedown 3
-  sleep 0.2
-  xdotool mouseup 3
-}
-
 # --- the screen ---
-
-shoot() {
-  SHOT="$WORK/shot.png"
-  timeout 10 import -window root "$SHOT"
-}
 
 # Brightest channel value (0..1) in a rectangle of the last screenshot.
 brightest() {
   convert "$SHOT" -crop "$1" +repage -channel RGB -separate -evaluate-sequence Max -format '%[fx:maxima]' info:
-}
-
-# Number of white-ish pixels (every channel bright) in a rectangle of the last screenshot.
-white_pixels() {
-  convert "$SHOT" -crop "$1" +repage -channel RGB -separate -evaluate-sequence Min \
-    -threshold "$WHITE_AT_LEAST" -format '%[fx:round(mean*w*h)]' info:
 }
 
 # Bounding box WxH+X+Y of the white-ish pixels on the whole screen.
@@ -214,54 +82,12 @@ expect_picture() {
   fi
 }
 
-# Pixels of the prompt area that differ between the prompt's screenshot and the last one.
-prompt_area_changes() {
-  convert "$WORK/prompt.png" "$SHOT" -crop "$PROMPT_AREA" +repage -compose difference -composite \
-    -channel RGB -separate -evaluate-sequence Max -threshold 10% -format '%[fx:round(mean*w*h)]' info:
-}
-
-# Keeps the screenshot that shows the prompt, to tell later when the show has replaced it.
-prompt_shown() {
-  shoot && [ "$(white_pixels "$PROMPT_AREA")" -ge "$PROMPT_MIN_PIXELS" ] && cp "$SHOT" "$WORK/prompt.png"
-}
-
-# The show has drawn over the prompt: the prompt area no longer looks as it did, whatever the
-# show puts there.
-prompt_gone() {
-  shoot && [ "$(prompt_area_changes)" -ge "$PROMPT_MIN_PIXELS" ]
-}
-
-# Waits up to $1 seconds for the screen check $2 while the program runs; $3 says what failed.
-wait_screen() {
-  local deadline=$((SECONDS + $1))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if ! kill -0 "$PID" 2>/dev/null; then
-      died_reason "$3"
-      return 1
-    fi
-    "$2" && return 0
-    sleep 0.3
-  done
-  REASON="$3 after $1 s"
-  return 1
-}
-
-# Start-up up to the running show: window, prompt, right click, prompt gone.
+# Start-up up to the running show in the program's own stage copy: window, prompt, right click,
+# prompt gone.
 start_show() {
-  start_program "$1"
+  start_program "$1" "$WORK/$1"
   wait_window || return 1
-  wait_screen 10 prompt_shown "no prompt on screen" || return 1
-  right_click
-  wait_screen 5 prompt_gone "prompt still on screen after the right click" || return 1
-}
-
-end_with_shift_escape() {
-  hold_keys Shift_L Escape
-  wait_exit 10 "Shift+Escape" || return 1
-  if [ "$STATUS" -ne 0 ]; then
-    REASON="Shift+Escape ended it with status $STATUS; stderr: $(stderr_tail)"
-    return 1
-  fi
+  pass_prompt 10
 }
 
 # --- cases ---
@@ -273,8 +99,6 @@ unreachable_display() {
   echo ":$n"
 }
 
-# Without a display the program reports the missing window and ends with 255; it neither hangs,
-# nor aborts, nor leaves a core file.
 # The working show's checksum in a stage folder (any case of Data/PREF.BIN), or "none".
 working_show_state() {
   local file
@@ -282,6 +106,8 @@ working_show_state() {
   if [ -n "$file" ]; then md5sum <"$file"; else echo none; fi
 }
 
+# Without a display the program reports the missing window and ends with 255; it neither hangs,
+# nor aborts, nor leaves a core file.
 case_no_display() {
   local program=$1 dir="$WORK/$1" display status
   for display in "" "$(unreachable_display)"; do
@@ -325,7 +151,7 @@ case_no_display() {
 
 # The program's window is titled "Preview" and covers the whole screen.
 case_preview_window() {
-  start_program livestage
+  start_program livestage "$WORK/livestage"
   wait_window || return 1
   local titled geometry
   titled=$(xdotool search --onlyvisible --name '^Preview$' 2>/dev/null | head -n 1) || true
@@ -345,7 +171,7 @@ case_preview_window() {
 # The frame is doubled with black bars above and below, the loading picture fills it, and the
 # prompt sits at the frame's bottom right, the only white on screen (the picture has none).
 case_prompt_on_screen() {
-  start_program livestage
+  start_program livestage "$WORK/livestage"
   wait_window || return 1
   wait_screen 10 prompt_shown "no prompt on screen" || return 1
   expect_black "$TOP_BAR" "bar above the picture" || return 1
@@ -369,7 +195,7 @@ case_show_ends_on_shift_escape() {
 
 # A click far shorter than a frame, released before the next poll, still gets past the prompt.
 case_quick_click_passes_prompt() {
-  start_program livestage
+  start_program livestage "$WORK/livestage"
   wait_window || return 1
   wait_screen 10 prompt_shown "no prompt on screen" || return 1
   xdotool mousemove 640 512 mousedown 3 mouseup 3
@@ -391,20 +217,6 @@ case_escape_and_close_keep_running() {
   end_with_shift_escape
 }
 
-run_case() {
-  local name=$1
-  shift
-  REASON=""
-  if "$@"; then
-    echo "PASS $name"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $name: ${REASON:-unknown}"
-    failed=$((failed + 1))
-  fi
-  stop_program
-}
-
 run_case "no display: livestage" case_no_display livestage
 run_case "no display: musicstage" case_no_display musicstage
 run_case "window titled Preview covers the screen" case_preview_window
@@ -414,5 +226,4 @@ run_case "show ends on Shift+Escape: musicstage" case_show_ends_on_shift_escape 
 run_case "quick click passes the prompt" case_quick_click_passes_prompt
 run_case "Escape and close request keep it running" case_escape_and_close_keep_running
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_cases

@@ -10,147 +10,24 @@
 # Every wait is bounded, so a hung program is a FAIL, never a hung suite.
 set -euo pipefail
 
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
-BUILD=$(cd "$1" && pwd)
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
-
-for tool in Xvfb xdotool xdpyinfo import convert od cmp; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "missing $tool: run scripts/install-deps" >&2
-    exit 2
-  fi
-done
-for file in livestage musicstage stage; do
-  if [ ! -e "$BUILD/$file" ]; then
-    echo "missing $BUILD/$file: build everything first (cmake --build $BUILD)" >&2
-    exit 2
-  fi
-done
-
-# shellcheck source=scripts/headless.sh
-source "$ROOT/scripts/headless.sh"
-headless_start --private
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/e2e-showfiles.XXXXXX")
-STAGE="$WORK/stage"
-PID=""      # the program under test
-STATUS=""   # its exit status once reaped
-SHOT=""     # the last screenshot
-REASON=""   # why the current case failed
-passed=0
-failed=0
-
-# shellcheck disable=SC2317  # run by the EXIT trap
-cleanup() {
-  stop_program
-  headless_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+use_build_dir "$@"
+require_tools Xvfb xdotool xdpyinfo import convert od cmp
+require_built livestage musicstage stage
+start_session e2e-showfiles
 
 # The stage folder without any data file: no settings, no working show.
+STAGE="$WORK/stage"
 cp -a "$BUILD/stage" "$STAGE"
 find "$STAGE/Data" -maxdepth 1 \( -iname 'pref.bin*' -o -iname 'settings.bin*' \) -delete
 PREF="$STAGE/Data/PREF.BIN"
 
-# The prompt's frame area 436..639 x 471..479, doubled on the 1280x1024 screen below a 32-pixel bar.
-PROMPT_AREA=408x18+872+974
-WHITE_AT_LEAST=80%
-PROMPT_MIN_PIXELS=30
-
-# --- the program under test ---
-
-start_program() {
-  (cd "$STAGE" && exec "$BUILD/$1") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
-  PID=$!
-}
-
-reap() {
-  STATUS=0
-  wait "$PID" || STATUS=$?
-  PID=""
-}
-
-stderr_tail() {
-  tail -c 400 "$WORK/stderr" | tr '\n' ' '
-}
-
-stop_program() {
-  [ -n "$PID" ] || return 0
-  kill "$PID" 2>/dev/null || true
-  for _ in $(seq 20); do
-    kill -0 "$PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -KILL "$PID" 2>/dev/null || true
-  wait "$PID" 2>/dev/null || true
-  PID=""
-}
-
-shoot() {
-  SHOT="$WORK/shot.png"
-  timeout 10 import -window root "$SHOT"
-}
-
-white_pixels() {
-  convert "$SHOT" -crop "$1" +repage -channel RGB -separate -evaluate-sequence Min \
-    -threshold "$WHITE_AT_LEAST" -format '%[fx:round(mean*w*h)]' info:
-}
-
-prompt_area_changes() {
-  convert "$WORK/prompt.png" "$SHOT" -crop "$PROMPT_AREA" +repage -compose difference -composite \
-    -channel RGB -separate -evaluate-sequence Max -threshold 10% -format '%[fx:round(mean*w*h)]' info:
-}
-
-prompt_shown() {
-  shoot && [ "$(white_pixels "$PROMPT_AREA")" -ge "$PROMPT_MIN_PIXELS" ] && cp "$SHOT" "$WORK/prompt.png"
-}
-
-prompt_gone() {
-  shoot && [ "$(prompt_area_changes)" -ge "$PROMPT_MIN_PIXELS" ]
-}
-
-# Waits up to $1 seconds for the screen check $2 while the program runs; $3 says what failed.
-wait_screen() {
-  local deadline=$((SECONDS + $1))
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    if ! kill -0 "$PID" 2>/dev/null; then
-      reap
-      REASON="$3: exited with status $STATUS; stderr: $(stderr_tail)"
-      return 1
-    fi
-    "$2" && return 0
-    sleep 0.3
-  done
-  REASON="$3 after $1 s"
-  return 1
-}
-
 # One run: start, right click past the prompt, Shift+Escape, exit status 0.
 run_show() {
-  start_program "$1"
-  wait_screen 15 prompt_shown "$1: no prompt on screen" || return 1
-  xdotool mousemove 640 512 mousedown 3
-  sleep 0.2
-  xdotool mouseup 3
-  wait_screen 5 prompt_gone "$1: prompt still on screen after the right click" || return 1
-  xdotool keydown Shift_L Escape
-  sleep 0.3
-  xdotool keyup Shift_L Escape
-  for _ in $(seq 100); do
-    kill -0 "$PID" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$PID" 2>/dev/null; then
-    REASON="$1: still running 10 s after Shift+Escape"
-    return 1
-  fi
-  reap
-  if [ "$STATUS" -ne 0 ]; then
-    REASON="$1: Shift+Escape ended it with status $STATUS; stderr: $(stderr_tail)"
+  start_program "$1" "$STAGE"
+  if ! pass_prompt 15 || ! end_with_shift_escape; then
+    REASON="$1: $REASON"
     return 1
   fi
 }
@@ -275,22 +152,7 @@ case_show_loads_in_next_runs() {
   done
 }
 
-run_case() {
-  local name=$1
-  shift
-  REASON=""
-  if "$@"; then
-    echo "PASS $name"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $name: ${REASON:-unknown}"
-    failed=$((failed + 1))
-  fi
-  stop_program
-}
-
 run_case "fresh start writes the smallest working show" case_fresh_start_writes_smallest_show
 run_case "a show written by one run loads in the next: livestage and musicstage" case_show_loads_in_next_runs
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_cases

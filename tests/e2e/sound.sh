@@ -10,44 +10,13 @@
 # Every wait is bounded.
 set -euo pipefail
 
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "usage: $0 BUILD_DIR" >&2
-  exit 2
-fi
-BUILD=$(cd "$1" && pwd)
-ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+use_build_dir "$@"
+require_built e2e_sound_tone
+require_tools pulseaudio pactl
+start_session sound-e2e
 TONE="$BUILD/e2e_sound_tone"
-if [ ! -x "$TONE" ]; then
-  echo "missing $TONE: build everything first (cmake --build $BUILD)" >&2
-  exit 2
-fi
-for tool in pulseaudio pactl; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "missing $tool: run scripts/install-deps" >&2
-    exit 2
-  fi
-done
-
-# shellcheck source=scripts/headless.sh
-source "$ROOT/scripts/headless.sh"
-headless_start --private
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/sound-e2e.XXXXXX")
-LISTENER=""  # the recording instance while it runs
-REASON=""
-passed=0
-failed=0
-
-# shellcheck disable=SC2317  # run by the EXIT trap
-cleanup() {
-  if [ -n "$LISTENER" ]; then
-    kill "$LISTENER" 2>/dev/null || true
-    wait "$LISTENER" 2>/dev/null || true
-  fi
-  headless_stop
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
 
 if [ -n "$HEADLESS_PULSE_PID" ]; then
   timeout 5 pactl load-module module-null-sink sink_name=tone >/dev/null
@@ -79,24 +48,24 @@ case_starts_on_the_server() {
 # A tone file ($1 at $2 Hz) played into the sink "tone" shows up in what a second instance records
 # from its monitor: the spectrum peaks in the tone's bin and the sample ring holds it.
 case_recorded_tone_reaches_the_sensors() {
-  local file=$1 hz=$2 status=0
+  local file=$1 hz=$2
   needs_server || return 1
   if ! tone write "$file" "$hz"; then
     REASON="could not write $file: $(tr '\n' ' ' <"$WORK/stderr")"
     return 1
   fi
+  # The listener is the program under test: a failed case or the exit stops it.
   (cd "$WORK" && PULSE_SOURCE=tone.monitor timeout -k 2 20 "$TONE" listen "$hz" 10) \
     >"$WORK/listen.out" 2>"$WORK/listen.err" &
-  LISTENER=$!
+  PID=$!
   sleep 0.5
   if ! PULSE_SINK=tone tone play "$file"; then
     REASON="playing $file failed: $(tr '\n' ' ' <"$WORK/stderr")"
     return 1
   fi
-  wait "$LISTENER" || status=$?
-  LISTENER=""
-  if [ "$status" -ne 0 ]; then
-    REASON="listener ended with $status: $(tr '\n' ' ' <"$WORK/listen.err")"
+  reap
+  if [ "$STATUS" -ne 0 ]; then
+    REASON="listener ended with $STATUS: $(tr '\n' ' ' <"$WORK/listen.err")"
     return 1
   fi
 }
@@ -116,23 +85,9 @@ case_no_server_no_start() {
   fi
 }
 
-run_case() {
-  local name=$1
-  shift
-  REASON=""
-  if "$@"; then
-    echo "PASS $name"
-    passed=$((passed + 1))
-  else
-    echo "FAIL $name: ${REASON:-unknown}"
-    failed=$((failed + 1))
-  fi
-}
-
 run_case "sound library starts on PulseAudio" case_starts_on_the_server
 run_case "recorded WAV tone reaches the spectrum and the ring" case_recorded_tone_reaches_the_sensors tone.wav 1000
 run_case "recorded MP3 tone reaches the spectrum and the ring" case_recorded_tone_reaches_the_sensors tone.mp3 2000
 run_case "no sound server: the library does not start" case_no_server_no_start
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+finish_cases

@@ -1,6 +1,4 @@
 #include "effects/kit.h"
 
-// The kit's tables are not built yet.
-void BuildColorTables() {}
+// The lens-flare tables are not built yet.
 void InitLensFlare() {}
-void BuildWaveMap(int32_t) {}

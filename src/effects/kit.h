@@ -2,6 +2,4 @@
 #include <cstdint>
 
 // The rendering kit's start-up work.
-void BuildColorTables();
 void InitLensFlare();
-void BuildWaveMap(int32_t kind);

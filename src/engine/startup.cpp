@@ -4,6 +4,8 @@
 
 #include "effects/blank.h"
 #include "effects/kit.h"
+#include "effects/kit/colortables.h"
+#include "effects/kit/remap.h"
 #include "engine/assets.h"
 #include "engine/banks.h"
 #include "engine/catalogue.h"
@@ -84,7 +86,7 @@ void StartupStage(int stage) {
             analysis::EnableFftUnit();
             break;
         case 3:
-            BuildColorTables();
+            tables::BuildColorTables();
             InitLensFlare();
             break;
         case 4:

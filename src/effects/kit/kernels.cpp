@@ -1,0 +1,195 @@
+#include "effects/kit/kernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "effects/kit/colortables.h"
+#include "engine/banks.h"
+#include "engine/screen.h"
+#include "engine/show.h"
+
+namespace kernels {
+
+int32_t SmoothFrameToggle;
+uint8_t BackbumpHeights[640 * 480];
+char BackbumpCacheName[256];
+uint8_t BackbumpCacheMode;
+RotoWaveStateRecord RotoWaveState;
+
+void Reset() {
+    SmoothFrameToggle = 0;
+    std::memset(BackbumpHeights, 0, sizeof BackbumpHeights);
+    std::memset(BackbumpCacheName, 0, sizeof BackbumpCacheName);
+    BackbumpCacheMode = 0;
+    RotoWaveState = RotoWaveStateRecord{};
+}
+
+}  // namespace kernels
+
+using namespace kernels;
+
+namespace {
+
+constexpr int Pixels = 640 * 480;
+
+// The average of two pixels field by field, with fields at bits 11-15, 6-10 and 0-4, all three at
+// once: (a + b) >> 1 is (a >> 1) + (b >> 1), plus 1 where both lowest bits are set, and no halved
+// sum spills into the next field. Bit 5 comes out 0.
+inline uint16_t Average(uint32_t p, uint32_t q) {
+    constexpr uint32_t High = 0xF79E;  // every field but its lowest bit
+    constexpr uint32_t Low = 0x0841;   // the fields' lowest bits
+    return static_cast<uint16_t>(((p & High) >> 1) + ((q & High) >> 1) + (p & q & Low));
+}
+
+// trunc(value) modulo 2^32 as a signed 32-bit integer: the 16.16 coordinates and the wave
+// amplitudes wrap rather than overflow. Infinities and not-a-number (from a non-finite zoom,
+// angle or amplitude) give 0.
+int32_t WrapToInt32(double value) {
+    if (!std::isfinite(value)) return 0;
+    double whole = std::trunc(value);
+    if (std::fabs(whole) >= 9.0e18) whole = std::fmod(whole, 4294967296.0);  // exact
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(whole)));
+}
+
+inline double F(double e) { return static_cast<double>(static_cast<float>(e)); }
+
+// An RGB565 texel with `light` added to each 8-bit channel, clamped to 0..255; light 0 gives the
+// texel back unchanged.
+inline uint16_t Lighten(uint32_t texel, int light) {
+    const int r = std::clamp(static_cast<int>((texel >> 8) & 0xF8) + light, 0, 255);
+    const int g = std::clamp(static_cast<int>((texel >> 3) & 0xFC) + light, 0, 255);
+    const int b = std::clamp(static_cast<int>((texel & 0x1F) << 3) + light, 0, 255);
+    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+// A light-map coordinate: trunc(t) + 128 when it lies in 0..255, else 255 (also for not-a-number,
+// from a zero scale).
+inline int MapCoordinate(double t) { return (t > -129.0 && t < 128.0) ? static_cast<int>(t) + 128 : 255; }
+
+}  // namespace
+
+void SmoothFrame() {
+    const int32_t was = SmoothFrameToggle;
+    SmoothFrameToggle ^= 1;
+    uint16_t* px = screen::FramePixels;
+    if (was == 1) {
+        // Horizontal: each pixel from its new left and old right neighbour, running on across row
+        // ends; row 0, pixel 640 and the last pixel keep their values.
+        uint32_t left = px[640];
+        for (int j = 641; j <= Pixels - 2; ++j) {
+            left = Average(left, px[j + 1]);
+            px[j] = static_cast<uint16_t>(left);
+        }
+    } else {
+        // Vertical: each pixel from the smoothed pixel above and the old one below; row 0, pixel
+        // 640, the last pixel of row 478 and row 479 keep their values.
+        for (int j = 641; j <= Pixels - 642; ++j) px[j] = Average(px[j - 640], px[j + 640]);
+    }
+}
+
+void ShadeBackbump(int32_t lightX, int32_t lightY, float scale, int32_t mode) {
+    const int slide = playback::CurrentSlide;
+    const char* name = show::SlideBackgroundNames[slide][1];
+    const bool movie = show::SlideBackgroundMovieNames[slide][1][0] != '\0';
+    const uint8_t modeByte = static_cast<uint8_t>(mode & 0xFF);
+    if (movie || modeByte != BackbumpCacheMode || std::strncmp(name, BackbumpCacheName, show::NameBytes) != 0) {
+        BackbumpCacheMode = modeByte;
+        const size_t length = strnlen(name, show::NameBytes);
+        std::memcpy(BackbumpCacheName, name, length);
+        BackbumpCacheName[length] = '\0';
+        const uint16_t* picture = banks::BackgroundImages[1];
+        for (int i = 0; i < Pixels; ++i) {
+            const uint32_t p = picture[i];
+            const uint32_t h = ((p >> 11) + ((p >> 6) & 31) + (p & 31)) / 3 * 8;  // 0..248
+            BackbumpHeights[i] = static_cast<uint8_t>(mode == 1 ? 255 - h : h);
+        }
+    }
+
+    // The light's pull at each column and row is the same for every pixel of it, so both are
+    // divided once here. Formed in double precision, so no light position can overflow.
+    double pullX[640], pullY[480];
+    for (int x = 0; x < 640; ++x) pullX[x] = (static_cast<double>(x) - 320 - lightX) / scale;
+    for (int y = 0; y < 480; ++y) pullY[y] = (static_cast<double>(y) - 240 - lightY) / scale;
+
+    const uint8_t* h = BackbumpHeights;
+    const uint16_t* light = banks::LightMaps[0];
+    const uint16_t* picture = banks::BackgroundImages[0];
+    uint16_t* frame = screen::FramePixels;
+    for (int y = 1; y <= 478; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const int i = y * 640 + x;
+            const int u = MapCoordinate(static_cast<double>(h[i + 1] - h[i - 1]) - pullX[x]);
+            const int v = MapCoordinate(static_cast<double>(h[i + 640] - h[i - 640]) - pullY[y]);
+            const int level = light[v * 256 + u] & 31;  // light maps hold levels 0..31
+            frame[i] = tables::ShadeTable[picture[i]][level];
+        }
+    }
+}
+
+void RenderRotoWave(int32_t texture, float zoom, int32_t stepWaveU, float waveU, int32_t stepWaveV, float waveV,
+                    int32_t stepRippleU, float rippleU, float shadeU, int32_t stepRippleV, float rippleV,
+                    float shadeV, float rotationSpeed, int32_t moveU, int32_t moveV) {
+    RotoWaveStateRecord& s = RotoWaveState;
+    // A zoom below the floor (or not a number) draws as the floor.
+    const float z = zoom >= 0.0001f ? zoom : 0.0001f;
+    const double theta = s.Angle * 3.14159265359 / 180;
+    const double c = std::cos(theta), sn = std::sin(theta);
+
+    // Pixel (0, 0)'s coordinates, so that texel (128, 128) plus the offsets sits at the centre.
+    const double a = 320 / static_cast<double>(z), b = 240 / static_cast<double>(z);
+    const uint32_t u0 = static_cast<uint32_t>(WrapToInt32(65536 * F(s.OffsetU + (128 - (c * a - sn * b)))));
+    const uint32_t v0 = static_cast<uint32_t>(WrapToInt32(65536 * F(s.OffsetV + (128 - (sn * a + c * b)))));
+    const uint32_t dUdx = static_cast<uint32_t>(WrapToInt32(F(65536 * c) / z));
+    const uint32_t dVdx = static_cast<uint32_t>(WrapToInt32(F(65536 * sn) / z));
+    const uint32_t dUdy = static_cast<uint32_t>(WrapToInt32(-F(65536 * sn) / z));
+    const uint32_t dVdy = dUdx;
+
+    // One period of a sine over 256 steps at each amplitude. The wave and ripple tables matter
+    // only modulo 256; the shade tables are read a quarter period behind the ripple (k - 64).
+    uint8_t waveUTable[256], waveVTable[256], rippleUTable[256], rippleVTable[256];
+    int16_t shadeUBehind[256], shadeVBehind[256];
+    for (int i = 0; i < 256; ++i) {
+        const double sine = std::sin(static_cast<double>(i * 360) * 0.00390625 * 3.14159265359 / 180);
+        waveUTable[i] = static_cast<uint8_t>(WrapToInt32(sine * waveU));
+        waveVTable[i] = static_cast<uint8_t>(WrapToInt32(sine * waveV));
+        rippleUTable[i] = static_cast<uint8_t>(WrapToInt32(sine * rippleU));
+        rippleVTable[i] = static_cast<uint8_t>(WrapToInt32(sine * rippleV));
+        shadeUBehind[(i + 64) & 255] = static_cast<int16_t>(WrapToInt32(sine * shadeU));
+        shadeVBehind[(i + 64) & 255] = static_cast<int16_t>(WrapToInt32(sine * shadeV));
+    }
+
+    const uint16_t* tex = banks::TextureImages[std::clamp(texture, 0, banks::TextureSlots - 1)];
+    const uint32_t phaseWaveU = s.PhaseWaveU, phaseWaveV = s.PhaseWaveV;
+    const uint32_t phaseRippleU = s.PhaseRippleU, phaseRippleV = s.PhaseRippleV;
+    uint16_t* out = screen::FramePixels;
+    uint32_t rowU = u0, rowV = v0;
+    for (int y = 0; y < 480; ++y) {
+        uint32_t cu = rowU, cv = rowV;
+        for (int x = 0; x < 640; ++x) {
+            const uint32_t u = (cu >> 16) & 255, v = (cv >> 16) & 255;
+            const uint32_t t1 = waveUTable[(v + phaseWaveU) & 255];
+            const uint32_t t2 = waveVTable[(u + phaseWaveV) & 255];
+            const uint32_t k4 = (t1 + u + phaseRippleU) & 255;
+            const uint32_t k3 = (t2 + v + phaseRippleV) & 255;
+            const uint32_t column = (rippleUTable[k4] + t1 + u) & 255;
+            const uint32_t row = (rippleVTable[k3] + t2 + v) & 255;
+            const uint32_t texel = tex[row * 256 + column];
+            const int light = static_cast<int16_t>(shadeUBehind[k4] + shadeVBehind[k3]);  // a 16-bit sum
+            *out++ = Lighten(texel, light);
+            cu += dUdx;
+            cv += dVdx;
+        }
+        rowU += dUdy;
+        rowV += dVdy;
+    }
+
+    // Phases wrap at 256; unsigned sums, so no step can overflow.
+    s.PhaseWaveV = static_cast<uint8_t>(s.PhaseWaveV + static_cast<uint32_t>(stepWaveV));
+    s.PhaseWaveU = static_cast<uint8_t>(s.PhaseWaveU + static_cast<uint32_t>(stepWaveU));
+    s.PhaseRippleU = static_cast<uint8_t>(s.PhaseRippleU + static_cast<uint32_t>(stepRippleU));
+    s.PhaseRippleV = static_cast<uint8_t>(s.PhaseRippleV + static_cast<uint32_t>(stepRippleV));
+    s.OffsetU = static_cast<float>(moveU + static_cast<double>(s.OffsetU));
+    s.OffsetV = static_cast<float>(moveV + static_cast<double>(s.OffsetV));
+    s.Angle = static_cast<float>(s.Angle + static_cast<double>(rotationSpeed));
+}

@@ -1,0 +1,423 @@
+#include "effects/kit/raster.h"
+
+#include <utility>
+
+#include "effects/kit/colortables.h"
+#include "engine/banks.h"
+#include "engine/startup.h"
+
+namespace raster {
+
+RasterRecord RasterState = {
+    .Vertices = {},
+    .EdgeStart = {},
+    .EdgeEnd = {},
+    .EdgeLeftX = {}, .EdgeLeftU = {}, .EdgeLeftV = {}, .EdgeLeftMapU = {}, .EdgeLeftMapV = {},
+    .EdgeRightX = {}, .EdgeRightU = {}, .EdgeRightV = {}, .EdgeRightMapU = {}, .EdgeRightMapV = {},
+    .SpanEnd = nullptr,
+    .StepU = 0, .StepV = 0, .StepMapU = 0, .StepMapV = 0,
+    .RasterTarget = nullptr,
+    .RasterTexture = banks::TextureImages[0],
+    .RasterLightMap = banks::LightMaps[0],
+    .RasterBumpMap = banks::BumpMaps[0],
+    .SrcLevel = 0, .DstLevel = 0, .ShadeLevel = 0, .OutLevel = 0,
+};
+
+namespace {
+
+// What a filler reads and how it writes a pixel.
+enum class Texel {
+    Blend,         // texture pair, texel 0 transparent, blended, shaded at OutLevel
+    BlendBright,   // texture pair, blended, shaded at 10
+    Shaded,        // texture pair, shaded at ShadeLevel
+    Lit,           // map-pair texel, light at the texture pair
+    BumpLit,       // map-pair texel, light at the bump-displaced texture pair
+    BumpLitBlend,  // as BumpLit, blended with the frame
+    LitBlend,      // the bump-lit texel blended with the frame and shaded again
+};
+
+constexpr bool UsesMapPair(Texel k) { return k >= Texel::Lit; }
+
+// A value stored in 32 bits with wrap-around: texture coordinates are taken modulo 256, so only
+// the low bits of a far-off coordinate matter, and the wrap is exact there.
+inline int32_t Wrap(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
+
+// The DivTable column of a whole-unit difference; differences beyond the table's +-1024 (texture
+// coordinates far outside 0..255) take the nearest column instead of reading outside the row.
+inline int DivColumn(int64_t difference) {
+    const int64_t column = difference + 1024;
+    return column < 0 ? 0 : column > 2047 ? 2047 : int(column);
+}
+
+// An edge's attributes in the order of RasterVertex after Y: X, U, V, MapU, MapV.
+constexpr int AttributeCount = 5;
+
+struct EdgeTables {
+    int32_t* table[AttributeCount];
+};
+
+EdgeTables LeftTables() {
+    RasterRecord& r = RasterState;
+    return {{r.EdgeLeftX, r.EdgeLeftU, r.EdgeLeftV, r.EdgeLeftMapU, r.EdgeLeftMapV}};
+}
+
+EdgeTables RightTables() {
+    RasterRecord& r = RasterState;
+    return {{r.EdgeRightX, r.EdgeRightU, r.EdgeRightV, r.EdgeRightMapU, r.EdgeRightMapV}};
+}
+
+inline int32_t Attribute(const RasterVertex& v, int k) {
+    switch (k) {
+        case 0: return v.X;
+        case 1: return v.U;
+        case 2: return v.V;
+        case 3: return v.MapU;
+        default: return v.MapV;
+    }
+}
+
+inline void SetAttribute(RasterVertex& v, int k, int32_t value) {
+    switch (k) {
+        case 0: v.X = value; break;
+        case 1: v.U = value; break;
+        case 2: v.V = value; break;
+        case 3: v.MapU = value; break;
+        default: v.MapV = value; break;
+    }
+}
+
+// Steps X, the texture pair and (with mapPair) the map pair from EdgeStart to EdgeEnd into the
+// tables, clamping to the frame's rows: rows above 0 are pre-stepped away, rows from 479 on are
+// not stored, and the end row is left to the next edge. Far-off vertices are stepped in 64 bits,
+// which gives the 32-bit results wherever those do not overflow.
+void StepEdge(const EdgeTables& tables, bool mapPair) {
+    RasterVertex& start = RasterState.EdgeStart;
+    RasterVertex& end = RasterState.EdgeEnd;
+    if (end.Y <= 0 || start.Y >= LastRow) return;
+    const int64_t dy = int64_t(end.Y) - start.Y;
+    if (dy == 0) return;
+    const int count = mapPair ? AttributeCount : 3;
+    int32_t step[AttributeCount];
+    for (int k = 0; k < count; ++k) step[k] = Wrap((int64_t(Attribute(end, k)) - Attribute(start, k)) * 256 / dy);
+    if (end.Y > LastRow) end.Y = LastRow;
+    if (start.Y < 0) {
+        // Rounds toward minus infinity (arithmetic shift), in whole units.
+        for (int k = 0; k < count; ++k)
+            SetAttribute(start, k, Wrap(Attribute(start, k) - ((int64_t(start.Y) * step[k]) >> 8)));
+        start.Y = 0;
+    }
+    for (int k = 0; k < count; ++k) {
+        int32_t* table = tables.table[k];
+        uint32_t value = uint32_t(Attribute(start, k)) << 8;
+        for (int y = start.Y; y < end.Y; ++y, value += uint32_t(step[k])) table[y] = int32_t(value);
+    }
+}
+
+// The Fast fillers' stepping for edges inside rows 1..478: the steps come from DivTable, with no
+// clamping (the caller has checked the rows).
+void StepEdgeFast(const EdgeTables& tables, bool mapPair) {
+    const RasterVertex& start = RasterState.EdgeStart;
+    const RasterVertex& end = RasterState.EdgeEnd;
+    const int dy = end.Y - start.Y;
+    if (dy == 0) return;
+    const int32_t* divRow = tables::DivTable[dy];
+    const int count = mapPair ? AttributeCount : 3;
+    for (int k = 0; k < count; ++k) {
+        const int32_t step = divRow[DivColumn(int64_t(Attribute(end, k)) - Attribute(start, k))];
+        int32_t* table = tables.table[k];
+        uint32_t value = uint32_t(Attribute(start, k)) << 8;
+        for (int y = start.Y; y < end.Y; ++y, value += uint32_t(step)) table[y] = int32_t(value);
+    }
+}
+
+void StepEdgeBetween(const RasterVertex& from, const RasterVertex& to, const EdgeTables& tables, bool mapPair,
+                     bool fast) {
+    RasterState.EdgeStart = from;
+    RasterState.EdgeEnd = to;
+    if (fast)
+        StepEdgeFast(tables, mapPair);
+    else
+        StepEdge(tables, mapPair);
+}
+
+// The span step of a coordinate: the whole-texel difference across the span times the DivTable
+// factor, divided by the width, in 8.8.
+inline int32_t SpanStep(const int32_t* divRow, int32_t left, int32_t right) {
+    return divRow[DivColumn((int64_t(right) - left) >> 8)];
+}
+
+// Pixel address in a 256x256 image: row from `row`, column from `column`, both 8.8.
+inline uint32_t ImageIndex(uint32_t row, uint32_t column) { return (row & 0xFF00) | ((column >> 8) & 0xFF); }
+
+inline uint32_t LightLevel(uint16_t value) { return value > 31 ? 31 : value; }
+
+template <Texel K, bool Inclusive, bool Rgb565>
+void FillRows() {
+    RasterRecord& r = RasterState;
+    uint16_t* const target = r.RasterTarget;
+    const uint16_t* const texture = r.RasterTexture;
+    const uint16_t* const light = r.RasterLightMap;
+    const uint16_t* const bump = reinterpret_cast<const uint16_t*>(r.RasterBumpMap);
+    const int src = tables::ClampLevel(r.SrcLevel);
+    const int dst = tables::ClampLevel(r.DstLevel);
+    const int shade = tables::ClampLevel(r.ShadeLevel);
+    const int out = tables::ClampLevel(r.OutLevel);
+    // Fixed output levels shade through the field tables, which look colours up from anywhere
+    // without missing the cache; where the level changes from pixel to pixel, the colour's own row
+    // of ShadeTable (one cache line) does better.
+    const int fixedLevel = K == Texel::Blend ? out : K == Texel::BlendBright ? 10 : shade;
+    auto shadeFixed = [fixedLevel](uint16_t c) { return tables::ShadeFields<Rgb565>(c, fixedLevel); };
+    // The texel (or lit texel) at SrcLevel mixed with the frame pixel at DstLevel.
+    auto blend = [src, dst](uint16_t texel, uint16_t pixel) {
+        return tables::BlendFields<Rgb565>(texel, src, pixel, dst);
+    };
+    int lastLight = -1;
+
+    int y = r.Vertices[0].Y;
+    for (; y < r.Vertices[2].Y; ++y) {
+        // Span ends outside the frame can only come from a caller that broke the invariants;
+        // they are held to the frame's columns.
+        int left = r.EdgeLeftX[y] >> 8;
+        int right = r.EdgeRightX[y] >> 8;
+        if (left < 0) left = 0;
+        if (right > LastColumn) right = LastColumn;
+        const int w = right - left;
+        if (w <= 0) continue;
+        const int32_t* divRow = tables::DivTable[w];
+        const int32_t stepU = SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]);
+        const int32_t stepV = SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]);
+        r.StepU = stepU;
+        r.StepV = stepV;
+        int32_t stepMapU = 0, stepMapV = 0;
+        if constexpr (UsesMapPair(K)) {
+            stepMapU = SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]);
+            stepMapV = SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]);
+            r.StepMapU = stepMapU;
+            r.StepMapV = stepMapV;
+        }
+        uint16_t* p = target + y * Width + left;
+        uint16_t* const end = target + y * Width + right + (Inclusive ? 1 : 0);
+        r.SpanEnd = end;
+        uint32_t u = uint32_t(r.EdgeLeftU[y]), v = uint32_t(r.EdgeLeftV[y]);
+        uint32_t mu = uint32_t(r.EdgeLeftMapU[y]), mv = uint32_t(r.EdgeLeftMapV[y]);
+        for (; p < end; ++p) {
+            if constexpr (K == Texel::Blend) {
+                const uint16_t t = texture[ImageIndex(u, v)];
+                if (t != 0) *p = shadeFixed(blend(t, *p));
+            } else if constexpr (K == Texel::BlendBright) {
+                *p = shadeFixed(blend(texture[ImageIndex(u, v)], *p));
+            } else if constexpr (K == Texel::Shaded) {
+                *p = shadeFixed(texture[ImageIndex(u, v)]);
+            } else if constexpr (K == Texel::Lit) {
+                *p = tables::ShadeTable[texture[ImageIndex(mv, mu)]][LightLevel(light[ImageIndex(u, v)])];
+            } else {
+                // Bump-displaced light: the slope bytes move row and column separately, each
+                // wrapping at 256, so no carry passes from the column into the row.
+                const uint32_t m = ImageIndex(mv, mu);
+                const uint32_t b = bump[m];
+                const uint32_t row = ((u >> 8) + (b >> 8)) & 0xFF;
+                const uint32_t column = ((v >> 8) + b) & 0xFF;
+                const uint32_t level = LightLevel(light[(row << 8) | column]);
+                const uint16_t t = texture[m];
+                if constexpr (K == Texel::BumpLit) {
+                    *p = tables::ShadeTable[t][level];
+                } else if constexpr (K == Texel::BumpLitBlend) {
+                    *p = tables::ShadeTable[blend(t, *p)][level];
+                } else {
+                    *p = tables::ShadeTable[blend(tables::ShadeTable[t][level], *p)][level];
+                }
+                lastLight = int(level);
+            }
+            u += uint32_t(stepU);
+            v += uint32_t(stepV);
+            if constexpr (UsesMapPair(K)) {
+                mu += uint32_t(stepMapU);
+                mv += uint32_t(stepMapV);
+            }
+        }
+    }
+    r.Vertices[0].Y = y;
+    if (lastLight >= 0) r.OutLevel = lastLight;
+}
+
+template <Texel K, bool Fast, bool Inclusive>
+void Fill() {
+    RasterRecord& r = RasterState;
+    RasterVertex& v0 = r.Vertices[0];
+    const RasterVertex& v1 = r.Vertices[1];
+    RasterVertex& v2 = r.Vertices[2];
+    if constexpr (Fast) {
+        // The Fast stepping relies on rows 1..478 in order; any other triangle takes the
+        // clamping path.
+        if (!(v0.Y > 0 && v2.Y < LastRow && v0.Y <= v1.Y && v1.Y <= v2.Y)) {
+            Fill<K, false, Inclusive>();
+            return;
+        }
+    }
+    // Which side V1 lies on; 128 bits, since far-off vertices overflow even 64.
+    const __int128 side = __int128(int64_t(v1.X) - v0.X) * (int64_t(v2.Y) - v0.Y) -
+                          __int128(int64_t(v2.X) - v0.X) * (int64_t(v1.Y) - v0.Y);
+    if (side == 0) return;
+    const EdgeTables shortSide = side > 0 ? RightTables() : LeftTables();
+    const EdgeTables longSide = side > 0 ? LeftTables() : RightTables();
+    constexpr bool mapPair = UsesMapPair(K);
+    StepEdgeBetween(v0, v1, shortSide, mapPair, Fast);
+    StepEdgeBetween(v1, v2, shortSide, mapPair, Fast);
+    StepEdgeBetween(v0, v2, longSide, mapPair, Fast);
+    if constexpr (!Fast) {
+        if (v0.Y < 0) v0.Y = 0;
+        if (v2.Y > LastRow) v2.Y = LastRow;
+    }
+    if (tables::ColorFieldTables.rgb565)
+        FillRows<K, Inclusive, true>();
+    else
+        FillRows<K, Inclusive, false>();
+}
+
+inline void SwapIfGreaterX(RasterVertex& a, RasterVertex& b) {
+    if (a.X > b.X) std::swap(a, b);
+}
+
+inline void SwapIfGreaterY(RasterVertex& a, RasterVertex& b) {
+    if (a.Y > b.Y) std::swap(a, b);
+}
+
+inline void OrderByX(RasterVertex& a, RasterVertex& b, RasterVertex& c) {
+    SwapIfGreaterX(a, b);
+    SwapIfGreaterX(b, c);
+    SwapIfGreaterX(a, b);
+}
+
+// Which routine fills the clipped pieces.
+enum class Entry { Triangle, Mode };
+
+// One piece with every X in 0..639: ordered by row, then filled as the entry point says.
+void FillPiece(RasterVertex a, RasterVertex b, RasterVertex c, Entry entry, int32_t kind) {
+    SwapIfGreaterY(a, b);
+    SwapIfGreaterY(b, c);
+    SwapIfGreaterY(a, b);
+    RasterRecord& r = RasterState;
+    const bool inside = a.Y > 0 && c.Y < LastRow;
+    const bool touching = a.Y < LastRow && c.Y > 0;
+    if (!touching) return;
+    r.Vertices[0] = a;
+    r.Vertices[1] = b;
+    r.Vertices[2] = c;
+    r.DstLevel = tables::ClampLevel(r.DstLevel);
+    r.SrcLevel = 31 - r.DstLevel;
+    if (entry == Entry::Triangle) {
+        if (kind >= 0 || kind == -3) {
+            FillTriangleBlend();
+        } else {
+            r.ShadeLevel = 15;
+            FillTriangleShaded();
+        }
+        return;
+    }
+    switch (kind) {
+        case 0: FillTriangleShaded(); break;
+        case 1: FillTriangleBlendBright(); break;
+        case 2:
+            if (inside)
+                FillTriangleLitFast();
+            else
+                FillTriangleLit();
+            break;
+        default: break;
+    }
+}
+
+// Clips a triangle ordered by X against columns 0..639. A vertex beyond a side with the other
+// two inside splits the triangle in two; two beyond move onto their edges. Every piece stays
+// ordered by X.
+void ClipFill(RasterVertex a, RasterVertex b, RasterVertex c, Entry entry, int32_t kind) {
+    for (;;) {
+        if (a.X >= 0 && c.X <= LastColumn) {
+            FillPiece(a, b, c, entry, kind);
+            return;
+        }
+        if (a.X > LastColumn || c.X < 0) return;
+        if (a.X < 0) {
+            if (b.X < 0) {
+                a = EdgePointAtX(a, c, 0);
+                b = EdgePointAtX(b, c, 0);
+                continue;
+            }
+            const RasterVertex pa = EdgePointAtX(a, b, 0);
+            const RasterVertex pb = EdgePointAtX(a, c, 0);
+            ClipFill(pb, b, c, entry, kind);
+            a = pb;
+            c = b;
+            b = pa;
+            continue;
+        }
+        if (b.X > LastColumn) {
+            c = EdgePointAtX(c, a, LastColumn);
+            b = EdgePointAtX(b, a, LastColumn);
+            continue;
+        }
+        const RasterVertex pa = EdgePointAtX(c, b, LastColumn);
+        const RasterVertex pb = EdgePointAtX(c, a, LastColumn);
+        ClipFill(a, b, pb, entry, kind);
+        a = b;
+        b = pa;
+        c = pb;
+    }
+}
+
+void ClipFillEntry(Entry entry, int32_t kind) {
+    // Some callers hand the vertices over unordered; ordering them here changes nothing for those
+    // that already do.
+    RasterVertex a = RasterState.Vertices[0], b = RasterState.Vertices[1], c = RasterState.Vertices[2];
+    OrderByX(a, b, c);
+    ClipFill(a, b, c, entry, kind);
+}
+
+// a_p + (a_q - a_p) (x - p.X) / (q.X - p.X), multiplying first. The result lies between a_p and
+// a_q; the product of two far-off differences needs more than 64 bits.
+int32_t Interpolate(int32_t ap, int32_t aq, int64_t numerator, int64_t denominator) {
+    const int64_t difference = int64_t(aq) - ap;
+    constexpr int64_t Small = int64_t(1) << 31;
+    if (difference > -Small && difference < Small && numerator > -Small && numerator < Small)
+        return int32_t(ap + difference * numerator / denominator);
+    return int32_t(ap + int64_t(__int128(difference) * numerator / denominator));
+}
+
+}  // namespace
+
+RasterVertex EdgePointAtX(const RasterVertex& p, const RasterVertex& q, int32_t x) {
+    const int64_t numerator = int64_t(x) - p.X;
+    const int64_t denominator = int64_t(q.X) - p.X;
+    RasterVertex point = p;
+    point.X = x;
+    if (denominator == 0) return point;
+    point.Y = Interpolate(p.Y, q.Y, numerator, denominator);
+    point.U = Interpolate(p.U, q.U, numerator, denominator);
+    point.V = Interpolate(p.V, q.V, numerator, denominator);
+    point.MapU = Interpolate(p.MapU, q.MapU, numerator, denominator);
+    point.MapV = Interpolate(p.MapV, q.MapV, numerator, denominator);
+    return point;
+}
+
+void FillTriangleBlend() { Fill<Texel::Blend, false, false>(); }
+void FillTriangleBlendBright() { Fill<Texel::BlendBright, false, false>(); }
+void FillTriangleShaded() { Fill<Texel::Shaded, false, false>(); }
+void FillTriangleLit() { Fill<Texel::Lit, false, false>(); }
+void FillTriangleLitFast() { Fill<Texel::Lit, true, false>(); }
+void FillTriangleBumpLit() { Fill<Texel::BumpLit, false, true>(); }
+void FillTriangleBumpLitFast() { Fill<Texel::BumpLit, true, false>(); }
+void FillTriangleBumpLitBlend() { Fill<Texel::BumpLitBlend, false, false>(); }
+void FillTriangleBumpLitBlendFast() { Fill<Texel::BumpLitBlend, true, false>(); }
+void FillTriangleLitBlendFast() { Fill<Texel::LitBlend, true, false>(); }
+
+void ClipFillTriangle(int32_t kind) { ClipFillEntry(Entry::Triangle, kind); }
+void ClipFillTriangleMode(int32_t mode) { ClipFillEntry(Entry::Mode, mode); }
+
+void Reset() {
+    RasterState = RasterRecord{};
+    RasterState.RasterTexture = banks::TextureImages[0];
+    RasterState.RasterLightMap = banks::LightMaps[0];
+    RasterState.RasterBumpMap = banks::BumpMaps[0];
+}
+
+}  // namespace raster

@@ -1,0 +1,159 @@
+#include "effects/kit/remap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "engine/screen.h"
+
+namespace remap {
+
+int32_t RemapTable[PixelCount];
+uint16_t RemapScratch[PixelCount];
+int32_t LastWaveKind[WaveKindOwners];
+
+void Reset() {
+    std::memset(RemapTable, 0, sizeof RemapTable);
+    std::memset(RemapScratch, 0, sizeof RemapScratch);
+    std::fill(std::begin(LastWaveKind), std::end(LastWaveKind), ZoomWaveKind);
+}
+
+static const bool Initialised = (Reset(), true);
+
+}  // namespace remap
+
+using remap::PixelCount;
+using remap::RemapScratch;
+using remap::RemapTable;
+
+namespace {
+
+// The maps round to single precision at fixed points of their formulas; everything between is
+// double precision.
+inline double F(double e) { return static_cast<double>(static_cast<float>(e)); }
+
+// Row and column values of kinds 0..4: the row wraps once into 0..479, the column never, so a
+// column past either side lands on the neighbouring row. An index below the frame (the left end
+// of a few rows near the bottom) becomes 0; one past the end, which a row of exactly 479.0 could
+// give, becomes the last pixel, so the table never names a pixel outside the frame.
+inline int32_t WrappedEntry(double r, double c) {
+    if (r > 479.0) r -= 479.0;
+    if (r < 0.0) r += 479.0;
+    const int32_t entry = static_cast<int32_t>(r) * 640 + static_cast<int32_t>(c);
+    return std::clamp(entry, 0, PixelCount - 1);
+}
+
+// x^2 + y^2 as the integer x^2 plus the float y^2, its root rounded to single precision.
+inline double Distance(int x, int y) {
+    const float sum = static_cast<float>(x * x) + static_cast<float>(y * y);
+    return F(std::sqrt(static_cast<double>(sum)));
+}
+
+// Kinds 0 and 1: the column moves with a sine of the row and the row with a cosine of the
+// column, `amplitude` pixels either way.
+void BuildSineWaves(double amplitude) {
+    double columnShift[480], rowShift[640];
+    for (int row = 0; row < 480; ++row) columnShift[row] = amplitude * F(std::sin(F((row - 240) / 10.0)));
+    for (int col = 0; col < 640; ++col) rowShift[col] = amplitude * F(std::cos(F((col - 320) / 10.0)));
+    int32_t* entry = RemapTable;
+    for (int row = 0; row < 480; ++row) {
+        for (int col = 0; col < 640; ++col) {
+            // x + 320 and y + 240 are the column and the row themselves.
+            const double c = col + columnShift[row];
+            const double r = rowShift[col] + row;
+            *entry++ = WrappedEntry(r, c);
+        }
+    }
+}
+
+// Kinds 2..4: polar warps around the frame centre.
+void BuildPolarWarp(int kind) {
+    int32_t* entry = RemapTable;
+    for (int row = 0; row < 480; ++row) {
+        const int y = row - 240;
+        for (int col = 0; col < 640; ++col) {
+            const int x = col - 320;
+            const double d = Distance(x, y);
+            const double q = x / (d + 0.0001);
+            double r, c;
+            if (kind == 2) {
+                const double a = F(std::sin(std::acos(q)));
+                c = F(std::sin(a)) * d / 20 + (x + 320);
+                r = F(std::cos(a)) * d / 20 + F(y + 240);
+            } else {
+                const double a = kind == 3 ? F(std::sin(std::asin(q)) * y / 100)
+                                           : F(180 * std::sin(0.01 * std::asin(q)));
+                c = F(std::cos(a)) * d * 0.98 + 320;
+                r = F(std::sin(a)) * d * 0.98 + 240;
+            }
+            *entry++ = WrappedEntry(r, c);
+        }
+    }
+}
+
+// Kind 5: the right half of a disc of radius 100 around the centre, without wrapping; every
+// entry lies within 100 pixels of (320, 240).
+void BuildHalfDisc() {
+    int32_t* entry = RemapTable;
+    for (int row = 0; row < 480; ++row) {
+        const int y = row - 240;
+        for (int col = 0; col < 640; ++col) {
+            const int x = col - 320;
+            const int n = std::min(static_cast<int>(Distance(x, y)), 100);
+            const double a = F(std::atan(x / (y + 0.0001)));
+            const int32_t row = static_cast<int32_t>(F(std::sin(a)) * n + 240);
+            *entry++ = row * 640 + static_cast<int32_t>(F(std::cos(a)) * n) + 320;
+        }
+    }
+}
+
+// Kind 6: a centred 607x455 window stretched over the frame. The running sums are accumulated,
+// not multiplied, which decides a few rows and columns.
+void BuildZoom() {
+    constexpr int WindowWidth = 607, WindowHeight = 455;
+    constexpr int Left = (640 - WindowWidth) / 2;     // 16
+    constexpr int Top = -((WindowHeight - 480) / 2);  // 12
+    int32_t columnOffset[640];
+    double cs = 0.0;
+    for (int col = 0; col < 640; ++col) {
+        columnOffset[col] = static_cast<int32_t>(cs) + Left;
+        cs += static_cast<double>(WindowWidth) / 640;
+    }
+    double rs = 0.0;
+    int32_t* entry = RemapTable;
+    for (int row = 0; row < 480; ++row) {
+        const int32_t rowStart = (static_cast<int32_t>(rs) + Top) * 640;
+        for (int col = 0; col < 640; ++col) *entry++ = rowStart + columnOffset[col];
+        rs += static_cast<double>(WindowHeight) / 480;
+    }
+}
+
+}  // namespace
+
+void BuildWaveMap(int32_t kind) {
+    std::memset(RemapTable, 0, sizeof RemapTable);
+    switch (kind) {
+        case 0: BuildSineWaves(4.0); break;
+        case 1: BuildSineWaves(16.0); break;
+        case 2:
+        case 3:
+        case 4: BuildPolarWarp(kind); break;
+        case 5: BuildHalfDisc(); break;
+        case 6: BuildZoom(); break;
+        default: break;
+    }
+}
+
+void GatherRemap() {
+    const uint16_t* frame = screen::FramePixels;
+    for (int i = 0; i < PixelCount; ++i) RemapScratch[i] = frame[RemapTable[i]];
+    std::memcpy(screen::FramePixels, RemapScratch, sizeof RemapScratch);
+}
+
+void ScatterRemap() {
+    std::memset(RemapScratch, 0, sizeof RemapScratch);
+    const uint16_t* frame = screen::FramePixels;
+    for (int i = 0; i < PixelCount; ++i) RemapScratch[RemapTable[i]] = frame[i];
+    std::memcpy(screen::FramePixels, RemapScratch, sizeof RemapScratch);
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "engine/banks.h"
@@ -7,6 +10,7 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "platform/clock/clock.h"
+#include "platform/files/files.h"
 #include "platform/movie/movie.h"
 
 namespace movie = platform::movie;
@@ -187,4 +191,28 @@ TEST_F(Movies, PreviewsOfBothKinds) {
     EXPECT_EQ(preview.LoadPreview("AnimBack\\c-1.avi"), -1);
     EXPECT_EQ(preview.LoadPreview("AnimBack\\none.avi"), -1);
     EXPECT_EQ(movie::HeadlessOpenStreams(), 0);
+}
+
+// The stage folder the build generates: its demo movies open with the real decoder, fit their
+// slots, and the star field has its soundtrack. Runs where the build made it (beside the tests).
+TEST(GeneratedStage, DemoMoviesPlayInTheirSlots) {
+    struct stat st;
+    if (::stat("stage/AnimBack", &st) != 0) GTEST_SKIP() << "no generated stage folder beside the tests";
+    platform::files::SetRoot("stage");
+    screen::Screen.PixelFormatBits = 16;
+    struct Case { const char* name; int kind; };
+    const Case cases[] = {{"AnimBack\\tunnel-1.avi", 4}, {"AnimBack\\stars-1.avi", 4},
+                          {"AnimText\\flower-1.avi", 3}, {"AnimText\\pulse-1.avi", 3}};
+    for (const Case& c : cases) {
+        MovieStream stream;
+        ASSERT_EQ(stream.Open(c.name), 1) << c.name;
+        EXPECT_GE(stream.Length, 25) << c.name;
+        EXPECT_EQ(stream.GetFrame(c.kind, 0, 5), 1) << c.name;
+        EXPECT_EQ(stream.LoadPreview(c.name), c.kind) << c.name;
+        stream.Close();
+    }
+    FILE* soundtrack = platform::files::Open("animback\\STARS-1.wav", "rb");
+    EXPECT_NE(soundtrack, nullptr);
+    if (soundtrack) std::fclose(soundtrack);
+    platform::files::SetRoot("");
 }

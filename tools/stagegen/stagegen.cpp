@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "movies.h"
 #include "pictures.h"
 #include "platform/files/files.h"
 
@@ -127,5 +128,9 @@ int main(int argc, char** argv) {
     }
     platform::files::SetRoot(stage);
     MakeMedia();
+    if (!WriteDemoMovies()) {
+        std::fprintf(stderr, "stagegen: cannot write the demo movies\n");
+        Failed = true;
+    }
     return Failed ? 1 : 0;
 }

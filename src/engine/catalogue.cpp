@@ -1,6 +1,7 @@
 #include "engine/catalogue.h"
 
 #include "effects/blank.h"
+#include "effects/effects.h"
 #include "engine/show.h"
 
 namespace catalogue {
@@ -37,12 +38,14 @@ const char EffectNames[EffectCount][16] = {
 
 // An effect that is not drawn yet has NoOp in its three slots; slot 27 is the empty slot.
 EffectHook EffectRenderTable[HookSlots] = {
-    NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp,
-    NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, nullptr,
+    NoOp, FxZoocilloRender, NoOp, NoOp, FxRotoWaveRender, FxTexureZoomerRender, NoOp, NoOp, NoOp, NoOp,
+    NoOp, FxDeeeZoomRender, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp,
+    NoOp, nullptr,
 };
 EffectHook EffectInitTable[HookSlots] = {
-    NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp,
-    NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, nullptr,
+    NoOp, FxZoocilloInit, NoOp, NoOp, FxRotoWaveInit, FxTexureZoomerInit, NoOp, NoOp, NoOp, NoOp,
+    NoOp, FxDeeeZoomInit, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp,
+    NoOp, nullptr,
 };
 EffectHook EffectLeaveTable[HookSlots] = {
     NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp, NoOp,

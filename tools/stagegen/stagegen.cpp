@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 
+#include "demoshow.h"
 #include "movies.h"
 #include "pictures.h"
 #include "platform/files/files.h"
@@ -132,5 +133,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stagegen: cannot write the demo movies\n");
         Failed = true;
     }
+    if (!WriteDemoShow()) Failed = true;
     return Failed ? 1 : 0;
 }

@@ -54,6 +54,8 @@ e2e-test: build
 	bash tests/e2e/sound.sh $(BUILD)
 	bash tests/e2e/run.sh $(BUILD)
 	bash tests/e2e/showfiles.sh $(BUILD)
+	bash tests/e2e/sources.sh $(BUILD)
+	bash tests/e2e/effects.sh $(BUILD)
 
 test: unit-test asan-test tsan-test fuzz-test e2e-test
 

@@ -91,7 +91,8 @@ headless_start_xvfb() {
 }
 
 # Starts a private PulseAudio with a null sink as the default and points clients at it. A missing
-# sound server is only a warning: nothing needs sound yet.
+# sound server is only a warning here: the programs then end at start-up with their sound
+# message, and the cases that start them fail with it.
 headless_start_pulse() {
   local runtime="$HEADLESS_DIR/pulse" log="$HEADLESS_DIR/pulse.log" pid
   mkdir -p "$runtime"

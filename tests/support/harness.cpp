@@ -10,7 +10,9 @@
 #include "engine/media.h"
 #include "engine/screen.h"
 #include "engine/show.h"
+#include "engine/soundanalysis.h"
 #include "liveinput/liveinput.h"
+#include "musicplayer/musicplayer.h"
 #include "panel/panel.h"
 #include "platform/clock/clock.h"
 #include "platform/debug/debug.h"
@@ -19,6 +21,8 @@
 #include "platform/files/files.h"
 #include "platform/input/input.h"
 #include "platform/movie/movie.h"
+#include "platform/mixer/mixer.h"
+#include "platform/sound/sound.h"
 #include "platform/text/text.h"
 
 namespace {
@@ -46,6 +50,8 @@ Harness::Harness(uint32_t startMs) {
     platform::text::UseHeadless();
     platform::dialogs::UseHeadless();
     platform::dialogs::HeadlessClear();
+    platform::sound::UseManual();
+    platform::mixer::UseHeadless();
     platform::debug::Capture(true);
     platform::debug::ClearCaptured();
     screen::Reset();
@@ -58,9 +64,13 @@ Harness::Harness(uint32_t startMs) {
     ui::Reset();
     panel::Reset();
     mainloop::Reset();
+    analysis::Reset();
+    liveinput::Reset();
+    musicplayer::Reset();
 }
 
 Harness::~Harness() {
+    platform::sound::FSOUND_Close();
     if (!ownStage_.empty()) {
         platform::files::SetRoot("");
         std::error_code ignored;

@@ -6,7 +6,8 @@
 #include "platform/files/files.h"
 
 // Runs the program's start-up and main-loop passes against the headless backends: scripted keys
-// and mouse, a virtual millisecond clock, an in-memory display and box-glyph text.
+// and mouse, a virtual millisecond clock, an in-memory display, box-glyph text, the manual sound
+// device (pumped by hand) and a headless mixer without a card.
 class Harness {
 public:
     // Resets every module and selects the headless backends. The clock starts at `startMs`.

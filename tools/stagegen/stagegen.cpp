@@ -12,6 +12,7 @@
 
 #include "demoshow.h"
 #include "movies.h"
+#include "music.h"
 #include "pictures.h"
 #include "platform/files/files.h"
 
@@ -110,6 +111,14 @@ void MakeMedia() {
     WriteMap("Raw\\dunes-01.vf", DunesTerrain(72));
 }
 
+// The demo track of MUSIC\, which musicstage plays.
+void MakeMusic() {
+    if (!WriteMp3("MUSIC\\demo-120bpm.mp3", DemoTrack())) {
+        std::fprintf(stderr, "stagegen: cannot write MUSIC\\demo-120bpm.mp3\n");
+        Failed = true;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +138,7 @@ int main(int argc, char** argv) {
     }
     platform::files::SetRoot(stage);
     MakeMedia();
+    MakeMusic();
     if (!WriteDemoMovies()) {
         std::fprintf(stderr, "stagegen: cannot write the demo movies\n");
         Failed = true;

@@ -1,0 +1,222 @@
+#!/usr/bin/env bash
+# End-to-end tests of the two programs' sound sources on a private PulseAudio whose default sink
+# is the null sink "null": musicstage plays the stage folder's demo track there once the show
+# starts; livestage records a second null sink, "tone", through its monitor (so it never records
+# its own output) and a tone played into that sink drives a bass-sensor parameter of the show,
+# which the working show it saves at exit shows; without a sound server both programs end at
+# start-up with their message.
+#
+#   tests/e2e/sources.sh BUILD_DIR
+#
+# Prints PASS/FAIL per case and a final "N passed, M failed"; exits non-zero on any failure.
+# Every wait is bounded.
+set -euo pipefail
+
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+use_build_dir "$@"
+require_tools Xvfb xdotool xdpyinfo import convert pulseaudio pactl parec od
+require_built livestage musicstage
+if [ ! -f "$BUILD/stage/MUSIC/demo-120bpm.mp3" ]; then
+  echo "missing $BUILD/stage/MUSIC/demo-120bpm.mp3: build everything first (cmake --build $BUILD)" >&2
+  exit 2
+fi
+start_session sources-e2e
+
+if [ -n "$HEADLESS_PULSE_PID" ]; then
+  timeout 5 pactl load-module module-null-sink sink_name=tone >/dev/null
+fi
+# livestage records the sink "tone", never the default sink its own output goes to.
+export PULSE_SOURCE=tone.monitor
+
+SILENT_AT_MOST=100     # loudest sample of a sink that plays nothing (of 32768)
+LOUD_AT_LEAST=3000     # loudest sample that shows music is playing
+
+# The working show a first run without data files writes (no names, no sequences) and the
+# offsets of slide 0's effect number, duration, first parameter value and first parameter sensor
+# in it.
+SMALLEST_SHOW=72732
+EFFECT_AT=4868
+DURATION_AT=5124
+VALUE_AT=6420
+SENSOR_AT=14196
+BASS_SENSOR=1
+
+needs_server() {
+  if [ -z "$HEADLESS_PULSE_PID" ]; then
+    REASON="no PulseAudio server could be started"
+    return 1
+  fi
+}
+
+# --- sound on the server ---
+
+# The loudest sample (0..32768) the sink "null" plays during $1 seconds, from its monitor.
+monitor_peak() {
+  local raw="$WORK/monitor.raw"
+  timeout -k 1 "$1" parec --device=null.monitor --format=s16le --channels=1 --rate=44100 --raw >"$raw" \
+    2>/dev/null || true
+  od -An -v -td2 -w2 "$raw" | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
+}
+
+# Whether the program under test has a playback stream on the sink "null".
+stream_on_sink() {
+  local sink
+  sink=$(LC_ALL=C pactl list short sinks | awk '$2 == "null" { print $1 }')
+  [ -n "$sink" ] || return 1
+  LC_ALL=C pactl list sink-inputs | awk -v pid="$PID" -v sink="$sink" '
+    /^Sink Input #/ { on = "" }
+    /^[ \t]*Sink: / { on = $2 }
+    index($0, "application.process.id = \"" pid "\"") && on == sink { found = 1 }
+    END { exit !found }'
+}
+
+# Waits up to $1 seconds for the check $2 while the program runs.
+wait_for() {
+  local tenths=$(($1 * 10))
+  while [ "$tenths" -gt 0 ]; do
+    "$2" && return 0
+    kill -0 "$PID" 2>/dev/null || return 1
+    sleep 0.1
+    tenths=$((tenths - 1))
+  done
+  return 1
+}
+
+# --- bytes of the working show ---
+
+# The little-endian int32 at offset $2 of file $1.
+le32_at() {
+  od -An -v -td4 -j "$2" -N 4 "$1" | tr -d ' \n'
+}
+
+# Writes the int32 $3 over file $1 at offset $2, little-endian.
+patch_le32() {
+  local v=$3 escaped
+  escaped=$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)) $(((v >> 16) & 255)) \
+    $(((v >> 24) & 255)))
+  # shellcheck disable=SC2059  # the escapes are the data
+  printf "$escaped" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# --- cases ---
+
+# The demo track starts with the show: nothing on the sink while the prompt waits, then
+# musicstage's stream on the sink and the music on its monitor.
+case_music_plays_on_the_sink() {
+  needs_server || return 1
+  local stage="$WORK/musicstage" peak
+  cp -a "$BUILD/stage" "$stage"
+  start_program musicstage "$stage"
+  wait_window || return 1
+  wait_screen 15 prompt_shown "no prompt on screen" || return 1
+  peak=$(monitor_peak 1)
+  if [ "$peak" -gt "$SILENT_AT_MOST" ]; then
+    REASON="the sink plays before the right click (peak $peak)"
+    return 1
+  fi
+  right_click
+  wait_screen 5 prompt_gone "prompt still on screen after the right click" || return 1
+  if ! wait_for 5 stream_on_sink; then
+    REASON="no stream of musicstage (pid $PID) on the sink null: $(LC_ALL=C pactl list short sink-inputs | tr '\n' ' ')"
+    return 1
+  fi
+  peak=$(monitor_peak 2)
+  if [ "$peak" -lt "$LOUD_AT_LEAST" ]; then
+    REASON="the sink's monitor is nearly silent while the track plays (peak $peak)"
+    return 1
+  fi
+  end_with_shift_escape
+}
+
+# One livestage show in the stage folder $1: past the prompt, $2 seconds of show, Shift+Escape.
+run_live_show() {
+  start_program livestage "$1"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  sleep "$2"
+  end_with_shift_escape
+}
+
+# Slide 0 plays with its first parameter on the bass sensor: in silence the parameter stays at 0,
+# with a 100 Hz tone played into the recorded sink it follows the tone, and the working show saved
+# at exit holds the value of the last frame.
+case_live_input_drives_the_show() {
+  needs_server || return 1
+  local stage="$WORK/livestage" show value module
+  cp -a "$BUILD/stage" "$stage"
+  # Without data files a first run writes the smallest working show, whose offsets are known.
+  find "$stage/Data" -maxdepth 1 \( -iname 'pref.bin*' -o -iname 'settings.bin*' \) -delete
+  show="$stage/Data/PREF.BIN"
+  run_live_show "$stage" 0 || return 1
+  if [ ! -f "$show" ] || [ "$(stat -c %s "$show")" -ne "$SMALLEST_SHOW" ]; then
+    REASON="the first run did not write the smallest working show"
+    return 1
+  fi
+  patch_le32 "$show" "$EFFECT_AT" 0
+  patch_le32 "$show" "$DURATION_AT" 4096
+  patch_le32 "$show" "$SENSOR_AT" "$BASS_SENSOR"
+
+  run_live_show "$stage" 2 || return 1
+  value=$(le32_at "$show" "$VALUE_AT")
+  if [ "$value" != 0 ]; then
+    REASON="in silence the bass parameter ended at $value, want 0"
+    return 1
+  fi
+
+  module=$(timeout 5 pactl load-module module-sine sink=tone frequency=100)
+  run_live_show "$stage" 2 || {
+    timeout 5 pactl unload-module "$module" || true
+    return 1
+  }
+  timeout 5 pactl unload-module "$module" || true
+  value=$(le32_at "$show" "$VALUE_AT")
+  if [ "$value" -le 0 ]; then
+    REASON="with a tone on the input the bass parameter ended at $value, want more than 0"
+    return 1
+  fi
+}
+
+# Without a sound server (and without a sound card) the program ends at start-up: the box
+# titled "Warning" with the sound device's message, the code 8194 (0x2002) on the debugger
+# output, and status 255 once the box is closed.
+case_no_server_ends_at_startup() {
+  if grep -qs '^ *[0-9]' /proc/asound/cards; then
+    return 0  # a machine with a sound card may start on the card itself
+  fi
+  local program=$1 stage="$WORK/$1-no-server" box="" server=${PULSE_SERVER:-}
+  cp -a "$BUILD/stage" "$stage"
+  export PULSE_SERVER=unix:/nonexistent
+  start_program "$program" "$stage"
+  if [ -n "$server" ]; then export PULSE_SERVER="$server"; else unset PULSE_SERVER; fi
+  for _ in $(seq 75); do
+    box=$(xdotool search --onlyvisible --name '^Warning$' 2>/dev/null | head -n 1) || true
+    [ -n "$box" ] && break
+    if ! kill -0 "$PID" 2>/dev/null; then
+      died_reason "no message box"
+      return 1
+    fi
+    sleep 0.2
+  done
+  if [ -z "$box" ]; then
+    REASON="no box titled Warning after 15 s"
+    return 1
+  fi
+  xdotool windowfocus --sync "$box" key Return 2>/dev/null || true
+  wait_exit 10 "Return on the message box" || return 1
+  if [ "$STATUS" -ne 255 ]; then
+    REASON="exit status $STATUS, want 255; stderr: $(stderr_tail)"
+    return 1
+  fi
+  if ! grep -qx 8194 "$WORK/stderr"; then
+    REASON="the debugger output lacks the code 8194: $(stderr_tail)"
+    return 1
+  fi
+}
+
+run_case "musicstage plays the demo track on the sink" case_music_plays_on_the_sink
+run_case "livestage's recorded input drives the show" case_live_input_drives_the_show
+run_case "no sound server: livestage ends at start-up" case_no_server_ends_at_startup livestage
+run_case "no sound server: musicstage ends at start-up" case_no_server_ends_at_startup musicstage
+
+finish_cases

@@ -192,11 +192,13 @@ void Scatter(int s) {
     Text(s, 2, "scattered spectrum", CharOutHRnd, 0, 0, 320, 240, Small, 4.0f).Boundary = 1;
 }
 
-// Zoocillo again: the sine-wave map, the sprite crisp on top and on the mouse.
+// Zoocillo again: the sine-wave map, the sprite crisp on top and on the mouse, its texture the
+// spinning-flower movie.
 void ScopeWaves(int s) {
     show::SlideEffect[s] = Zoocillo;
     show::SlideDuration[s] = 200;
     SetName(show::SlideTextureNames[s][0], "Images\\rings-02.jpg");
+    SetName(show::SlideTextureMovieNames[s][0], "AnimText\\flower-1.avi");
     show::SlideColors[s][0] = Rgb565(255, 64, 64);
     show::SlideColors[s][1] = Rgb565(255, 255, 255);
     Fixed(s, 0, 255);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "harness.h"
 #include "jpegfiles.h"
 #include "platform/files/files.h"
+#include "stagefolder.h"
 
 namespace files = platform::files;
 using jpegfiles::Encode;
@@ -28,20 +28,13 @@ namespace {
 constexpr uint16_t Sentinel = 0xABCD;
 
 // A throwaway stage folder as the root of every name, with empty banks and an RGB565 screen.
-struct Assets : ::testing::Test {
+struct Assets : ::testing::Test, StageFolder {
     void SetUp() override {
-        char pattern[] = "/tmp/assets-XXXXXX";
-        root = ::mkdtemp(pattern);
-        files::SetRoot(root);
         banks::Reset();
         show::Reset();
         screen::Screen.PixelFormatBits = 16;
     }
-    void TearDown() override {
-        files::SetRoot("");
-        screen::Screen.PixelFormatBits = 0;
-        std::system(("rm -rf " + root).c_str());
-    }
+    void TearDown() override { screen::Screen.PixelFormatBits = 0; }
     void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
         ASSERT_TRUE(jpegfiles::WriteFile(root + "/" + name, bytes)) << name;
     }
@@ -50,7 +43,6 @@ struct Assets : ::testing::Test {
     void Picture(const std::string& name, int w, int h) {
         Put(name, Encode(w, h, 3, Solid(w, h, 3, {204, 102, 52})));
     }
-    std::string root;
 };
 
 // The pixels of a picture slot and how many there are.

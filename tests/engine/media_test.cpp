@@ -4,39 +4,27 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/media.h"
 #include "platform/files/files.h"
-
-namespace files = platform::files;
+#include "stagefolder.h"
 
 namespace {
 
 // A throwaway stage folder as the root of every name, with the banks cleared.
-struct MediaFolder : ::testing::Test {
-    void SetUp() override {
-        char pattern[] = "/tmp/media-XXXXXX";
-        root = ::mkdtemp(pattern);
-        files::SetRoot(root);
-        media::Reset();
-    }
-    void TearDown() override {
-        files::SetRoot("");
-        std::system(("rm -rf " + root).c_str());
-    }
+struct MediaFolder : ::testing::Test, StageFolder {
+    void SetUp() override { media::Reset(); }
     void Files(const std::string& folder, const std::vector<std::string>& names) {
-        ::mkdir((root + "/" + folder).c_str(), 0755);
-        for (const std::string& name : names) std::ofstream(root + "/" + folder + "/" + name) << "x";
+        Folder(folder);
+        for (const std::string& name : names) File(folder + "/" + name);
     }
     static std::vector<std::string> Banks(int category) {
         std::vector<std::string> names;
         for (int i = 0; i < media::BankCounts[category]; ++i) names.emplace_back(media::BankNames[category][i]);
         return names;
     }
-    std::string root;
 };
 
 }  // namespace

@@ -1,35 +1,25 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/settings.h"
 #include "engine/show.h"
 #include "platform/files/files.h"
+#include "stagefolder.h"
 
-namespace files = platform::files;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
 // A throwaway stage folder with a Data folder, and the show model as start-up leaves it.
-struct Settings : ::testing::Test {
+struct Settings : ::testing::Test, StageFolder {
     Settings() {
-        char pattern[] = "/tmp/settings-XXXXXX";
-        root = ::mkdtemp(pattern);
-        ::mkdir((root + "/Data").c_str(), 0755);
-        files::SetRoot(root);
+        Folder("Data");
         Fresh();
     }
     ~Settings() override {
-        files::SetRoot("");
-        std::system(("rm -rf " + root).c_str());
         show::Reset();
         playback::Reset();
     }
@@ -39,16 +29,8 @@ struct Settings : ::testing::Test {
         for (int n = 0; n < show::EffectNumberCount; ++n) show::EffectNumberMap[n] = n % 27;
         for (int s = 0; s < show::SlideCount; ++s) show::SlideEffect[s] = show::EmptySlide;
     }
-    Bytes Read(const std::string& name) {
-        std::ifstream in(root + "/" + name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    void Write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(root + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                 static_cast<std::streamsize>(bytes.size()));
-    }
-    bool Exists(const std::string& name) { return ::access((root + "/" + name).c_str(), F_OK) == 0; }
-    std::string root;
+    Bytes Read(const std::string& name) { return ReadBytes(name); }
+    void Write(const std::string& name, const Bytes& bytes) { File(name, bytes); }
 };
 
 int32_t Int32At(const Bytes& bytes, size_t offset) {

@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -21,25 +19,20 @@
 #include "engine/textline.h"
 #include "harness.h"
 #include "platform/files/files.h"
+#include "stagefolder.h"
 
-namespace files = platform::files;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
 
 // A throwaway stage folder with a Data folder, and the show model as start-up leaves it when
 // there are no data files.
-struct ShowFiles : ::testing::Test {
+struct ShowFiles : ::testing::Test, StageFolder {
     ShowFiles() {
-        char pattern[] = "/tmp/showfiles-XXXXXX";
-        root = ::mkdtemp(pattern);
-        ::mkdir((root + "/Data").c_str(), 0755);
-        files::SetRoot(root);
+        Folder("Data");
         FreshShow();
     }
     ~ShowFiles() override {
-        files::SetRoot("");
-        std::system(("chmod -R u+w " + root + " && rm -rf " + root).c_str());
         show::Reset();
         playback::Reset();
     }
@@ -50,16 +43,8 @@ struct ShowFiles : ::testing::Test {
         ResetAllTextPages();
         for (int s = 0; s < show::SlideCount; ++s) show::SlideEffect[s] = show::EmptySlide;
     }
-    Bytes Read(const std::string& name) {
-        std::ifstream in(root + "/" + name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    void Write(const std::string& name, const Bytes& bytes) {
-        std::ofstream(root + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                 static_cast<std::streamsize>(bytes.size()));
-    }
-    bool Exists(const std::string& name) { return ::access((root + "/" + name).c_str(), F_OK) == 0; }
-    std::string root;
+    Bytes Read(const std::string& name) { return ReadBytes(name); }
+    void Write(const std::string& name, const Bytes& bytes) { File(name, bytes); }
 };
 
 int32_t Int32At(const Bytes& bytes, size_t offset) {

@@ -1,39 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "platform/files/files.h"
+#include "stagefolder.h"
 
 namespace files = platform::files;
-
-namespace {
-
-// A throwaway stage folder used as the root of every name.
-struct StageFolder {
-    StageFolder() {
-        char pattern[] = "/tmp/stage-XXXXXX";
-        root = ::mkdtemp(pattern);
-        files::SetRoot(root);
-    }
-    ~StageFolder() {
-        files::SetRoot("");
-        std::system(("rm -rf " + root).c_str());
-    }
-    void Folder(const std::string& name) { ::mkdir((root + "/" + name).c_str(), 0755); }
-    void File(const std::string& name, const std::string& content = "x") { std::ofstream(root + "/" + name) << content; }
-    std::string Read(const std::string& name) {
-        std::ifstream in(root + "/" + name);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    std::string root;
-};
-
-}  // namespace
 
 TEST(Files, NamesResolveCaseInsensitivelyUnderTheRoot) {
     StageFolder stage;

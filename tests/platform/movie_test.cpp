@@ -1,18 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/files/files.h"
 #include "platform/movie/backend.h"
 #include "platform/movie/movie.h"
+#include "stagefolder.h"
 
-namespace files = platform::files;
 namespace movie = platform::movie;
 
 namespace {
@@ -43,33 +39,19 @@ int ReadNumber(const uint8_t* rgb, int width, int height) {
 }
 
 // A throwaway stage folder holding the movies, with the real backend in use.
-class MovieFiles : public ::testing::Test {
+class MovieFiles : public ::testing::Test, public StageFolder {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/movies-XXXXXX";
-        root = ::mkdtemp(pattern);
-        files::SetRoot(root);
-        ::mkdir((root + "/AnimText").c_str(), 0755);
+        Folder("AnimText");
         movie::UseReal();
-    }
-    void TearDown() override {
-        files::SetRoot("");
-        std::system(("rm -rf " + root).c_str());
     }
 
     // A 160x120, 25 frames-per-second movie of 64 numbered frames.
     void WriteCounter(const char* name, movie::Codec codec = movie::Codec::MotionJpeg, int keyFrameInterval = 1) {
         ASSERT_TRUE(movie::EncodeAvi(name, 160, 120, 25, Frames, PaintNumber, nullptr, codec, keyFrameInterval));
     }
-    std::string Bytes(const std::string& name) {
-        std::ifstream in(root + "/" + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void Put(const std::string& name, const std::string& bytes) {
-        std::ofstream(root + "/" + name, std::ios::binary) << bytes;
-    }
-
-    std::string root;
+    std::string Bytes(const std::string& name) { return Read(name); }
+    void Put(const std::string& name, const std::string& bytes) { File(name, bytes); }
 };
 
 std::string Le16(uint32_t v) { return {char(v & 255), char(v >> 8 & 255)}; }

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/files/files.h"
+#include "stagefolder.h"
 #include "platform/sound/sound.h"
 
 using namespace platform::sound;
-namespace files = platform::files;
 
 namespace {
 
@@ -25,16 +25,11 @@ constexpr int Block = BlockFrames;
 class ManualSound : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/sound-XXXXXX";
-        root_ = ::mkdtemp(pattern);
-        files::SetRoot(root_);
         UseManual();
         ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
     }
     void TearDown() override {
         UseReal();
-        files::SetRoot("");
-        std::system(("rm -rf " + root_).c_str());
     }
 
     // Writes a sound file of interleaved frames in [-1, 1]; MP3 when the name ends in ".mp3".
@@ -44,7 +39,7 @@ protected:
         info.samplerate = rate;
         info.channels = channels;
         info.format = mp3 ? (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III) : (SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        SNDFILE* file = sf_open((root_ + "/" + name).c_str(), SFM_WRITE, &info);
+        SNDFILE* file = sf_open((stage_.root + "/" + name).c_str(), SFM_WRITE, &info);
         ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
         sf_writef_float(file, frames.data(), static_cast<sf_count_t>(frames.size() / channels));
         sf_close(file);
@@ -56,7 +51,7 @@ protected:
         info.samplerate = 44100;
         info.channels = 1;
         info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open((root_ + "/" + name).c_str(), SFM_WRITE, &info);
+        SNDFILE* file = sf_open((stage_.root + "/" + name).c_str(), SFM_WRITE, &info);
         ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
         sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
         sf_close(file);
@@ -86,7 +81,7 @@ protected:
         return out;
     }
 
-    std::string root_;
+    const StageFolder stage_;
 };
 
 std::vector<int16_t> Tone(double hz, double amplitude, int frames, int start = 0) {
@@ -324,7 +319,7 @@ TEST_F(ManualSound, WithoutDevicesInitAndRecordingFail) {
 
 TEST_F(ManualSound, MissingAndUnreadableFilesOpenNoStream) {
     WriteConstant("fine.wav", 1, 10);
-    std::system(("printf 'not a sound' > " + root_ + "/noise.mp3").c_str());
+    std::system(("printf 'not a sound' > " + stage_.root + "/noise.mp3").c_str());
     EXPECT_EQ(FSOUND_Stream_OpenFile("missing.wav", 0x130, 0), Stream::None);
     EXPECT_EQ(FSOUND_GetError(), ErrFileNotFound);
     EXPECT_EQ(FSOUND_Stream_OpenFile("noise.mp3", 0x130, 0), Stream::None);

@@ -1,7 +1,6 @@
 #include "harness.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "engine/banks.h"
 #include "engine/mainloop.h"
@@ -24,6 +23,7 @@
 #include "platform/mixer/mixer.h"
 #include "platform/sound/sound.h"
 #include "platform/text/text.h"
+#include "stagefolder.h"
 
 namespace {
 int Succeed() { return 0; }
@@ -35,11 +35,7 @@ const SoundSource Harness::SilentSource = {Succeed, Succeed, Nothing, NothingLev
                                            nullptr, nullptr, nullptr, nullptr};
 
 Harness::Harness(uint32_t startMs) {
-    if (platform::files::GetRoot().empty()) {
-        char folder[] = "/tmp/harness-stage-XXXXXX";
-        if (::mkdtemp(folder)) ownStage_ = folder;
-        platform::files::SetRoot(ownStage_);
-    }
+    if (platform::files::GetRoot().empty()) ownStage_ = std::make_unique<StageFolder>();
     platform::clock::UseManual(startMs);
     platform::display::UseHeadless();
     platform::display::SetHeadlessPixelBits(16);
@@ -71,11 +67,7 @@ Harness::Harness(uint32_t startMs) {
 
 Harness::~Harness() {
     platform::sound::FSOUND_Close();
-    if (!ownStage_.empty()) {
-        platform::files::SetRoot("");
-        std::error_code ignored;
-        std::filesystem::remove_all(ownStage_, ignored);
-    }
+    ownStage_.reset();
     screen::Reset();
     platform::debug::Capture(false);
     platform::movie::UseReal();

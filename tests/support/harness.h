@@ -1,9 +1,12 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/soundsource.h"
 #include "platform/files/files.h"
+
+class StageFolder;
 
 // Runs the program's start-up and main-loop passes against the headless backends: scripted keys
 // and mouse, a virtual millisecond clock, an in-memory display, box-glyph text, the manual sound
@@ -37,5 +40,5 @@ public:
     const std::string& Stage() const { return platform::files::GetRoot(); }
 
 private:
-    std::string ownStage_;  // the folder this harness made, removed with it
+    std::unique_ptr<StageFolder> ownStage_;  // the folder this harness made, removed with it
 };

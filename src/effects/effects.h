@@ -20,6 +20,101 @@ void FxTexureZoomerRender();
 void FxDeeeZoomInit();
 void FxDeeeZoomRender();
 
+// The effects still to be drawn: each file holds its three hooks; until an effect is built they
+// draw nothing and the frame keeps its last picture.
+// "Fluid" (effect id 0).
+void FxFluidInit();
+void FxFluidRender();
+void FxFluidLeave();
+// "3D-Back" (effect id 2).
+void FxBack3DInit();
+void FxBack3DRender();
+void FxBack3DLeave();
+// "3D-Ball" (effect id 3).
+void FxBall3DInit();
+void FxBall3DRender();
+void FxBall3DLeave();
+// "Nova" (effect id 6).
+void FxNovaInit();
+void FxNovaRender();
+void FxNovaLeave();
+// "4 State" (effect id 7).
+void FxFourStateInit();
+void FxFourStateRender();
+void FxFourStateLeave();
+// "Transitive" (effect id 8).
+void FxTransitiveInit();
+void FxTransitiveRender();
+void FxTransitiveLeave();
+// "Flying Sprite" (effect id 9).
+void FxFlyingSpriteInit();
+void FxFlyingSpriteRender();
+void FxFlyingSpriteLeave();
+// "3D Spectrum" (effect id 10).
+void FxSpectrum3DInit();
+void FxSpectrum3DRender();
+void FxSpectrum3DLeave();
+// "Ghostlye" (effect id 12).
+void FxGhostlyeInit();
+void FxGhostlyeRender();
+void FxGhostlyeLeave();
+// "Spectros" (effect id 13).
+void FxSpectrosInit();
+void FxSpectrosRender();
+void FxSpectrosLeave();
+// "Ghostzoom" (effect id 14).
+void FxGhostzoomInit();
+void FxGhostzoomRender();
+void FxGhostzoomLeave();
+// "Sinus Bob !" (effect id 15).
+void FxSinusBobInit();
+void FxSinusBobRender();
+void FxSinusBobLeave();
+// "GhostLim" (effect id 16).
+void FxGhostLimInit();
+void FxGhostLimRender();
+void FxGhostLimLeave();
+// "Morpheus" (effect id 17).
+void FxMorpheusInit();
+void FxMorpheusRender();
+void FxMorpheusLeave();
+// "GhostLim 2" (effect id 18).
+void FxGhostLim2Init();
+void FxGhostLim2Render();
+void FxGhostLim2Leave();
+// "3D Ghost 1" (effect id 19).
+void FxGhost3D1Init();
+void FxGhost3D1Render();
+void FxGhost3D1Leave();
+// "3D Ghost 2" (effect id 20).
+void FxGhost3D2Init();
+void FxGhost3D2Render();
+void FxGhost3D2Leave();
+// "WormHoll" (effect id 21).
+void FxWormHollInit();
+void FxWormHollRender();
+void FxWormHollLeave();
+// "FlyingKa" (effect id 22).
+void FxFlyingKaInit();
+void FxFlyingKaRender();
+void FxFlyingKaLeave();
+// "VideoMix" (effect id 23).
+void FxVideoMixInit();
+void FxVideoMixRender();
+void FxVideoMixLeave();
+// "Backbump" (effect id 24).
+void FxBackbumpInit();
+void FxBackbumpRender();
+void FxBackbumpLeave();
+// "Multipas" (effect id 25).
+void FxMultipasInit();
+void FxMultipasRender();
+void FxMultipasLeave();
+// "Digital Clock" (effect id 26).
+void FxDigitalClockInit();
+void FxDigitalClockRender();
+void FxDigitalClockLeave();
+
 // Helpers the effects share.
 namespace fx {
 

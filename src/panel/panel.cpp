@@ -18,12 +18,14 @@ void LeavePanelPage() {}
 int GetPanelPage() { return ui::PanelPage; }
 
 void DrawPanelPage() {
-    const int page = GetPanelPage();
-    if (page == 2) playback::PlaySpeed = playback::PauseSpeed;
+    if (GetPanelPage() == 2) {
+        DrawParambox();
+        return;
+    }
     PlaySlideFrame();
     std::memset(screen::PanelPixels, 0, screen::PixelCount * sizeof(uint16_t));
-    const int step = page == 2 ? 4 : 2;
-    const int at = page == 2 ? 10 : 5;
+    const int step = 2;
+    const int at = 5;
     for (int y = 0; y < screen::Height / step; ++y) {
         const uint16_t* from = screen::FramePixels + y * step * screen::Width;
         uint16_t* to = screen::PanelPixels + (at + y) * screen::Width + at;
@@ -32,8 +34,6 @@ void DrawPanelPage() {
 }
 
 void HandleSequencerPanelMouse() {}
-void HandleParamboxMouse() {}
-void DeleteParamboxControls() {}
 
 void Reset() {
     BrowserFirst = 0;

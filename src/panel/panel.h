@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "panel/parambox.h"
+
 // The control panel's two pages as the main loop sees them.
 namespace panel {
 
@@ -13,9 +15,6 @@ void LeavePanelPage();
 int GetPanelPage();
 void DrawPanelPage();
 void HandleSequencerPanelMouse();
-void HandleParamboxMouse();
-// Deletes the Parambox controls that exist, at exit.
-void DeleteParamboxControls();
 
 void Reset();
 

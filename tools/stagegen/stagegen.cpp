@@ -8,57 +8,17 @@
 #include <cstdlib>
 #include <string>
 
-#include <jpeglib.h>
-
+#include "content.h"
 #include "demoshow.h"
 #include "movies.h"
 #include "music.h"
+#include "output.h"
 #include "pictures.h"
 #include "platform/files/files.h"
 
 using namespace stagegen;
 
 namespace {
-
-bool Failed = false;
-
-void Write(const char* name, const void* data, size_t size) {
-    if (!platform::files::WriteFileAtomic(name, data, size)) {
-        std::fprintf(stderr, "stagegen: cannot write %s\n", name);
-        Failed = true;
-    }
-}
-
-// Baseline JPEG, 4:2:0, at a quality that keeps gradients free of banding.
-void WriteJpeg(const char* name, const Picture& picture, int quality = 92) {
-    const std::vector<uint8_t> samples = picture.Samples();
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr error;
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = static_cast<JDIMENSION>(picture.width);
-    cinfo.image_height = static_cast<JDIMENSION>(picture.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    cinfo.optimize_coding = TRUE;
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(&samples[size_t(cinfo.next_scanline) * picture.width * 3]);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Write(name, buffer, size);
-    std::free(buffer);
-}
-
-// A "*.vf" map: 65,536 bytes, no header.
-void WriteMap(const char* name, const Map& map) { Write(name, map.data(), map.size()); }
 
 void MakeMedia() {
     // Cosine palettes: a + b cos(2 pi (c t + d)).
@@ -143,6 +103,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stagegen: cannot write the demo movies\n");
         Failed = true;
     }
+    MakeScenes();
+    MakeCloudMedia();
+    MakeSpectrumMedia();
+    MakeWaterMedia();
+    MakeLightMedia();
+    MakePanelSkins();
+    MakeTextTabPictures();
+    MakeParamboxPictures();
     if (!WriteDemoShow()) Failed = true;
     return Failed ? 1 : 0;
 }

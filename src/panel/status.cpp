@@ -1,0 +1,8 @@
+#include "panel/status.h"
+
+namespace panel {
+
+// Not drawn yet.
+void DrawPanelStatus() {}
+
+}  // namespace panel

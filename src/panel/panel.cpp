@@ -1,5 +1,7 @@
 #include "panel/panel.h"
 
+#include "panel/pagestate.h"
+
 #include <cstring>
 
 #include "engine/playback.h"
@@ -38,6 +40,7 @@ void HandleSequencerPanelMouse() {}
 void Reset() {
     BrowserFirst = 0;
     BrowserLimit = 0;
+    ResetPageState();
 }
 
 }  // namespace panel

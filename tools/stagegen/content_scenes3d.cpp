@@ -5,7 +5,8 @@
 // float32 U, V with V 0 at the bottom of the picture), int32 face count, 40-byte faces (int32 P0,
 // 8 ignored bytes, P1, 8 ignored, P2, 4 ignored, Object, Material), int32 object count and 8-byte
 // objects (int32 point count, face count); each object owns the next point-count points.
-// Front faces are wound so that (P1 - P0) x (P2 - P0) points out of the solid, toward the eye.
+// Front faces are wound as the culling expects: seen from the eye their corners run
+// counter-clockwise on the screen (y down), so (P1 - P0) x (P2 - P0) points into the solid.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -79,7 +80,7 @@ std::vector<uint8_t> SceneBytes(const Mesh& mesh) {
 }
 
 // A grid of (columns + 1) x (rows + 1) points from a surface function of (s, t) in 0..1, two
-// faces a cell, wound so the surface's outside faces the eye; the material alternates by row band.
+// faces a cell, wound so the surface's outside is the front; the material alternates by row band.
 template <typename Surface>
 MeshObject Grid(int columns, int rows, int materialA, int materialB, Surface surface) {
     MeshObject o;
@@ -94,9 +95,18 @@ MeshObject Grid(int columns, int rows, int materialA, int materialB, Surface sur
         for (int i = 0; i < columns; ++i) {
             const int a = j * (columns + 1) + i, b = a + 1, c = a + columns + 1, d = c + 1;
             const int m = (j / 2) % 2 ? materialB : materialA;
-            o.faces.push_back({a, c, b, m});
-            o.faces.push_back({b, c, d, m});
+            o.faces.push_back({a, b, c, m});
+            o.faces.push_back({b, d, c, m});
         }
+    // Every surface here is closed: its signed volume is negative when the cross products point
+    // inward, as they must; a parametrisation that runs the other way is turned round.
+    double volume = 0;
+    for (const MeshFace& f : o.faces) {
+        const MeshPoint &p = o.points[size_t(f.p0)], &q = o.points[size_t(f.p1)], &r = o.points[size_t(f.p2)];
+        volume += p.x * (q.y * r.z - q.z * r.y) + p.y * (q.z * r.x - q.x * r.z) + p.z * (q.x * r.y - q.y * r.x);
+    }
+    if (volume > 0)
+        for (MeshFace& f : o.faces) std::swap(f.p1, f.p2);
     return o;
 }
 
@@ -178,8 +188,8 @@ void AddBox(MeshObject& o, double cx, double cy, double cz, double h, int materi
             const double z = side[0][2] + c[0] * side[1][2] + c[1] * side[2][2];
             o.points.push_back({cx + h * x, cy + h * y, cz + h * z, (c[0] + 1) / 2, (c[1] + 1) / 2});
         }
-        o.faces.push_back({base, base + 1, base + 2, material});
-        o.faces.push_back({base, base + 2, base + 3, material});
+        o.faces.push_back({base, base + 2, base + 1, material});
+        o.faces.push_back({base, base + 3, base + 2, material});
     }
 }
 
@@ -237,24 +247,25 @@ Picture Preview(const Mesh& mesh, Rgb tint) {
             const int idx[3] = {f.p0, f.p1, f.p2};
             for (int k = 0; k < 3; ++k) {
                 const MeshPoint& p = o.points[size_t(idx[k])];
-                // Screen x from the scene's y and screen y from its x, as the effects project.
-                px[k] = p.y;
-                py[k] = p.x * ct - p.z * st;
-                pz[k] = p.x * st + p.z * ct;
+                // As the effects show a scene at rest: screen x from x, screen y (down) from y,
+                // nearer with growing z; tilted about the x axis so the preview shows depth.
+                px[k] = p.x;
+                py[k] = p.y * ct - p.z * st;
+                pz[k] = p.y * st + p.z * ct;
                 t.x[k] = 128 + px[k] * 110 / extent;
                 t.y[k] = 128 + py[k] * 110 / extent;
             }
+            // The culling rule of the effects: front faces run counter-clockwise on the screen.
+            const double turn = (t.x[1] - t.x[0]) * (t.y[2] - t.y[0]) - (t.x[2] - t.x[0]) * (t.y[1] - t.y[0]);
+            if (turn >= 0) continue;
             const double ux = px[1] - px[0], uy = py[1] - py[0], uz = pz[1] - pz[0];
             const double vx = px[2] - px[0], vy = py[2] - py[0], vz = pz[2] - pz[0];
             double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
             const double nl = std::sqrt(nx * nx + ny * ny + nz * nz);
             if (nl == 0) continue;
-            nx /= nl, ny /= nl, nz /= nl;
-            // The eye looks down -z in these axes; the preview's screen axes are swapped, so the
-            // outside of a face shows a normal with negative z here.
-            const double facing = -nz;
-            if (facing <= 0) continue;
-            const double light = 0.25 + 0.75 * Clamp01(facing * 0.8 - nx * 0.2 + ny * 0.3);
+            // The winding makes the cross product point inward: the outward normal is its negative.
+            nx /= -nl, ny /= -nl, nz /= -nl;
+            const double light = 0.25 + 0.75 * Clamp01(nz * 0.8 - nx * 0.2 - ny * 0.3);
             t.depth = pz[0] + pz[1] + pz[2];
             t.colour = palette[std::clamp(f.material, 0, 6)] * tint * light;
             tris.push_back(t);

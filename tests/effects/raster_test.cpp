@@ -273,6 +273,42 @@ TEST_F(Raster, BumpLitBlendsLeaveTheLastLightLevelInOutLevel) {
     EXPECT_EQ(RasterState.OutLevel, 21);
 }
 
+// Which fillers change the level registers: only the blending bump and lit fillers store their
+// last light level in OutLevel; no filler touches SrcLevel, DstLevel or ShadeLevel.
+TEST_F(Raster, OnlyTheBlendingLitFillersWriteOutLevel) {
+    std::fill(std::begin(banks::TextureImages[0]), std::end(banks::TextureImages[0]), 0xFFFF);
+    std::fill(std::begin(banks::LightMaps[0]), std::end(banks::LightMaps[0]), 7);
+    struct Case {
+        Filler filler;
+        bool storesOutLevel;
+    };
+    const Case cases[] = {{{"Blend", raster::FillTriangleBlend}, false},
+                          {{"BlendBright", raster::FillTriangleBlendBright}, false},
+                          {{"Shaded", raster::FillTriangleShaded}, false},
+                          {{"Lit", raster::FillTriangleLit}, false},
+                          {{"LitFast", raster::FillTriangleLitFast}, false},
+                          {{"BumpLit", raster::FillTriangleBumpLit}, false},
+                          {{"BumpLitFast", raster::FillTriangleBumpLitFast}, false},
+                          {{"BumpLitBlend", raster::FillTriangleBumpLitBlend}, true},
+                          {{"BumpLitBlendFast", raster::FillTriangleBumpLitBlendFast}, true},
+                          {{"LitBlendFast", raster::FillTriangleLitBlendFast}, true}};
+    for (const Case& c : cases) {
+        GuardedFrame frame;
+        RasterState.RasterTarget = frame.pixels();
+        RasterState.SrcLevel = 30;
+        RasterState.DstLevel = 1;
+        RasterState.ShadeLevel = 12;
+        RasterState.OutLevel = 21;
+        Load(At(100, 100), At(200, 100), At(100, 200));
+        c.filler.fill();
+        EXPECT_EQ(RasterState.OutLevel, c.storesOutLevel ? 7 : 21) << c.filler.name;
+        EXPECT_EQ(RasterState.SrcLevel, 30) << c.filler.name;
+        EXPECT_EQ(RasterState.DstLevel, 1) << c.filler.name;
+        EXPECT_EQ(RasterState.ShadeLevel, 12) << c.filler.name;
+        EXPECT_GT(FramePixelCount - frame.Count(0), 0) << c.filler.name << " drew nothing";
+    }
+}
+
 TEST_F(Raster, BumpSlopesMoveTheLightRowAndColumnSeparately) {
     // The texture white, the light level at (row r, column c) = (r + c) mod 32 ... spread so every
     // address of interest has its own level.

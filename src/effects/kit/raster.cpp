@@ -237,7 +237,10 @@ void FillRows() {
         }
     }
     r.Vertices[0].Y = y;
-    if (lastLight >= 0) r.OutLevel = lastLight;
+    // Only the blending bump and lit fillers hand their last light level on; the plain bump-lit
+    // ones leave OutLevel to the next blend, which may inherit it.
+    if constexpr (K == Texel::BumpLitBlend || K == Texel::LitBlend)
+        if (lastLight >= 0) r.OutLevel = lastLight;
 }
 
 template <Texel K, bool Fast, bool Inclusive>

@@ -47,7 +47,8 @@ struct RasterRecord {
 };
 
 // The registers keep their values between fills: a caller that does not set one inherits the
-// previous user's (the bump-lit blend fillers leave OutLevel at the last light value they used).
+// previous user's. The bump-lit blend fillers and FillTriangleLitBlendFast leave OutLevel at the
+// last light value they used; no other filler changes a level register.
 extern RasterRecord RasterState;
 
 // The fillers. They expect V0.Y <= V1.Y <= V2.Y and every X in 0..639; whatever the registers

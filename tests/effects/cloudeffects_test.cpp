@@ -12,6 +12,7 @@
 #include "effects/kit/colortables.h"
 #include "effects/kit/kernels.h"
 #include "effects/kit/labels.h"
+#include "effects/kit/overlays.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/remap.h"
 #include "effects/kit/sprites.h"
@@ -391,6 +392,33 @@ TEST_F(CloudEffects, GhostLimDistanceFollowsTheBass) {
     Param(0, 254);
     Render(GhostLimId);
     EXPECT_EQ(analysis::ScopeSettings.BarScheme, 25);
+}
+
+TEST_F(CloudEffects, GhostLimWithTheFanBehindTheEyeDrawsOnlyItsOverlaysAndSprite) {
+    // Bass 80 without a beat: distance -6000, no triangle. What is left is the trace and the bars
+    // over the previous frame, smoothed and pushed through the map, and the sprite on top.
+    analysis::SensorLevels.BassLevel = 80;
+    Param(0, 200);  // Black:Off, bar scheme 20
+    Init(GhostLimId);
+    clouds::GhostShown = 2032;  // the whole fan, were it in front of the eye
+    for (int i = 0; i < Pixels; ++i) frame.pixels()[i] = uint16_t(i * 11);
+    std::vector<uint16_t> want = Frame();
+    int32_t peaks[512];
+    std::memcpy(peaks, analysis::SpectrumPeaks, sizeof peaks);
+    const int32_t toggle = kernels::SmoothFrameToggle;
+
+    Render(GhostLimId);
+    std::memcpy(analysis::SpectrumPeaks, peaks, sizeof peaks);
+    kernels::SmoothFrameToggle = toggle;
+    screen::FramePixels = want.data();
+    DrawScope();
+    DrawSpectrumBars();
+    SmoothFrame();
+    GatherRemap();
+    sprites::DrawSprite(320, 240, 255, fx::BlackOffSet, 4, 64, 0, 20);
+    screen::FramePixels = frame.pixels();
+    EXPECT_EQ(analysis::ScopeSettings.BarScheme, 20);
+    EXPECT_TRUE(Frame() == want);
 }
 
 TEST_F(CloudEffects, GhostLim2DistanceJumpsNearerOnABeat) {

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "effects/kit/colortables.h"
+#include "effects/kit/particles.h"
+#include "effects/kit/raster.h"
+#include "engine/banks.h"
+#include "engine/screen.h"
+#include "engine/show.h"
+#include "guardedframe.h"
+#include "platform/random/random.h"
+
+using particles::Cloud;
+using particles::ParticleCount;
+using particles::ParticleField;
+
+namespace {
+
+struct ParticleFieldTest : ::testing::Test {
+    static void SetUpTestSuite() {
+        screen::Screen.PixelFormatBits = 16;
+        tables::BuildColorTables();
+    }
+    void SetUp() override {
+        banks::Reset();
+        raster::Reset();
+        particles::Reset();
+        platform::random::Seed(7);
+        playback::FrameStep = 1.0f;
+        saved = screen::FramePixels;
+        screen::FramePixels = frame.pixels();
+    }
+    void TearDown() override {
+        screen::FramePixels = saved;
+        EXPECT_TRUE(frame.GuardsIntact());
+    }
+    // Lets particle 0 fall from rest onto a raw map filled with `height`, everything else held
+    // parked; calls `seen` with the particle after every frame until it returns true.
+    template <typename Seen>
+    int DropOnto(uint8_t height, Seen seen) {
+        std::memset(banks::RawMaps[1], height, banks::TexturePixels);
+        particles::InitParticleField(0);
+        ParticleField[0].Resting = 0;
+        for (int frames = 1; frames < 3000; ++frames) {
+            particles::MoveParticleField(1);
+            for (int k = 1; k < ParticleCount; ++k) ParticleField[k].Resting = 1;
+            if (seen(ParticleField[0])) return frames;
+        }
+        return -1;
+    }
+    GuardedFrame frame;
+    uint16_t* saved = nullptr;
+};
+
+TEST_F(ParticleFieldTest, InitLaysTheGridOutParkedAndColoured) {
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) banks::TextureImages[2][y * 256 + x] = uint16_t(y * 256 + x);
+    particles::InitParticleField(2);
+    EXPECT_FLOAT_EQ(Cloud.A, -0.00628f);
+    EXPECT_EQ(Cloud.Distance, 20000);
+    EXPECT_EQ(Cloud.Clock, 100);
+    EXPECT_FLOAT_EQ(Cloud.T2, -5110.0f);
+    // Particle 0 at (-7936, -8000); the first row holds 250, later rows 251; rows wrap after 63.
+    struct Case { int index; float x, z; };
+    const Case cases[] = {{0, -7936, -8000}, {249, 8000, -8000}, {250, -8000, -7744}, {500, 8000, -7744},
+                          {250 + 62 * 251, -8000, -8000}};
+    for (const Case& c : cases) {
+        EXPECT_FLOAT_EQ(ParticleField[c.index].X, c.x) << c.index;
+        EXPECT_FLOAT_EQ(ParticleField[c.index].Z, c.z) << c.index;
+        const int row = ((int(c.z) + 8000) / 64) & 255, column = ((int(c.x) + 8000) / 64) & 255;
+        EXPECT_EQ(ParticleField[c.index].Colour, row * 256 + column) << c.index;
+    }
+    EXPECT_TRUE(std::all_of(ParticleField, ParticleField + ParticleCount,
+                            [](const particles::Particle& p) { return p.Y == -5000.0f && p.Resting == 1; }));
+}
+
+// A map value of 255 is a floor at 7000 - 8160; a map of 0 lets a slow particle sink and park.
+TEST_F(ParticleFieldTest, ParticlesBounceOnTheMapAndSinkThroughZero) {
+    float bounceY = 0;
+    EXPECT_GT(DropOnto(255, [&](const particles::Particle& p) { return p.VY < 0 && (bounceY = p.Y, true); }), 0);
+    EXPECT_FLOAT_EQ(bounceY, -1160.0f);
+
+    bool sank = false, settled = false;
+    const int frames = DropOnto(0, [&](const particles::Particle& p) {
+        settled |= p.Y == 7010.0f && p.VY == 0.0f;
+        sank |= settled && p.Y > 7010.0f;
+        return sank && p.Resting == 1;
+    });
+    EXPECT_GT(frames, 0);
+    EXPECT_FLOAT_EQ(ParticleField[0].Y, -5000.0f) << "parked again after passing 15000";
+    EXPECT_FLOAT_EQ(ParticleField[0].VY, 0.0f);
+}
+
+TEST_F(ParticleFieldTest, SettlingLaysTheCloudOnRawMapZero) {
+    for (int i = 0; i < banks::TexturePixels; ++i) banks::RawMaps[0][i] = uint8_t(i * 7);
+    particles::InitParticleField(0);
+    particles::MoveParticleField(-1);
+    for (int i : {0, 1000, 9999, ParticleCount - 1}) {
+        const auto& p = ParticleField[i];
+        const int row = ((int(p.Z) >> 7) - 128) & 255, column = ((int(p.X) >> 6) - 128) & 255;
+        EXPECT_FLOAT_EQ(p.Y, 7000.0f - 64.0f * banks::RawMaps[0][row * 256 + column]) << i;
+    }
+}
+
+TEST_F(ParticleFieldTest, SpeedClimbsToFourThenFalls) {
+    particles::InitParticleField(0);
+    int frames = 0;
+    while (Cloud.SpeedDir == 1 && frames < 200) {
+        particles::RunParticleField(0, -1, 0, 100000, 1, -1);
+        ++frames;
+    }
+    EXPECT_GE(frames, 80);
+    EXPECT_LE(frames, 81);
+    EXPECT_NEAR(Cloud.Speed, 3.8f, 0.06f) << "turned at 4 and fell once in the same frame";
+    while (Cloud.Speed > 0.0f) particles::RunParticleField(0, -1, 0, 100000, 1, -1);
+    EXPECT_GT(Cloud.Speed, -0.2f);
+}
+
+// Re-seeding happens when the clock lands in 1..9 of the period; period 0 or less never divides.
+TEST_F(ParticleFieldTest, ReseedFollowsThePeriodAndPeriodZeroIsSafe) {
+    particles::InitParticleField(0);
+    particles::RunParticleField(0, -1, 0, 100, 1, -1);  // clock 101: 1 mod 100
+    EXPECT_EQ(Cloud.Clock, 121);
+    EXPECT_EQ(Cloud.SpeedDir, -1);
+    EXPECT_FLOAT_EQ(Cloud.T1, -500.0f);
+    EXPECT_GE(Cloud.Distance, 10000);
+    for (int period : {0, -5}) {
+        particles::InitParticleField(0);
+        particles::RunParticleField(0, -1, 0, period, 1, 1234);
+        EXPECT_EQ(Cloud.Clock, 101);
+        EXPECT_EQ(Cloud.Distance, 1234);
+    }
+}
+
+// A particle at the eye's depth or just in front of it: no undefined conversion, nothing drawn
+// outside the frame, only the drawing window's pixels touched.
+TEST_F(ParticleFieldTest, ProjectionSaturatesNearTheEye) {
+    particles::InitParticleField(0);
+    struct Case { float viewZ; float x; bool visible; };
+    const Case cases[] = {{-20000.0f, 100, false}, {-19999.999f, 5000, true}, {-19999.0f, -3, true}};
+    for (const Case& c : cases) {
+        ParticleField[0].X = 0;
+        ParticleField[0].Y = c.x;
+        ParticleField[0].Z = c.viewZ + 500.0f;
+        Cloud.A = Cloud.B = Cloud.C = 0;
+        Cloud.T1 = -500.0f;
+        Cloud.T2 = Cloud.T3 = 0;
+        particles::ProjectParticleField();
+        if (!c.visible) {
+            EXPECT_EQ(ParticleField[0].ScreenX, -321);
+        } else {
+            EXPECT_LE(std::abs(ParticleField[0].ScreenX), 100000);
+        }
+    }
+    for (int d : {INT32_MIN, -20000, 0, INT32_MAX}) {
+        Cloud.Distance = d;
+        particles::ProjectParticleField();
+        particles::DrawParticleField(1, 0);
+    }
+}
+
+// A near particle is drawn as the 37-pixel disc, the centre at shade level 0 ... the outer ring
+// unshaded; the window 5..635 x 5..475 keeps every ring inside the frame.
+TEST_F(ParticleFieldTest, NearParticleDrawsTheFullDisc) {
+    particles::InitParticleField(0);
+    for (auto& p : ParticleField) p.ScreenX = -321, p.ScreenY = -321;
+    Cloud.Distance = 0;
+    auto& p = ParticleField[0];
+    p.Colour = 0x7BEF;
+    p.ViewZ = 100.0f;  // q = 0
+    struct Case { int x, y; };
+    for (const Case& c : {Case{5, 5}, Case{635, 475}, Case{320, 200}}) {
+        std::fill(frame.pixels(), frame.pixels() + FramePixelCount, uint16_t(1));
+        p.ScreenX = c.x - 320;
+        p.ScreenY = c.y - 200;
+        particles::DrawParticleField(1, 0);
+        EXPECT_EQ(frame.at(c.x, c.y), tables::ShadeTable[0x7BEF][0]);
+        EXPECT_EQ(frame.at(c.x + 3, c.y + 1), 0x7BEF);
+        EXPECT_EQ(FramePixelCount - frame.Count(1), 37);
+    }
+    p.ScreenX = 4 - 320;
+    std::fill(frame.pixels(), frame.pixels() + FramePixelCount, uint16_t(1));
+    particles::DrawParticleField(1, 0);
+    EXPECT_EQ(frame.Count(1), FramePixelCount) << "left of x = 5: not drawn at all";
+}
+
+}  // namespace

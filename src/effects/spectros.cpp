@@ -6,6 +6,7 @@
 #include "effects/kit/kernels.h"
 #include "effects/kit/labels.h"
 #include "effects/kit/overlays.h"
+#include "effects/kit/privateframe.h"
 #include "effects/kit/sprites.h"
 #include "effects/spectrumstate.h"
 #include "engine/screen.h"
@@ -18,24 +19,6 @@ uint16_t SpectrosFrame[640 * 480];
 void Reset() { std::memset(SpectrosFrame, 0, sizeof SpectrosFrame); }
 
 }  // namespace spectros
-
-namespace {
-
-// Points FramePixels at a private frame for as long as it lives and back at the frame it found
-// when it ends, on every path out of the scope, so the overlays and kernels in between draw into
-// the private frame and nothing after them does.
-class FrameRedirect {
-public:
-    explicit FrameRedirect(uint16_t* target) : saved_(screen::FramePixels) { screen::FramePixels = target; }
-    ~FrameRedirect() { screen::FramePixels = saved_; }
-    FrameRedirect(const FrameRedirect&) = delete;
-    FrameRedirect& operator=(const FrameRedirect&) = delete;
-
-private:
-    uint16_t* saved_;
-};
-
-}  // namespace
 
 void FxSpectrosInit() {
     auto& scope = analysis::ScopeSettings;
@@ -52,7 +35,8 @@ void FxSpectrosRender() {
     int posX, posY, size, rotation, trans;
     int32_t blackSet;
     {
-        const FrameRedirect redirect(spectros::SpectrosFrame);
+        // Everything in this scope draws into the private frame.
+        const fx::PrivateFrameGuard guard(spectros::SpectrosFrame);
         analysis::ScopeSettings.BarScheme = ParamLabelInt(0, "Color FFT", 26, 0, false, true, false, false);
         const int border = ParamLabelInt(1, "Border", 1, 0, false, true, false, false);
         const int blur = ParamLabelInt(2, "Blur", 1, 0, false, true, false, false);

@@ -89,13 +89,12 @@ struct MixSettings {
 };
 
 // The mixing operations over all pixels in memory order; f the frame, b background B, m the
-// mask. mix(p, a, q, c) weighs p by a and q by c with a + c = 31, so a mix is a little darker
-// than the weighted mean (white mixed with white gives 0xF7BE).
+// mask (three distinct pictures, so the loops may run several pixels at once). mix(p, a, q, c)
+// weighs p by a and q by c with a + c = 31, so a mix is a little darker than the weighted mean
+// (white mixed with white gives 0xF7BE). Kept out of line, where the compiler holds to the three
+// pointers being distinct.
 template <bool Rgb565>
-void Mix(const MixSettings& s) {
-    uint16_t* f = screen::FramePixels;
-    const uint16_t* b = banks::BackgroundImages[1];
-    const uint16_t* m = banks::BackgroundImages[2];
+[[gnu::noinline]] void Mix(const MixSettings& s, uint16_t* __restrict f, const uint16_t* __restrict b, const uint16_t* __restrict m) {
     const int w = s.fade, c = s.fadeC;
     const auto mix = [](uint16_t p, int a, uint16_t q, int lq) { return tables::BlendFields<Rgb565>(p, a, q, lq); };
     const auto keyed = [&](int k) { return mix(mix(b[k], 31 - w, f[k], w), 31 - c, s.key, c); };
@@ -238,8 +237,10 @@ void FxVideoMixRender() {
     if (mix.op == 5) mix.mosaic = std::max(1, ParamLabelInt(19, "Mosaic", 256, 0, false, true, false, false));
     else if (mix.op == 6 || mix.op == 7) mix.mosaic = RampPeriod(ParamLabelInt(19, "Mosaic", 20, 0, false, true, false, false));
     else mix.mosaic = 1;
-    if (tables::ColorFieldTables.rgb565) Mix<true>(mix);
-    else Mix<false>(mix);
+    const uint16_t* pictureB = banks::BackgroundImages[1];
+    const uint16_t* mask = banks::BackgroundImages[2];
+    if (tables::ColorFieldTables.rgb565) Mix<true>(mix, screen::FramePixels, pictureB, mask);
+    else Mix<false>(mix, screen::FramePixels, pictureB, mask);
 }
 
 void FxVideoMixLeave() {}

@@ -42,6 +42,12 @@ DspUnit SoundTap = DspUnit::None;
 uint8_t SoundTapCreated = 0;
 uint8_t FftActive = 0;
 
+namespace {
+const float Silence[512] = {};
+}  // namespace
+
+const float* SpectrumOrSilence() { return Spectrum != nullptr ? Spectrum : Silence; }
+
 int16_t SoundRingSample(int32_t index) {
     if (!SoundRing || index < 0 || index >= SoundRingSize) return 0;
     return SoundRing[index].load(std::memory_order_relaxed);

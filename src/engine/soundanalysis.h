@@ -62,6 +62,10 @@ extern ScopeSettingsRecord ScopeSettings;
 extern const float* Spectrum;
 extern int32_t SpectrumPeaks[512];  // peak-hold heights of the spectrum bars
 
+// The spectrum as effects read it: this frame's 512 bins, or 512 zeros when there is none (no
+// sound device, the FFT unit off), so such a frame draws as silence and nothing reads through null.
+const float* SpectrumOrSilence();
+
 // Beat state, private to UpdateSensors.
 extern int32_t BeatCounters[3];  // bass, medium, treble
 extern int32_t BeatHolds[3];     // 1, 1, 1: a flag fires on every second counted event

@@ -267,7 +267,7 @@ TEST_F(Overlays, SpectrumBarSchemesMirrorAndWidth) {
     EXPECT_EQ(Drawn(), want);
 }
 
-TEST_F(Overlays, SpectrumBarsClearEvenWithoutASpectrum) {
+TEST_F(Overlays, SpectrumBarsWithoutASpectrumDrawSilence) {
     analysis::Spectrum = nullptr;
     analysis::SpectrumPeaks[0] = 50;
     analysis::ScopeSettings.BarsClearBottom = 1;
@@ -275,11 +275,16 @@ TEST_F(Overlays, SpectrumBarsClearEvenWithoutASpectrum) {
     EXPECT_EQ(At(0, 439), Paper);
     EXPECT_EQ(At(0, 440), 0);
     EXPECT_EQ(At(639, 479), 0);
-    EXPECT_EQ(At(64, 240), Paper);  // no bars
-    EXPECT_EQ(analysis::SpectrumPeaks[0], 50);
+    // A silent frame: the peak of bar 0 falls by 8 and is drawn, the other bars have none.
+    EXPECT_EQ(analysis::SpectrumPeaks[0], 42);
+    EXPECT_NE(At(64, 240 - 41), Paper);
+    EXPECT_EQ(At(64, 240 - 42), Paper);
+    EXPECT_EQ(At(65, 240), Paper);
+    // Cleared whole, then only the fallen peak of bar 0 (34 rows) is drawn.
     analysis::ScopeSettings.ClearAll = 1;
     DrawSpectrumBars();
-    EXPECT_TRUE(std::all_of(frame, frame + Pixels, [](uint16_t p) { return p == 0; }));
+    EXPECT_EQ(analysis::SpectrumPeaks[0], 34);
+    EXPECT_EQ(std::count(frame, frame + Pixels, uint16_t{0}), Pixels - 34);
 }
 
 TEST_F(Overlays, RandomOverlayDrawsInTheOrderOfItsDraws) {

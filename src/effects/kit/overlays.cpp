@@ -163,8 +163,7 @@ void DrawSpectrumBars() {
     uint16_t* frame = screen::FramePixels;
     if (ScopeSettings.BarsClearBottom == 1) std::fill_n(frame + 440 * 640, 40 * 640, uint16_t{0});
     if (ScopeSettings.ClearAll == 1) std::fill_n(frame, Pixels, uint16_t{0});
-    const float* spectrum = analysis::Spectrum;
-    if (!spectrum) return;
+    const float* spectrum = analysis::SpectrumOrSilence();
 
     // Settings come from effect parameters: the count is held to the spectrum's 512 bins and the
     // scheme to its 27 entries; positions are clipped pixel by pixel.

@@ -23,8 +23,8 @@ void DrawRotatedScope();
 
 // Up to 512 spectrum bars (BarCount) with peaks that jump up and fall 8 rows a frame, in colour
 // scheme BarScheme (0..26), optionally mirrored below the baseline and two pixels wide; first the
-// bottom 40 rows or the whole frame are cleared as asked. Without a spectrum only the clears are
-// made. Bar pixels outside the frame are not drawn.
+// bottom 40 rows or the whole frame are cleared as asked. Without a spectrum the bars read
+// 512 zeros, as in a silent frame: the peaks fall. Bar pixels outside the frame are not drawn.
 void DrawSpectrumBars();
 
 // With a chance of about (chance + 1) in 100, one of seven noises (kind 0..6): dots, dust with

@@ -97,6 +97,29 @@ TEST_F(WaterEffects, LabelsFollowTheValueRules) {
         {FluidId, 3, 255, 0, "Radius:2%"},
         {FluidId, 4, 128, 5, "Detonator:Off"},
         {FluidId, 4, 129, 0, "Detonator:On"},
+        {WormHollId, 0, 255, 0, "Speed:0.50"},
+        {WormHollId, 0, 0, 7, "Speed:-4.02"},
+        {WormHollId, 1, 255, 7, "Pos X:0.40"},
+        {WormHollId, 2, 255, 7, "Rota Z:49%"},
+        {WormHollId, 3, 255, 5, "Height:2039"},
+        {WormHollId, 4, 0, 5, "SpeedTxtX:-64"},
+        {WormHollId, 5, 255, 7, "SpeedTxtY:254"},
+        {WormHollId, 6, 255, 5, "Persp X:49%"},
+        {WormHollId, 7, 0, 6, "Persp Y:-100%"},
+        {WormHollId, 8, 255, 7, "Light Power:100%"},
+        {WormHollId, 8, 128, 0, "Light Power:6%"},
+        {FlyingKaId, 2, 0, 7, "Rota Z:-2\xB0"},
+        {FlyingKaId, 2, 255, 7, "Rota Z:1\xB0"},
+        {FlyingKaId, 3, 255, 5, "Height:49%"},
+        {FlyingKaId, 6, 255, 5, "Persp X:49%"},
+        {FlyingKaId, 9, 255, 0, "Water "},
+        {FlyingKaId, 10, 255, 5, "Zoom:256"},
+        {FlyingKaId, 11, 0, 5, "Pos X:-128"},
+        {FlyingKaId, 12, 255, 7, "Pos Y:509"},
+        {FlyingKaId, 13, 255, 5, "Rota:178\xB0"},
+        {FlyingKaId, 14, 255, 5, "Transp:100%"},
+        {FlyingKaId, 15, 255, 5, "Black:On"},
+        {FlyingKaId, 15, 254, 5, "Black:Off"},
     };
     for (const Case& c : cases) {
         Params(128, 5);
@@ -137,4 +160,101 @@ TEST_F(WaterEffects, FluidSelectStillsTheWaterAndShowsTheBackground) {
     Param(4, 0);
     Render(FluidId);
     EXPECT_EQ(DifferingFromBackground(), 0);
+}
+
+TEST_F(WaterEffects, FocalLengthsAndLightPowerHaveTheirFloors) {
+    struct Case { int id; int persp; int light; float focal; float power; };
+    const Case cases[] = {{WormHollId, 128, 0, 0.001f, 0.0001f},
+                          {FlyingKaId, 0, 0, 0.001f, 0.0001f},
+                          {WormHollId, 255, 255, 1019.0f, 4096.0f * 6}};
+    for (const Case& c : cases) {
+        Param(6, c.persp);
+        Param(7, c.persp);
+        Param(8, c.light);
+        Init(c.id);
+        Render(c.id);
+        EXPECT_EQ(water::Terrain.FocalX, c.focal) << c.id;
+        EXPECT_EQ(water::Terrain.FocalY, c.focal) << c.id;
+        EXPECT_EQ(water::Terrain.LightPower, c.power) << c.id;
+        Leave(c.id);
+    }
+}
+
+TEST_F(WaterEffects, FlyingKaStillsTheWaterFromOneOn) {
+    auto waterMoves = [](int v, int scale) {
+        Param(9, v, scale);
+        Init(FlyingKaId);
+        Render(FlyingKaId);
+        const bool moving = std::any_of(water::HeightBlock, water::HeightBlock + water::BlockEntries,
+                                        [](int32_t h) { return h != 0; });
+        Leave(FlyingKaId);
+        return moving;
+    };
+    EXPECT_TRUE(waterMoves(254, 0));   // 0.996
+    EXPECT_FALSE(waterMoves(255, 0));  // 1.0
+    EXPECT_FALSE(waterMoves(128, 1));  // 1.004
+    EXPECT_TRUE(waterMoves(0, 7));
+}
+
+TEST_F(WaterEffects, LeavingTheTerrainDarkensTheFrameOneFadeStep) {
+    for (int id : {WormHollId, FlyingKaId}) {
+        Params(128, 5);
+        Param(0, 140), Param(6, 200), Param(7, 200), Param(8, 40);
+        Init(id);
+        Render(id);
+        std::vector<uint16_t> shown(frame.pixels(), frame.pixels() + FramePixelCount);
+        EXPECT_GT(FramePixelCount - frame.Count(0), 10000) << id;
+        Leave(id);
+        EXPECT_EQ(water::TerrainMesh, nullptr);
+        int wrong = 0;
+        for (int i = 0; i < FramePixelCount; ++i) wrong += frame.pixels()[i] != tables::FadeTable[shown[i]];
+        EXPECT_EQ(wrong, 0) << id;
+    }
+}
+
+TEST_F(WaterEffects, SwitchingBetweenTheTwoTerrainsRebuildsTheMesh) {
+    Init(FlyingKaId);
+    Render(FlyingKaId);
+    Leave(FlyingKaId);
+    Init(WormHollId);
+    ASSERT_NE(water::TerrainMesh, nullptr);
+    EXPECT_EQ(water::Terrain.Mode, 1);
+    Render(WormHollId);
+    Leave(WormHollId);
+    EXPECT_EQ(water::TerrainMesh, nullptr);
+    EXPECT_EQ(tables::DivTable[1][1025], 256);
+    // A later effect's select leaves the table at 256.
+    Init(FluidId);
+    EXPECT_EQ(tables::DivTable[1][1025], 256);
+}
+
+TEST_F(WaterEffects, SurviveExtremePerspectiveHeightAndSpeed) {
+    // Under the sanitizers: every hook at extreme values and all scales, the release hooks with
+    // and without a select before them, rendering also before any select; then mixed values.
+    for (int id : {FluidId, WormHollId, FlyingKaId}) {
+        Leave(id);
+        Render(id);
+        for (int v : {0, 1, 127, 128, 254, 255}) {
+            for (int s = 0; s <= 7; s += 7) {
+                Params(v, s);
+                Init(id);
+                for (int f = 0; f < 3; ++f) Render(id);
+                Leave(id);
+            }
+        }
+        platform::random::Seed(uint32_t(id) + 5);
+        Init(id);
+        for (int round = 0; round < 12; ++round) {
+            for (int i = 0; i < show::ParamCount; ++i)
+                Param(i, platform::random::Rand() & 255, platform::random::Rand() & 7);
+            Render(id);
+        }
+        // Values a damaged show file could hold.
+        for (int v : {-100000, 100000}) {
+            Params(v, 7);
+            Render(id);
+        }
+        Leave(id);
+        EXPECT_TRUE(frame.GuardsIntact()) << id;
+    }
 }

@@ -52,6 +52,9 @@ inline int LevelOf(int32_t expression) {
 
 inline uint32_t Abs32(int32_t v) { return v < 0 ? 0u - uint32_t(v) : uint32_t(v); }
 
+// v mod n, skipping the division for the common case of a sum already inside the frame.
+inline uint32_t Wrap(uint32_t v, uint32_t n) { return v < n ? v : v % n; }
+
 // The rows firstRow, firstRow + rowStep, ... below endRow of FramePixels, in place and in
 // visiting order (a source pixel already rewritten by this pass gives its new value).
 template <int Mode, bool Rgb565>
@@ -93,7 +96,7 @@ void RefractRows(const int32_t* h, int firstRow, int rowStep, int endRow) {
                 cy = SquareSum(y, bs, 12);
                 level = LevelOf(15 - ((as + bs) >> 4));
             }
-            const uint16_t source = frame[tables::RowPixelOffsets[cy % 480u] + int32_t(cx % 640u)];
+            const uint16_t source = frame[tables::RowPixelOffsets[Wrap(cy, 480u)] + int32_t(Wrap(cx, 640u))];
             out[x] = level < 0 ? source : tables::ShadeFields<Rgb565>(source, level);
         }
     }
@@ -145,16 +148,8 @@ void ResetFluid(int32_t background) {
         std::memset(screen::FramePixels, 0, sizeof(uint16_t) * Pixels);
 }
 
-void StepFluid(int32_t page) {
-    int32_t* n = FluidPages(page);
-    const int32_t* o = FluidPages(page ^ 1);
-    for (int d = 641; d <= 307200; ++d) {
-        const uint32_t s = uint32_t(o[d - 641]) + uint32_t(o[d - 640]) + uint32_t(o[d - 639]) + uint32_t(o[d - 1]) +
-                           uint32_t(o[d + 1]) + uint32_t(o[d + 639]) + uint32_t(o[d + 640]) + uint32_t(o[d + 641]);
-        const int32_t e = Sub(int32_t(s) >> 2, n[d]);
-        n[d] = Sub(e, e >> 12);
-    }
-}
+// Entries 0..640 and 307,201.. are read but never written: a still border above and below.
+void StepFluid(int32_t page) { water::StepHeights<641, 307200, 12>(FluidPages(page), FluidPages(page ^ 1)); }
 
 void DropFluid(int32_t x, int32_t y, int32_t radius, int32_t strength, int32_t page) {
     const bool doubleRoot = ripples::DoublePrecisionDropRoot;

@@ -66,6 +66,26 @@ extern TerrainStateRecord Terrain;
 // Test hook: while set, the mesh allocation of InitWaterTerrain fails.
 extern bool RefuseMeshAllocation;
 
+// One damped wave step over the entries First..Last of page n from page o (pages of 640-entry
+// rows): each entry becomes e - (e >> Damping) with e = (the sum of its eight neighbours in o >> 2)
+// minus its own value, all in wrapping 32-bit arithmetic. Shared by the terrain and the ripples.
+// Written over unsigned lanes with a fixed count so the compiler makes it vector code (n and o
+// never overlap).
+template <int First, int Last, int Damping>
+void StepHeights(int32_t* __restrict n, const int32_t* __restrict o) {
+    constexpr long Count = long(Last) - First + 1;
+    const uint32_t* above = reinterpret_cast<const uint32_t*>(o) + First - PageColumns;
+    const uint32_t* row = above + PageColumns;
+    const uint32_t* below = row + PageColumns;
+    uint32_t* out = reinterpret_cast<uint32_t*>(n) + First;
+    for (long i = 0; i < Count; ++i) {
+        const uint32_t s = above[i - 1] + above[i] + above[i + 1] + row[i - 1] + row[i + 1] + below[i - 1] + below[i] +
+                           below[i + 1];
+        const uint32_t e = uint32_t(int32_t(s) >> 2) - out[i];
+        out[i] = e - uint32_t(int32_t(e) >> Damping);
+    }
+}
+
 // Releases the mesh and puts the state back to its start-up values, for tests. DivTable is left
 // as it is.
 void Reset();

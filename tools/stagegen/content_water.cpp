@@ -34,16 +34,16 @@ void Flight(int s) {
     Sensor(s, 8, show::Bass, 1, 3);   // Light Power: loud bass brings the fog close
 }
 
-// "Fluid": eight drops at a time fall with the bass into the nebula, lit by their slopes.
+// "Fluid": drops fall with the bass into the nebula, lit by their slopes.
 void Rain(int s) {
     show::SlideEffect[s] = Fluid;
     show::SlideDuration[s] = 220;
     SetName(show::SlideBackgroundNames[s][0], "Background\\nebula-01.jpg");
     Fixed(s, 0, 29);                  // Type "light"
-    Fixed(s, 1, 128);                 // Impact "rain 2"
+    Fixed(s, 1, 0);                   // Impact "rain 1": a drop a frame
     Sensor(s, 2, show::Bass, 1, 5);   // Power: the louder, the wider the drops
     Fixed(s, 3, 50);                  // Radius: strength 15
-    Sensor(s, 4, show::Bass, 2, 5);   // Detonator: drops only while the bass is loud
+    Sensor(s, 4, show::Bass, 1, 5);   // Detonator: drops only while the bass is loud
     Text(s, 0, "FLUID", CharInCircle1, 320, 240, 240, 40, Title, 10.0f).Boundary = 2;
     Text(s, 1, "the bass drops rain into the picture  ...  ", Scrolling, 640, 0, 0, 440, Mono, 10.0f);
 }

@@ -1,4 +1,8 @@
+#include "effects/kit/fluidripples.h"
 #include "engine/mainloop.h"
 #include "liveinput/liveinput.h"
 
-int main(int, char**, char**) { return mainloop::Main(liveinput::Source); }
+int main(int, char**, char**) {
+    ripples::DoublePrecisionDropRoot = false;  // livestage's drops take their root in single precision
+    return mainloop::Main(liveinput::Source);
+}

@@ -1,4 +1,8 @@
+#include "effects/kit/fluidripples.h"
 #include "engine/mainloop.h"
 #include "musicplayer/musicplayer.h"
 
-int main(int, char**, char**) { return mainloop::Main(musicplayer::Source); }
+int main(int, char**, char**) {
+    ripples::DoublePrecisionDropRoot = true;  // musicstage's drops take their root in double precision
+    return mainloop::Main(musicplayer::Source);
+}

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "effects/kit/colortables.h"
+#include "effects/kit/raster.h"
+#include "effects/kit/water.h"
+#include "engine/banks.h"
+#include "engine/screen.h"
+#include "engine/startup.h"
+#include "guardedframe.h"
+
+namespace {
+
+using water::Terrain;
+using water::TerrainFaces;
+using water::TerrainMesh;
+
+// Each test draws into a guarded frame of its own, from the start-up state of the terrain, with
+// the division table as start-up builds it.
+struct WaterTerrain : ::testing::Test {
+    GuardedFrame frame;
+    uint16_t* saved = nullptr;
+
+    static void SetUpTestSuite() {
+        screen::Screen.PixelFormatBits = 16;
+        tables::BuildColorTables();
+    }
+    void SetUp() override {
+        tables::BuildDivRows(0, 639, 255);
+        saved = screen::FramePixels;
+        screen::FramePixels = frame.pixels();
+        water::Reset();
+        raster::Reset();
+        for (int t = 0; t < banks::TextureSlots; ++t)
+            for (int i = 0; i < banks::TexturePixels; ++i) banks::TextureImages[t][i] = uint16_t(i * 7919u | 0x0821);
+        for (int m = 0; m < 2; ++m)
+            std::fill(std::begin(banks::LightMaps[m]), std::end(banks::LightMaps[m]), uint16_t(12));
+    }
+    void TearDown() override {
+        screen::FramePixels = saved;
+        water::Reset();
+        tables::BuildDivRows(0, 639, 255);
+    }
+    static int32_t* Page(int p) { return water::HeightBlock + water::PageEntries * p; }
+    static int NonZero(int p) {
+        return int(water::PageEntries - std::count(Page(p), Page(p) + water::PageEntries, 0));
+    }
+    int Changed(uint16_t fill) { return FramePixelCount - frame.Count(fill); }
+};
+
+}  // namespace
+
+TEST_F(WaterTerrain, FlatPagesStayFlatAndARaisedCellSpreadsToItsNeighbours) {
+    // Equal flat pages at c: every stepped entry becomes c - (c >> 8).
+    for (int32_t c : {0, 256, -512, 1 << 20}) {
+        std::fill(Page(0), Page(0) + water::PageEntries, c);
+        std::fill(Page(1), Page(1) + water::PageEntries, c);
+        StepWater(1);
+        const int32_t want = c - (c >> 8);
+        EXPECT_EQ(std::count(Page(1) + 641, Page(1) + 576001, want), 576000 - 640) << c;
+        EXPECT_EQ(Page(1)[640], c);
+        EXPECT_EQ(Page(1)[576001], c);
+    }
+    water::Reset();
+    const int q = 640 * 300 + 200;
+    Page(1)[q] = 4096;
+    StepWater(0);
+    EXPECT_EQ(NonZero(0), 8);
+    for (int d : {-641, -640, -639, -1, 1, 639, 640, 641}) EXPECT_EQ(Page(0)[q + d], 1020) << d;  // 1024 - 4
+}
+
+TEST_F(WaterTerrain, DropsStayInsideTheirRowsAndColumns) {
+    // Depth 1000 leaves no touched entry at 0.
+    struct Case { int x, y; int minX, maxX, minY, maxY; };
+    const Case cases[] = {{5, 240, 1, 154, 91, 389}, {630, 240, 481, 638, 91, 389}, {320, 3, 171, 469, 1, 152}};
+    for (const Case& c : cases) {
+        water::Reset();
+        AddWaterDrop(c.x, c.y, 150, 1000, 1);
+        EXPECT_EQ(NonZero(0), 0);
+        int minX = 640, maxX = -1, minY = 1000, maxY = -1;
+        for (int e = 0; e < water::PageEntries; ++e) {
+            if (Page(1)[e] == 0) continue;
+            minX = std::min(minX, e % 640), maxX = std::max(maxX, e % 640);
+            minY = std::min(minY, e / 640), maxY = std::max(maxY, e / 640);
+        }
+        EXPECT_EQ(minX, c.minX) << c.x;
+        EXPECT_EQ(maxX, c.maxX) << c.x;
+        EXPECT_EQ(minY, c.minY) << c.x;
+        EXPECT_EQ(maxY, c.maxY) << c.x;
+    }
+    water::Reset();
+    AddWaterDrop(100, 200, 10, -3, 0);
+    EXPECT_EQ(Page(0)[640 * 200 + 100], -30);
+    EXPECT_EQ(Page(0)[640 * 204 + 103], -15);
+}
+
+TEST_F(WaterTerrain, HeightsAreReadInsideThePages) {
+    // Each entry holds its own row and column, so a vertex's height tells where it was read.
+    // Rows past 999 wrap to 0.., column 640 is read as 639; reads that were in range stay.
+    water::Reset();
+    InitWaterTerrain(0);
+    ASSERT_NE(TerrainMesh, nullptr);
+    for (int p = 0; p < 2; ++p)
+        for (int e = 0; e < water::PageEntries; ++e) Page(p)[e] = ((e / 640) * 1000 + e % 640) << 4;
+    ApplyWaterHeights(1);
+    int32_t x = -5120, z = -200000;
+    int wrappedRows = 0, lastColumns = 0;
+    for (int n = 0; n < water::GridCells; ++n) {
+        if (x > 4480) {
+            x = -5120;
+            z += 2448;
+            if (z > 197552) z = -200000;
+        }
+        for (int k = 0; k < 6; ++k) {
+            const int cornerX = x + 640 * (k == 1 || k == 3 || k == 4);
+            const int cornerZ = z + 2448 * (k == 2 || k == 4 || k == 5);
+            const int rawRow = ((cornerZ + 200000) >> 8) & 1023, rawColumn = (cornerX + 5120) >> 4;
+            const int y = int(TerrainMesh[6 * n + k].Y);
+            EXPECT_EQ(y / 1000, rawRow % 1000) << n;
+            EXPECT_EQ(y % 1000, std::min(rawColumn, 639)) << n;
+            wrappedRows += rawRow >= 1000;
+            lastColumns += rawColumn == 640;
+        }
+        x += 640;
+    }
+    EXPECT_GT(wrappedRows, 0);  // the cases the mend is about do occur
+    EXPECT_GT(lastColumns, 0);
+}
+
+TEST_F(WaterTerrain, EveryCellIsBuiltAndUnsetVerticesAreZero) {
+    for (int mode : {0, 1}) {
+        water::Reset();
+        InitWaterTerrain(mode);
+        ASSERT_NE(TerrainMesh, nullptr);
+        // The last cell, 4995, is the 4th of row 312, which lies over row 312 - 163 = 149.
+        const int n = water::GridCells - 1;
+        EXPECT_EQ(TerrainFaces[2 * n + 1].P2, 6 * n + 5);
+        const float wantZ = -200000.0f + 2448.0f * 149;
+        EXPECT_EQ(TerrainMesh[6 * n].Z, wantZ) << mode;
+        EXPECT_EQ(TerrainMesh[6 * n + 4].Z, wantZ + 2448.0f) << mode;
+        if (mode == 0) {
+            EXPECT_EQ(TerrainMesh[6 * n].X, -5120.0f + 640.0f * 3);
+        } else {
+            // On the tube at the angle of its x: -3200 x 3.145 / 5120.
+            EXPECT_NEAR(std::atan2(TerrainMesh[6 * n].Y, TerrainMesh[6 * n].X), -3200 * 3.145 / 5120, 1e-4);
+            // The squares belong to the flat surface: in the tube their vertices stay zero.
+            for (int v = water::VertexCount; v < water::MeshRecords; ++v) {
+                EXPECT_EQ(TerrainMesh[v].X, 0.0f);
+                EXPECT_EQ(TerrainMesh[v].Z, 0.0f);
+            }
+        }
+        for (int v = 0; v < water::VertexCount; ++v) {
+            ASSERT_GE(TerrainMesh[v].Lift, 0);
+            ASSERT_LE(TerrainMesh[v].Lift, 327);
+        }
+        FreeWaterTerrain();
+        EXPECT_EQ(TerrainMesh, nullptr);
+    }
+}
+
+TEST_F(WaterTerrain, DivisionTableSteps256AfterTheTerrainStartsAndStaysSo) {
+    EXPECT_EQ(tables::DivTable[1][1025], 255);
+    InitWaterTerrain(1);
+    struct Case { int w, k, want; };
+    const Case cases[] = {{1, 1025, 256}, {2, 1279, 32640}, {639, 0, -410}, {639, 2047, 409}, {0, 2047, 0}};
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& c : cases) EXPECT_EQ(tables::DivTable[c.w][c.k], c.want) << c.w << "," << c.k;
+        FreeWaterTerrain();  // releasing the terrain does not put the table back
+    }
+}
+
+TEST_F(WaterTerrain, ProjectionTurnsByTheSecondAndThirdAngles) {
+    InitWaterTerrain(0);
+    ASSERT_NE(TerrainMesh, nullptr);
+    Terrain.FocalX = 300.0f, Terrain.FocalY = 150.0f, Terrain.ShiftY = 600.0f;
+    struct Case { float b, c; uint32_t travel; float x, y, z; int visible, screenX, screenY; float depth; };
+    const float quarter = 1.5707964f;
+    const Case cases[] = {
+        {0, 0, 0, 1500, 0, 1000, 1, 200, 60, 1000},        // ViewX = 1500 - 500, ViewY = 0 + 600, E = 1500
+        {0, 0, uint32_t(-29), 1500, 0, 1000, 1, 196, 58, 1029},  // behind the wrap the remainder runs back
+        {0, 0, 0, 1500, 0, 40001, -1, 0, 0, 40001},
+        {0, 0, 0, 1500, 0, 0, -1, 0, 0, 0},
+        {quarter, 0, 0, 1000, 0, -500, 1, 0, 60, 1000},    // B turns z into y': y' = 500, z' = 1000
+        {0, quarter, 0, 105, 903, 1000, 1, -280, 70, 1000},  // C turns y into -y' and x into x'
+    };
+    for (const Case& c : cases) {
+        Terrain.AngleB = c.b, Terrain.AngleC = c.c, Terrain.Z = c.travel;
+        TerrainMesh[0].X = c.x, TerrainMesh[0].Y = c.y, TerrainMesh[0].Z = c.z;
+        TerrainMesh[0].ScreenX = 0, TerrainMesh[0].ScreenY = 0;
+        ProjectTerrain();
+        EXPECT_EQ(TerrainMesh[0].Visible, c.visible) << c.z;
+        EXPECT_NEAR(TerrainMesh[0].Depth, c.depth, 0.01f) << c.z;
+        if (c.visible == 1) {
+            EXPECT_EQ(TerrainMesh[0].ScreenX, c.screenX) << c.b << "," << c.c;
+            EXPECT_EQ(TerrainMesh[0].ScreenY, c.screenY) << c.b << "," << c.c;
+        }
+    }
+}
+
+TEST_F(WaterTerrain, FacesBeyondLevelThirtyOneOrWithHiddenVerticesAreNotDrawn) {
+    InitWaterTerrain(0);
+    ASSERT_NE(TerrainMesh, nullptr);
+    raster::RasterState.RasterTarget = frame.pixels();
+    TerrainFaces[5] = {0, 1, 2, 0, 0};
+    struct Case { float depth; float light; int hidden; bool drawn; };
+    const Case cases[] = {{31744, 1023, -1, true},  {31744, 1024, -1, false}, {100, -5000, -1, true},
+                          {40000, -8000, -1, true}, {1000, 0, 1, false},      {1000, 0, 2, false}};
+    for (const Case& c : cases) {
+        std::fill(frame.pixels(), frame.pixels() + FramePixelCount, uint16_t(0x1234));
+        const int xy[3][2] = {{-200, -100}, {200, -100}, {0, 150}};
+        for (int k = 0; k < 3; ++k) {
+            TerrainMesh[k].ScreenX = xy[k][0], TerrainMesh[k].ScreenY = xy[k][1];
+            TerrainMesh[k].Visible = k == c.hidden ? -1 : 1;
+            TerrainMesh[k].Depth = c.depth;
+        }
+        Terrain.LightPower = c.light;
+        DrawTerrainFaces(4, 5);
+        EXPECT_EQ(Changed(0x1234) > 10000, c.drawn) << c.depth << " + " << c.light;
+        EXPECT_TRUE(frame.GuardsIntact());
+    }
+}
+
+TEST_F(WaterTerrain, TravelAndScrollWrapWithoutOverflow) {
+    InitWaterTerrain(0);
+    struct Case { uint32_t start; float speed; uint32_t want; };
+    const Case cases[] = {
+        {100, 1.0f, uint32_t(-29)},                    // past 0 the position wraps to large values
+        {uint32_t(-29), -1.0f, 100},                   // and back
+        {4294967000u, -4.0f, 220u},
+        {7, std::numeric_limits<float>::infinity(), 7},  // a damaged speed leaves it where it was
+        {7, std::numeric_limits<float>::quiet_NaN(), 7},
+    };
+    for (const Case& c : cases) {
+        Terrain.Z = c.start;
+        RenderWaterTerrain(0, 0, 0, c.speed, 0, 0, 300, 300, 1024, 1);
+        EXPECT_EQ(Terrain.Z, c.want) << c.start << " " << c.speed;
+    }
+    struct Scroll { int32_t by; int32_t want; };
+    Terrain.TexScrollU = Terrain.TexScrollV = 0;
+    for (const Scroll s : {Scroll{300, 44}, Scroll{-50, 250}, Scroll{INT32_MAX, 249}, Scroll{INT32_MIN, 249}}) {
+        RenderWaterTerrain(s.by, s.by, 0, 0, 0, 0, 300, 300, 1024, 1);
+        EXPECT_EQ(Terrain.TexScrollU, s.want) << s.by;
+        EXPECT_EQ(Terrain.TexScrollV, s.want) << s.by;
+    }
+    EXPECT_TRUE(frame.GuardsIntact());
+}
+
+TEST_F(WaterTerrain, StillWaterClearsThePagesButTheMeshTravelsOn) {
+    InitWaterTerrain(0);
+    RenderWaterTerrain(0, 0, 0, 1.0f, 0, 0, 300, 300, 1024, 1);
+    EXPECT_GT(NonZero(0) + NonZero(1), 0);
+    const uint32_t z = Terrain.Z;
+    RenderWaterTerrain(0, 0, 0, 1.0f, 0, 0, 300, 300, 1024, 0);
+    EXPECT_EQ(NonZero(0) + NonZero(1), 0);
+    EXPECT_EQ(Terrain.Z, z - 129);
+    EXPECT_GT(Changed(0), 10000);
+}
+
+TEST_F(WaterTerrain, WithoutAMeshTheFrameIsClearedAndNothingIsBuilt) {
+    water::RefuseMeshAllocation = true;
+    for (int mode : {0, 1}) {
+        std::fill(frame.pixels(), frame.pixels() + FramePixelCount, uint16_t(0x1234));
+        InitWaterTerrain(mode);
+        EXPECT_EQ(TerrainMesh, nullptr);
+        EXPECT_EQ(tables::DivTable[1][1025], 256);
+        RenderWaterTerrain(3, 3, 100, 1.0f, 0.2f, 0.1f, 300, 300, 1024, 1);
+        EXPECT_EQ(frame.Count(0), FramePixelCount);
+        FreeWaterTerrain();
+        EXPECT_EQ(frame.Count(0), FramePixelCount);
+        EXPECT_TRUE(frame.GuardsIntact());
+    }
+}
+
+TEST_F(WaterTerrain, SquaresGrowWithTheirPhasesAndPlateausAreLit) {
+    InitWaterTerrain(0);
+    // Two ApplyWaterHeights in the set-up: the phases stand at 500, 1500 and 2500.
+    EXPECT_EQ(Terrain.SquarePhase[0], 500);
+    EXPECT_EQ(Terrain.SquarePhase[2], 2500);
+    const int first = water::VertexCount / 3;
+    EXPECT_EQ(TerrainFaces[first].Type, 2);
+    EXPECT_EQ(TerrainFaces[first].Level, 9);         // (500 >> 8) + 8
+    EXPECT_EQ(TerrainFaces[first + 5].Level, 17);    // (2500 >> 8) + 8
+    EXPECT_EQ(TerrainMesh[water::VertexCount + 1].X - TerrainMesh[water::VertexCount].X, 500.0f);
+    for (int f = 0; f < 20; ++f) RenderWaterTerrain(0, 0, 0, 1.0f, 0, 0, 300, 300, 1024, 1);
+    EXPECT_EQ(TerrainFaces[first].Level, 28);  // (5500 >> 8) + 8 = 29, capped
+    for (int f = 0; f < 10; ++f) RenderWaterTerrain(0, 0, 0, 1.0f, 0, 0, 300, 300, 1024, 1);
+    EXPECT_EQ(Terrain.SquarePhase[0], 0);  // 500 + 30 x 250 reached 8000 and began again
+    EXPECT_EQ(TerrainFaces[first].Level, 8);
+    EXPECT_EQ(TerrainFaces[6012 / 3].Type, 1);
+    EXPECT_EQ(TerrainMesh[6012].Y, -2500.0f);
+    EXPECT_TRUE(frame.GuardsIntact());
+}

@@ -168,9 +168,12 @@ inline uint16_t LightPixel(uint16_t p, int32_t a0, int32_t a1, int32_t a2) {
     return uint16_t(((c0 & 0xF8) << 7) | ((c1 & 0xF8) << 2) | (c2 >> 3));
 }
 
-// Spreads the glow of the corner at map entry `index` (frame point (X, Y)) over its block.
-template <bool Rgb565>
-void BlendBlock(int64_t index, int32_t X, int32_t Y, int32_t s) {
+// Spreads the glow of the corner at map entry `index` (frame point (X, Y)) over its block. S is
+// the block step when it is one of the common ones (its divisions then become multiplications),
+// 0 when it is only known at run time.
+template <bool Rgb565, int S>
+void BlendBlock(int64_t index, int32_t X, int32_t Y, int32_t step) {
+    const int32_t s = S ? S : step;
     int32_t C[3], L[3], U[3], UL[3];
     for (int ch = 0; ch < 3; ++ch) {
         const int32_t* map = GlowMaps[ch];
@@ -180,6 +183,11 @@ void BlendBlock(int64_t index, int32_t X, int32_t Y, int32_t s) {
         UL[ch] = GlowAt(map, index - 640 - s);
     }
     uint16_t* row = screen::FramePixels + int64_t(Y) * 640 + (X - s - 1);
+    if constexpr (S == 1) {
+        // One pixel a block: both rules give it the corner up and left.
+        row[0] = LightPixel<Rgb565>(row[0], UL[0], UL[1], UL[2]);
+        return;
+    }
     if (U[0] - C[0] == UL[0] - L[0] && U[1] - C[1] == UL[1] - L[1] && U[2] - C[2] == UL[2] - L[2]) {
         for (int32_t j = 0; j < s; ++j, row += 640)
             for (int32_t i = 0; i < s; ++i) row[i] = LightPixel<Rgb565>(row[i], UL[0], UL[1], UL[2]);
@@ -260,7 +268,7 @@ inline int64_t RowBase(int32_t Y, int32_t s) { return int64_t(Y) * 640 / s + (1 
 
 // A corner's glow from the sun (when asked) and the listed elements, stored in the maps; its
 // block is lit when any light reached it.
-template <bool Rgb565>
+template <bool Rgb565, int S>
 inline void ShadeCorner(const FrameSetup& f, int32_t X, int32_t Y, int64_t index, bool sun, const int* elements,
                         int elementCount) {
     int32_t rgb[3] = {0, 0, 0};
@@ -276,7 +284,7 @@ inline void ShadeCorner(const FrameSetup& f, int32_t X, int32_t Y, int64_t index
     GlowMaps[0][index] = rgb[0];
     GlowMaps[1][index] = rgb[1];
     GlowMaps[2][index] = rgb[2];
-    if (lit) BlendBlock<Rgb565>(index, X, Y, f.step);
+    if (lit) BlendBlock<Rgb565, S>(index, X, Y, f.step);
 }
 
 template <bool Rgb565>
@@ -288,74 +296,146 @@ void DrawPlain(const FrameSetup& f) {
         const int64_t base = RowBase(Y, s);
         int32_t k = 0;
         for (int32_t X = 1 + s; X < 640 - s; X += s, ++k)
-            ShadeCorner<Rgb565>(f, X, Y, base + int64_t(k + 1) * s, true, all, f.elements);
+            ShadeCorner<Rgb565, 0>(f, X, Y, base + int64_t(k + 1) * s, true, all, f.elements);
     }
 }
 
-// A light's reach along a row: the corner numbers k whose X lies strictly within `reach` of cx.
-struct Span {
-    int32_t first, last;  // inclusive; empty when first > last
+// Where each light can light a corner at all, as a ring of distances (inner, outer) around its
+// centre, from the tests the corners apply:
+//   sun      f^2 > 0.3 with f = (r4 - D) / r4        D < (1 - sqrt 0.3) r4
+//   kind 1   (r - De) / r > 0.4                       De < 0.6 r
+//   kind 2   (r - De) / (0.15 r) > 0.4                De < 0.94 r
+//   kind 3   0.4 < v < 1, or 1 - 0.12 v > 0.4        0.4 r < De < 0.952 r
+//   kind 4   0.4 < (r - De) / (0.14 r) < 1           0.86 r < De < 0.944 r
+// Widened by a margin far beyond any rounding, so that every corner outside the ring is one the
+// full test leaves unlit.
+struct Ring {
+    double inner, outer;
 };
 
-inline Span CornerSpan(int32_t cx, float reach, int32_t s, int32_t corners) {
-    // Corner k sits at X = 1 + s + k s. |X - cx| < reach needs X in (cx - reach, cx + reach).
-    const double lo = (double(cx) - double(reach) - 1 - s) / s, hi = (double(cx) + double(reach) - 1 - s) / s;
-    const int64_t first = std::max<int64_t>(0, int64_t(std::floor(lo)));
-    const int64_t last = std::min<int64_t>(corners - 1, int64_t(std::ceil(hi)));
-    return {int32_t(std::min<int64_t>(first, corners)), int32_t(std::max<int64_t>(last, -1))};
+constexpr double RingMargin = 2.0;        // pixels
+constexpr double RingRelative = 1.0 / 1024;
+
+Ring Widen(double inner, double outer) {
+    return {inner * (1 - RingRelative) - RingMargin, outer * (1 + RingRelative) + RingMargin};
 }
 
-// The same frame, visiting with full work only the corners some light can reach: a corner is
-// lit by the sun only within r4 of it and by an element only within its radius, in both axes, so
-// every other corner stores 0 and its block stays as it is.
-template <bool Rgb565>
+Ring ElementRing(const FlareElementRecord& e) {
+    const double r = e.radius;
+    if (e.radius <= 0) return {0, -1};
+    switch (e.kind) {
+        case 1: return Widen(0, 0.6 * r);
+        case 2: return Widen(0, 0.94 * r);
+        case 3: return Widen(0.4 * r, 0.952 * r);
+        case 4: return Widen(0.86 * r, 0.944 * r);
+        default: return {0, -1};
+    }
+}
+
+// A run of corners k = first..last (inclusive) of one row that one light may reach.
+struct Span {
+    int32_t first, last;
+    int source;  // -1 the sun, else the element
+};
+
+// Appends the spans of the row at vertical offset dy from a ring's centre cx: one through the
+// ring, or two where the row crosses its hole. Corner k sits at X = 1 + s + k s.
+inline int AddRingSpans(Span* out, int source, const Ring& ring, double cx, double dy, int32_t s, int32_t corners) {
+    const double ady = std::fabs(dy);
+    if (!(ring.outer > ady)) return 0;
+    const double ho = std::sqrt(ring.outer * ring.outer - ady * ady);
+    auto span = [&](double xlo, double xhi) {
+        const double lo = std::floor((xlo - 1 - s) / s), hi = std::ceil((xhi - 1 - s) / s);
+        const int64_t first = int64_t(std::max(lo, 0.0));
+        const int64_t last = int64_t(std::min(hi, double(corners - 1)));
+        return Span{int32_t(std::min<int64_t>(first, corners)), int32_t(std::max<int64_t>(last, -1)), source};
+    };
+    int n = 0;
+    if (ring.inner > ady) {
+        const double hi = std::sqrt(ring.inner * ring.inner - ady * ady);
+        out[n] = span(cx - ho, cx - hi);
+        n += out[n].first <= out[n].last;
+        out[n] = span(cx + hi, cx + ho);
+        n += out[n].first <= out[n].last;
+    } else {
+        out[n] = span(cx - ho, cx + ho);
+        n += out[n].first <= out[n].last;
+    }
+    return n;
+}
+
+// The same frame, visiting with full work only the corners some light can reach. Each row is cut
+// at the ends of the lights' spans into runs with one set of lights; a run without light stores 0
+// at its corners and leaves its blocks as they are, the others go corner by corner through the
+// lights of their run, the sun first and the elements in their order, as the plain form does.
+template <bool Rgb565, int S>
 void DrawFast(const FrameSetup& f) {
-    const int32_t s = f.step;
+    const int32_t s = S ? S : f.step;
     int32_t corners = 0;
     for (int32_t X = 1 + s; X < 640 - s; X += s) ++corners;
-    Span spans[FlareElementCount + 1];
-    int sources[FlareElementCount + 1];
+    const Ring sunRing = Widen(0, (1 - std::sqrt(0.3)) * double(f.r4));
+    Ring rings[FlareElementCount];
+    for (int k = 0; k < f.elements; ++k) rings[k] = ElementRing(FlareElements[k]);
+
+    constexpr int MaxSpans = 2 * (FlareElementCount + 1);
+    Span spans[MaxSpans];
+    int32_t cuts[2 * MaxSpans + 2];
+    int32_t* red = GlowMaps[0];
+    int32_t* green = GlowMaps[1];
+    int32_t* blue = GlowMaps[2];
     for (int32_t Y = 1; Y < 480 - 2 * s; Y += s) {
         const int64_t base = RowBase(Y, s);
-        // The lights that reach this row, with their column spans: the sun first, then the
-        // elements in their order, so every corner adds them as the plain form does.
-        int count = 0;
-        bool sunRow = false;
-        Span sunSpan{1, 0};
-        if (std::fabs(float(Y - f.lightY)) < f.r4) {
-            sunSpan = CornerSpan(f.lightX, f.r4, s, corners);
-            sunRow = sunSpan.first <= sunSpan.last;
+        int count = AddRingSpans(spans, -1, sunRing, f.lightX, double(Y) - f.lightY, s, corners);
+        for (int k = 0; k < f.elements; ++k)
+            count += AddRingSpans(spans + count, k, rings[k], FlareElements[k].x, double(Y) - FlareElements[k].y, s,
+                                  corners);
+        int cutCount = 0;
+        cuts[cutCount++] = 0;
+        cuts[cutCount++] = corners;
+        for (int n = 0; n < count; ++n) {
+            cuts[cutCount++] = spans[n].first;
+            cuts[cutCount++] = spans[n].last + 1;
         }
-        for (int k = 0; k < f.elements; ++k) {
-            const FlareElementRecord& e = FlareElements[k];
-            const float r = float(e.radius);
-            if (!(std::fabs(float(e.y - Y)) < r)) continue;
-            const Span span = CornerSpan(e.x, r, s, corners);
-            if (span.first > span.last) continue;
-            spans[count] = span;
-            sources[count++] = k;
-        }
-        int32_t first = sunRow ? sunSpan.first : corners, last = sunRow ? sunSpan.last : -1;
-        for (int n = 0; n < count; ++n) first = std::min(first, spans[n].first), last = std::max(last, spans[n].last);
+        std::sort(cuts, cuts + cutCount);
+        cutCount = int(std::unique(cuts, cuts + cutCount) - cuts);
 
-        // Corners outside every span: no light.
-        int32_t* red = GlowMaps[0];
-        int32_t* green = GlowMaps[1];
-        int32_t* blue = GlowMaps[2];
-        for (int32_t k = 0; k < corners; ++k) {
-            if (k == first) k = last + 1;
-            if (k >= corners) break;
-            const int64_t index = base + int64_t(k + 1) * s;
-            red[index] = green[index] = blue[index] = 0;
-        }
-        int active[FlareElementCount];
-        for (int32_t k = first; k <= last; ++k) {
+        for (int c = 0; c + 1 < cutCount; ++c) {
+            const int32_t first = cuts[c], end = cuts[c + 1];
+            bool sun = false;
+            int active[FlareElementCount];
             int n = 0;
-            for (int m = 0; m < count; ++m)
-                if (k >= spans[m].first && k <= spans[m].last) active[n++] = sources[m];
-            const bool sun = sunRow && k >= sunSpan.first && k <= sunSpan.last;
-            ShadeCorner<Rgb565>(f, 1 + s + k * s, Y, base + int64_t(k + 1) * s, sun, active, n);
+            for (int m = 0; m < count; ++m) {
+                if (first < spans[m].first || first > spans[m].last) continue;
+                if (spans[m].source < 0)
+                    sun = true;
+                else
+                    active[n++] = spans[m].source;
+            }
+            if (!sun && n == 0) {
+                for (int32_t k = first; k < end; ++k) {
+                    const int64_t index = base + int64_t(k + 1) * s;
+                    red[index] = green[index] = blue[index] = 0;
+                }
+                continue;
+            }
+            for (int32_t k = first; k < end; ++k)
+                ShadeCorner<Rgb565, S>(f, 1 + s + k * s, Y, base + int64_t(k + 1) * s, sun, active, n);
         }
+    }
+}
+
+template <bool Rgb565>
+void DrawFastAnyStep(const FrameSetup& f) {
+    switch (f.step) {
+        case 1: DrawFast<Rgb565, 1>(f); break;
+        case 2: DrawFast<Rgb565, 2>(f); break;
+        case 3: DrawFast<Rgb565, 3>(f); break;
+        case 4: DrawFast<Rgb565, 4>(f); break;
+        case 5: DrawFast<Rgb565, 5>(f); break;
+        case 6: DrawFast<Rgb565, 6>(f); break;
+        case 7: DrawFast<Rgb565, 7>(f); break;
+        case 8: DrawFast<Rgb565, 8>(f); break;
+        default: DrawFast<Rgb565, 0>(f); break;
     }
 }
 
@@ -421,9 +501,9 @@ void RenderLensFlare(int32_t positionMode, int32_t x, int32_t y, int32_t size, i
                      int32_t elements) {
     const flare::FrameSetup f = flare::BeginFrame(positionMode, x, y, size, blockStep, rayType, elements);
     if (screen::Screen.PixelFormatBits == 16)
-        flare::DrawFast<true>(f);
+        flare::DrawFastAnyStep<true>(f);
     else
-        flare::DrawFast<false>(f);
+        flare::DrawFastAnyStep<false>(f);
 }
 
 void RenderLensFlarePlain(int32_t positionMode, int32_t x, int32_t y, int32_t size, int32_t blockStep,

@@ -17,7 +17,7 @@ void NovaFlare(int s) {
     Fixed(s, 0, 85);                  // Mode 1: the light placed by X and Y
     Sequence(s, 1, 1, 6, 6);          // circling: sine along x (-256..256)...
     Sequence(s, 2, 8, 6, 5);          // ...cosine along y (-128..128)
-    Sequence(s, 3, 8, 7, 5);          // the glow breathes (size 0..1024)
+    Sequence(s, 3, 8, 7, 6);          // the glow breathes (size 0..2048)
     Sequence(s, 4, 3, 8, 5, 0);       // the colour slot set steps through 0..3
     Sequence(s, 5, 1, 7, 5);          // and its colour drifts
     Sequence(s, 6, 8, 6, 5);
@@ -84,21 +84,21 @@ void ClockBoard(int s) {
     Fixed(s, 4, 37);                  // the scores on line 1
     Sensor(s, 5, show::Bass, 1, 5);   // "bass" against...
     Sensor(s, 6, show::Treble, 1, 5); // ..."treble", 0..64 each
-    Fixed(s, 7, 168);                 // sprite A at (160, 240)
-    Fixed(s, 8, 188);
-    Sequence(s, 9, 8, 6, 6);          // breathing, 0..512
+    Fixed(s, 7, 158);                 // sprite A at (120, 361)
+    Fixed(s, 8, 218);
+    Sequence(s, 9, 8, 6, 4);          // breathing, 0..128
     Sequence(s, 10, 3, 5, 5, 0);      // a full turn every 166 frames
     Fixed(s, 11, 40);
     Fixed(s, 12, 0);
-    Fixed(s, 13, 248);                // sprite B at (480, 240)
-    Fixed(s, 14, 188);
-    Sequence(s, 15, 1, 6, 6);
+    Fixed(s, 13, 253);                // sprite B at (501, 361)
+    Fixed(s, 14, 218);
+    Sequence(s, 15, 1, 6, 4);
     Sequence(s, 16, 3, 6, 5, 0);
     Fixed(s, 17, 40);
     Fixed(s, 18, 0);
-    Text(s, 0, "--:--:--", TextLineMode, 320, -60, 215, 150, Title, 16.0f);
-    Text(s, 1, "00  - 00", TextLineMode, 320, 540, 235, 330, Title, 16.0f);
-    Text(s, 2, "bass  -  treble", TextBlock, 0, 0, 250, 390, Small);
+    Text(s, 0, "--:--:--", TextLineMode, 320, -60, 240, 120, Title, 32.0f);
+    Text(s, 1, "00  - 00", TextLineMode, 320, 540, 250, 260, Title, 32.0f);
+    Text(s, 2, "bass  -  treble", TextBlock, 0, 0, 245, 320, Small);
 }
 
 }  // namespace

@@ -174,6 +174,13 @@ inline uint16_t LightPixel(uint16_t p, int32_t a0, int32_t a1, int32_t a2) {
 template <bool Rgb565, int S>
 void BlendBlock(int64_t index, int32_t X, int32_t Y, int32_t step) {
     const int32_t s = S ? S : step;
+    if constexpr (S == 1) {
+        // One pixel a block: both rules below give it the corner up and left.
+        uint16_t& p = screen::FramePixels[int64_t(Y) * 640 + (X - 2)];
+        const int64_t ul = index - 641;
+        p = LightPixel<Rgb565>(p, GlowAt(GlowMaps[0], ul), GlowAt(GlowMaps[1], ul), GlowAt(GlowMaps[2], ul));
+        return;
+    }
     int32_t C[3], L[3], U[3], UL[3];
     for (int ch = 0; ch < 3; ++ch) {
         const int32_t* map = GlowMaps[ch];
@@ -183,11 +190,6 @@ void BlendBlock(int64_t index, int32_t X, int32_t Y, int32_t step) {
         UL[ch] = GlowAt(map, index - 640 - s);
     }
     uint16_t* row = screen::FramePixels + int64_t(Y) * 640 + (X - s - 1);
-    if constexpr (S == 1) {
-        // One pixel a block: both rules give it the corner up and left.
-        row[0] = LightPixel<Rgb565>(row[0], UL[0], UL[1], UL[2]);
-        return;
-    }
     if (U[0] - C[0] == UL[0] - L[0] && U[1] - C[1] == UL[1] - L[1] && U[2] - C[2] == UL[2] - L[2]) {
         for (int32_t j = 0; j < s; ++j, row += 640)
             for (int32_t i = 0; i < s; ++i) row[i] = LightPixel<Rgb565>(row[i], UL[0], UL[1], UL[2]);

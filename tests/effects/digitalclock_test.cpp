@@ -178,3 +178,16 @@ TEST_F(DigitalClock, NeverWritesALineOutsideTheDrawnOnes) {
     EXPECT_EQ(std::string(show::SlideTexts[0][9].Text), "");
     EXPECT_TRUE(frame.GuardsIntact());
 }
+
+TEST_F(DigitalClock, TheRealClockGivesTheUtcCalendarTime) {
+    platform::clock::UseReal();
+    const platform::clock::UtcTime t = platform::clock::SystemTimeUtc();
+    platform::clock::UseManual(1000);
+    EXPECT_GE(t.Year, 2024);
+    EXPECT_TRUE(t.Month >= 1 && t.Month <= 12);
+    EXPECT_TRUE(t.Day >= 1 && t.Day <= 31);
+    EXPECT_TRUE(t.Hour >= 0 && t.Hour <= 23);
+    EXPECT_TRUE(t.Minute >= 0 && t.Minute <= 59);
+    EXPECT_TRUE(t.Second >= 0 && t.Second <= 60);
+    EXPECT_TRUE(t.Milliseconds >= 0 && t.Milliseconds <= 999);
+}

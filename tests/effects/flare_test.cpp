@@ -276,7 +276,8 @@ TEST_F(Flare, ExtremeArgumentsStayInsideTheFrameAndTheTables) {
     const int values[] = {INT32_MIN, -2000000, -1001, 0, 999, 2000000, INT32_MAX};
     for (int mode : {0, 1, 2, 3, -1})
         for (int v : values) {
-            RenderLensFlare(mode, v, -v, v == INT32_MIN ? 0 : std::abs(v) % 50000, v % 11, v % 6, v);
+            const int w = v == INT32_MIN ? INT32_MAX : -v;
+            RenderLensFlare(mode, v, w, v == INT32_MIN ? 0 : std::abs(v) % 50000, v % 11, v % 6, v);
             RenderLensFlare(mode, v / 3, v / 5, 5000, 8, 4, 19);
             ASSERT_TRUE(frame.GuardsIntact()) << mode << " " << v;
         }

@@ -1,4 +1,9 @@
 #include "effects/kit.h"
 
-// The lens-flare tables are not built yet.
-void InitLensFlare() {}
+#include "effects/kit/flare.h"
+
+// Start-up stage 3: the lens flare's start values and its distance table.
+void InitLensFlare() {
+    flare::Reset();
+    flare::BuildDistanceTable();
+}

@@ -274,6 +274,18 @@ TEST(DragAndDrop, DropsStayInsideTheTabsCount) {
     }
 }
 
+TEST(DragAndDrop, WebcamEntryDropsTheCameraName) {
+    SequencerPage h(1);  // Zoocillo: one texture movie
+    std::strcpy(show::SlideTextureNames[0][0], "Images\\a.jpg");
+    h.Click(470, 220, 1).Idle(12);
+    ASSERT_EQ(ui::PanelTab, 10);
+    EXPECT_EQ(std::string(panel::BrowserNames[0]), "CAMERA");
+    playback::SlideChanged = 0;
+    h.Mouse(530, 70).Button(1, true).RunPasses(2).Mouse(370, 70).RunPasses(1).Button(1, false).RunPasses(1);
+    EXPECT_EQ(std::string(show::SlideTextureMovieNames[0][0]), "CAMERA");
+    EXPECT_EQ(show::SlideTextureNames[0][0][0], 0);
+}
+
 TEST(DragAndDrop, ScrollingDuringTheDragKeepsTheDraggedName) {
     StageFolder stage;
     stage.Folder("Images");

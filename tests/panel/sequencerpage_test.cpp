@@ -399,6 +399,20 @@ TEST(PanelPages, LeavingWritesTheWorkingShow) {
     EXPECT_EQ(playback::TickLength, 60.0f);
 }
 
+TEST(PanelPages, TheParamboxStartsFromTheShowWrittenAtTheLastDeparture) {
+    StageFolder stage;
+    stage.Folder("Data");
+    SequencerPage h;
+    show::ParamValue[0][3] = 99;
+    h.HoldKey('e').RunPasses(1).ReleaseAll();  // page 1 left, the show written, page 2 opened
+    ASSERT_EQ(panel::GetPanelPage(), 2);
+    EXPECT_EQ(show::ParamValue[0][3], 99);
+    EXPECT_EQ(panel::ParamboxSetUp, 1);
+    show::ParamValue[0][3] = 12;  // modulation writes into the slide while the show runs
+    panel::OpenPanelPage(2);
+    EXPECT_EQ(show::ParamValue[0][3], 99);
+}
+
 TEST(PanelPages, SkinFileAndSkins) {
     StageFolder stage;
     stage.Folder("Data");

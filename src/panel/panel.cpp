@@ -15,7 +15,9 @@
 #include "engine/show.h"
 #include "engine/showfiles.h"
 #include "panel/browser.h"
+#include "panel/commands.h"
 #include "panel/pagestate.h"
+#include "panel/texttab.h"
 #include "panel/sequencerdraw.h"
 #include "platform/files/files.h"
 
@@ -157,6 +159,8 @@ void Reset() {
     ResetPageState();
     ResetSequencerDraw();
     ResetBrowser();
+    commands::Reset();
+    texttab::Reset();
 }
 
 }  // namespace panel

@@ -193,6 +193,7 @@ void ButtonRow() {
     if (Inside(421, 489, 431, 461)) {
         const int cell = (X - 420) / 35;
         HelpIndex = 18;
+        commands::HoldMarkedDurations();
         for (int button : {1, 3}) {
             if (!(button == 3 ? Right : Left) || !Open()) continue;
             Post(32 + cell, 8);

@@ -5,6 +5,9 @@
 // in the effect-input window (and the browser window beside it).
 namespace panel::texttab {
 
+extern int32_t TextPathPreset;  // 0..10: the layout preset of the settings page
+extern int32_t FontListFirst;   // the first family the font page lists
+
 // Right button in the effect-input window on editor page 0: asks for the selected line's text.
 void EnterTextLine();
 // Draws editor page 0..3 into the effect-input and browser windows (the window redraw has
@@ -13,5 +16,10 @@ void DrawTextTabPage(int32_t page);
 // One step of the editor in the drawing pass: code 81 (left button) or 82 (right button) in the
 // effect-input or browser window. May set PanelAction back to -1 once done.
 void TextTabAction(int32_t code);
+// Marks the path points of the text slide's eight lines in the path window: A and B in a two-point
+// mode, joined by a line; B alone otherwise.
+void DrawTextPaths();
+
+void Reset();
 
 }  // namespace panel::texttab

@@ -70,4 +70,32 @@ TEST(RealDialogs, WriteToStderrWithoutADisplay) {
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "Error: No d\xC3\xA9j\xC3\xA0 vu\n");
 }
 
+// Entered texts come back as Windows-1252 bytes, one a character; what the code page lacks and
+// broken sequences become '?'. A chosen path is copied whole or not at all.
+TEST(Dialogs, InputsConvertAndChoosersCopyWhole) {
+    struct Case { const char* utf8; const char* want; };
+    const Case cases[] = {
+        {"plain", "plain"}, {"caf\xC3\xA9", "caf\xE9"}, {"\xE2\x82\xAC 5", "\x80 5"},
+        {"\xE2\x80\x9Cq\xE2\x80\x9D", "\x93q\x94"}, {"\xE4\xB8\xAD", "?"}, {"\xF0\x9F\x8E\xB5!", "?!"},
+        {"bad \xC3", "bad ?"}, {"\x80x", "?x"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dialogs::Utf8ToCp1252(c.utf8), c.want) << c.utf8;
+
+    dialogs::UseHeadless();
+    char text[4];
+    dialogs::HeadlessQueueText("abcdef");
+    ASSERT_TRUE(dialogs::InputText("label", "", text, sizeof text));
+    EXPECT_STREQ(text, "abc");
+    EXPECT_FALSE(dialogs::InputText("label", "", text, sizeof text));  // nothing queued: cancelled
+
+    char path[8];
+    dialogs::HeadlessQueueFile("/a/b.ptr");  // 8 characters and the terminator do not fit
+    EXPECT_FALSE(dialogs::ChooseFile("Saving Pattern", "*.ptr", path, sizeof path));
+    dialogs::HeadlessQueueFile("/a.ptr");
+    ASSERT_TRUE(dialogs::ChooseFile("Saving Pattern", "*.ptr", path, sizeof path));
+    EXPECT_STREQ(path, "/a.ptr");
+    EXPECT_EQ(dialogs::HeadlessChooserCount(), 2);
+    dialogs::UseReal();
+}
+
 }  // namespace

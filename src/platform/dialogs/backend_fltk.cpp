@@ -1,3 +1,5 @@
+#include <FL/Fl_File_Chooser.H>
+#include <FL/Fl_File_Icon.H>
 #include <FL/fl_ask.H>
 
 #include <cstdio>
@@ -26,11 +28,33 @@ void MessageBox(const char* title, const char* text) {
     fl_message("%s", utf8Text.c_str());
     fl_close = closeLabel;
 }
+
+bool CanShow() { return !display::IsHeadless() && display::DisplayAvailable(); }
+
+bool ChooseFile(const char* title, const char* pattern, std::string& path) {
+    if (!CanShow()) return false;
+    Fl_File_Icon::load_system_icons();
+    // The chooser lets a new name be typed (its create mode); the answer is the toolkit's own
+    // storage, taken over at once.
+    const char* chosen = fl_file_chooser(title, pattern, "", 0);
+    if (chosen == nullptr) return false;
+    path = chosen;
+    return true;
+}
+
+bool InputText(const char* label, const char* defaultText, std::string& text) {
+    if (!CanShow()) return false;
+    // The toolkit reads the label as a format: it is passed as an argument, never as the format.
+    const char* entered = fl_input("%s", defaultText, label);
+    if (entered == nullptr) return false;
+    text = entered;
+    return true;
+}
 }  // namespace
 }  // namespace platform::dialogs::fltk
 
 namespace platform::dialogs {
 
-const Backend FltkBackend = {fltk::MessageBox};
+const Backend FltkBackend = {fltk::MessageBox, fltk::ChooseFile, fltk::InputText};
 
 }  // namespace platform::dialogs

@@ -1,5 +1,6 @@
 #include "platform/dialogs/dialogs.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/dialogs/backend.h"
@@ -42,7 +43,61 @@ std::string Cp1252ToUtf8(const char* text) {
     return out;
 }
 
+std::string Utf8ToCp1252(const char* text) {
+    std::string out;
+    if (!text) return out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        uint32_t cp;
+        int more;
+        if (*p < 0x80) cp = *p, more = 0;
+        else if ((*p & 0xE0) == 0xC0) cp = *p & 0x1F, more = 1;
+        else if ((*p & 0xF0) == 0xE0) cp = *p & 0x0F, more = 2;
+        else if ((*p & 0xF8) == 0xF0) cp = *p & 0x07, more = 3;
+        else cp = Replacement, more = 0;  // a stray continuation or invalid lead byte
+        ++p;
+        for (int i = 0; i < more; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) {  // cut short: what came so far counts as one bad character
+                cp = Replacement;
+                break;
+            }
+            cp = cp << 6 | (*p & 0x3F);
+        }
+        char byte = '?';
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            byte = static_cast<char>(cp);
+        } else {
+            for (int i = 0; i < 32; ++i)
+                if (High[i] != 0 && High[i] == cp) byte = static_cast<char>(0x80 + i);
+        }
+        out += byte;
+    }
+    return out;
+}
+
 void MessageBox(const char* title, const char* text) { Current->messageBox(title ? title : "", text ? text : ""); }
+
+bool ChooseFile(const char* title, const char* pattern, char* path, size_t size) {
+    if (path == nullptr || size == 0) return false;
+    std::string chosen;
+    // The toolkit's answer lives in its own storage until the next dialog: it is copied here at once.
+    if (!Current->chooseFile(Cp1252ToUtf8(title).c_str(), pattern ? pattern : "", chosen)) return false;
+    if (chosen.empty() || chosen.size() >= size) return false;
+    chosen.copy(path, chosen.size());
+    path[chosen.size()] = '\0';
+    return true;
+}
+
+bool InputText(const char* label, const char* defaultText, char* text, size_t size) {
+    if (text == nullptr || size == 0) return false;
+    std::string entered;
+    if (!Current->inputText(Cp1252ToUtf8(label).c_str(), Cp1252ToUtf8(defaultText).c_str(), entered)) return false;
+    const std::string bytes = Utf8ToCp1252(entered.c_str());
+    const size_t n = std::min(bytes.size(), size - 1);
+    bytes.copy(text, n);
+    text[n] = '\0';
+    return true;
+}
 
 void UseReal() { Current = &FltkBackend; }
 void UseHeadless() {

@@ -1,6 +1,8 @@
 #include "panel/panel.h"
 
+#include "panel/meters.h"
 #include "panel/pagestate.h"
+#include "panel/status.h"
 
 #include <cstring>
 
@@ -41,6 +43,9 @@ void Reset() {
     BrowserFirst = 0;
     BrowserLimit = 0;
     ResetPageState();
+    ResetParambox();
+    ResetMeters();
+    ResetStatus();
 }
 
 }  // namespace panel

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/dialogs/backend.h"
+#include "platform/dialogs/filechooser.h"
 
 namespace platform::dialogs {
 namespace {
@@ -44,10 +45,14 @@ std::string Cp1252ToUtf8(const char* text) {
 
 void MessageBox(const char* title, const char* text) { Current->messageBox(title ? title : "", text ? text : ""); }
 
-void UseReal() { Current = &FltkBackend; }
+void UseReal() {
+    Current = &FltkBackend;
+    SelectChooser(false);
+}
 void UseHeadless() {
     Current = &HeadlessBackend;
     HeadlessClear();
+    SelectChooser(true);
 }
 
 }  // namespace platform::dialogs

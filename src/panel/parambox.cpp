@@ -83,6 +83,12 @@ int EffectNumber() {
     return n >= 0 && n < show::EffectNumberCount ? n : -1;
 }
 
+// True when the current slide's effect number has a defaults row that presets load and save.
+bool HasPreset() {
+    const int number = EffectNumber();
+    return number != -1 && show::DefaultRow(number) != show::NoDefaultRow;
+}
+
 // The effect id the current slide plays, 0..26, or -1.
 int EffectId() {
     const int id = catalogue::EffectIdOfNumber(EffectNumber());
@@ -233,7 +239,7 @@ void HandleRegions(int x, int y, bool left, bool right) {
             ui::PanelAction = SavePreset;
             ui::ActionDelay = 10;
             // Presets belong to an effect number with defaults: an empty slide has none to save.
-            if (number != -1) ChoosePresetToSave();
+            if (HasPreset()) ChoosePresetToSave();
         }
     }
     if (Ready() && In(x, y, 549, 631, 62, 99)) {
@@ -243,7 +249,7 @@ void HandleRegions(int x, int y, bool left, bool right) {
         } else if (right) {
             ui::PanelAction = LoadPreset;
             ui::ActionDelay = 10;
-            if (number != -1) {
+            if (HasPreset()) {
                 ChoosePresetToLoad();
             } else {
                 playback::SlideChanged = 1;

@@ -154,9 +154,8 @@ Picture ParamboxSkin(bool lit) {
         const int faderX = 70 + 104 * c;
         Fill(p, faderX + 6, 312, 4, 88, Bytes(6, 6, 10));
         Frame(p, faderX + 5, 311, 6, 90, dim);
-        // Knob captions.
-        Label(p, 63 + 104 * c + 30, 283, "SC", dim);
-        Label(p, 112 + 104 * c + 8, 333, "SP", dim);
+        // Knob captions (the scale knob has no room for one).
+        Label(p, 112 + 104 * c + 2, 333, "SPEED", dim);
         Label(p, 93 + 104 * c - 14, 453, "SENSOR", dim);
         // The link selector: four groups on the left, the group's four options on the right.
         const int sx = 96 + 104 * c;

@@ -446,6 +446,8 @@ void DrawTexts(int s) {
 }  // namespace
 
 void HandleParamboxMouse() {
+    // The page's opening creates the controls; a page shown without that step still gets them.
+    CreateParamboxControls();
     ui::MouseX = input::MouseX();
     ui::MouseY = input::MouseY();
     int mouseX = ui::MouseX, mouseY = ui::MouseY;
@@ -499,6 +501,7 @@ void DrawParambox() {
 }
 
 void CreateParamboxControls() {
+    if (ParamboxControlsCreated) return;
     for (int c = 0; c < ParamboxColumns; ++c) {
         ParamboxControls[5 * c + SensorKnob].Init(ParamboxControl::Knob, 8, SensorKnobX[c], 419, 32, 32);
         ParamboxControls[5 * c + ValueFader].Init(ParamboxControl::Fader, 1, FaderX[c], 315, 16, 12);

@@ -24,7 +24,7 @@ extern uint8_t ParamboxControlsCreated;
 // The page's mouse input pass and drawing pass.
 void HandleParamboxMouse();
 void DrawParambox();
-// Creates the 25 Parambox controls; called once, at the page's first opening.
+// Creates the 25 Parambox controls at the page's first opening; later calls do nothing.
 void CreateParamboxControls();
 // Deletes the Parambox controls that exist, at exit.
 void DeleteParamboxControls();

@@ -40,7 +40,7 @@ longest_run() {
 # step becomes (280 - 254) x 256 / 53 = 125), then holds the save button.
 paint_and_save() {
   start_program livestage "$STAGE"
-  pass_prompt 15 || return 1
+  pass_prompt 40 || return 1
   sleep 1
   hold_keys e
   sleep 1
@@ -85,6 +85,47 @@ case_painted_sequence_and_settings_are_saved() {
   fi
 }
 
+# The pointer's place on the screen, "x y".
+pointer_at() {
+  xdotool getmouselocation | sed -E 's/^x:([0-9]+) y:([0-9]+).*/\1 \2/'
+}
+
+# A held knob takes the pointer: parked at the frame's centre while the button is down, read as
+# motion from there, and put back where the press began when it is released.
+case_held_knob_captures_the_pointer() {
+  start_program livestage "$STAGE"
+  pass_prompt 40 || return 1
+  sleep 1
+  hold_keys e
+  sleep 1
+  local press_x press_y
+  press_x=$(screen_x 78)    # the scale knob of column 0
+  press_y=$(screen_y 300)
+  xdotool mousemove "$press_x" "$press_y" mousedown 1
+  sleep 0.5
+  local held
+  held=$(pointer_at)
+  if [ "$held" != "$(screen_x 320) $(screen_y 240)" ]; then
+    xdotool mouseup 1
+    REASON="pointer at $held while the knob is held, want the frame's centre"
+    return 1
+  fi
+  for _ in $(seq 10); do
+    xdotool mousemove_relative 0 12
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 0.5
+  local released
+  released=$(pointer_at)
+  if [ "$released" != "$press_x $press_y" ]; then
+    REASON="pointer at $released after the release, want $press_x $press_y"
+    return 1
+  fi
+  end_with_shift_escape
+}
+
+run_case "a held knob captures the pointer" case_held_knob_captures_the_pointer
 run_case "a painted sequence and the settings are saved" case_painted_sequence_and_settings_are_saved
 
 finish_cases

@@ -58,6 +58,7 @@ e2e-test: build
 	bash tests/e2e/effects.sh $(BUILD)
 	bash tests/e2e/panel.sh $(BUILD)
 	bash tests/e2e/editing.sh $(BUILD)
+	bash tests/e2e/parambox.sh $(BUILD)
 
 test: unit-test asan-test tsan-test fuzz-test e2e-test
 

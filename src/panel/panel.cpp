@@ -16,9 +16,11 @@
 #include "engine/showfiles.h"
 #include "panel/browser.h"
 #include "panel/commands.h"
+#include "panel/meters.h"
 #include "panel/pagestate.h"
-#include "panel/texttab.h"
 #include "panel/sequencerdraw.h"
+#include "panel/status.h"
+#include "panel/texttab.h"
 #include "platform/files/files.h"
 
 namespace panel {
@@ -161,6 +163,9 @@ void Reset() {
     ResetBrowser();
     commands::Reset();
     texttab::Reset();
+    ResetParambox();
+    ResetMeters();
+    ResetStatus();
 }
 
 }  // namespace panel

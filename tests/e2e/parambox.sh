@@ -1,0 +1,131 @@
+#!/usr/bin/env bash
+# End-to-end tests of the Parambox: livestage runs the demo show on a private X server, 'e' opens
+# the Parambox over the paused slide, the mouse paints a step sequence and presses the
+# save-settings button, and the files written tell what was done: Data/SETTINGS.BIN of 288,408
+# bytes, and the working show Data/PREF.BIN holding the painted steps.
+#
+#   tests/e2e/parambox.sh BUILD_DIR
+#
+# Prints PASS/FAIL per case and a final "N passed, M failed"; exits non-zero on any failure.
+set -euo pipefail
+
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+use_build_dir "$@"
+require_tools Xvfb xdotool xdpyinfo import convert od stat awk
+require_built livestage stage
+start_session e2e-parambox
+
+# The demo stage without settings, so the only settings file is the one the button writes.
+STAGE="$WORK/stage"
+cp -a "$BUILD/stage" "$STAGE"
+find "$STAGE/Data" -maxdepth 1 -iname 'settings.bin*' -delete
+PREF="$STAGE/Data/PREF.BIN"
+SETTINGS="$STAGE/Data/SETTINGS.BIN"
+
+# Frame pixels to screen pixels: the frame is shown doubled below a 32-pixel bar.
+screen_x() { echo $(($1 * 2)); }
+screen_y() { echo $(($1 * 2 + 32)); }
+
+# The longest run of byte value $2 in file $1.
+longest_run() {
+  od -An -v -tu1 "$1" | tr -s ' ' '\n' | awk -v want="$2" '
+    $1 == "" { next }
+    $1 == want { run++; if (run > best) best = run; next }
+    { run = 0 }
+    END { print best + 0 }'
+}
+
+# Opens the Parambox, drags the left button along row 254 of column 0's sequence graph (each
+# step becomes (280 - 254) x 256 / 53 = 125), then holds the save button.
+paint_and_save() {
+  start_program livestage "$STAGE"
+  pass_prompt 40 || return 1
+  sleep 1
+  hold_keys e
+  sleep 1
+  local y x
+  y=$(screen_y 254)
+  xdotool mousemove "$(screen_x 72)" "$y" mousedown 1
+  for x in $(seq 72 140); do
+    xdotool mousemove "$(screen_x "$x")" "$y"
+    sleep 0.03
+  done
+  xdotool mouseup 1
+  sleep 0.5
+  xdotool mousemove "$(screen_x 590)" "$(screen_y 30)" mousedown 1
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 0.5
+  hold_keys p
+  sleep 0.5
+  end_with_shift_escape
+}
+
+case_painted_sequence_and_settings_are_saved() {
+  local before
+  before=$(longest_run "$PREF" 125)
+  paint_and_save || return 1
+  if [ ! -f "$SETTINGS" ]; then
+    REASON="no Data/SETTINGS.BIN after the save button"
+    return 1
+  fi
+  local size
+  size=$(stat -c %s "$SETTINGS")
+  if [ "$size" -ne 288408 ]; then
+    REASON="Data/SETTINGS.BIN is $size bytes, want 288408"
+    return 1
+  fi
+  local after
+  after=$(longest_run "$PREF" 125)
+  # 69 steps were painted; passes may skip a few pixels of a fast drag, never most of them.
+  if [ "$after" -lt 30 ] || [ "$after" -le "$before" ]; then
+    REASON="the working show's longest run of painted steps is $after (was $before)"
+    return 1
+  fi
+}
+
+# The pointer's place on the screen, "x y".
+pointer_at() {
+  xdotool getmouselocation | sed -E 's/^x:([0-9]+) y:([0-9]+).*/\1 \2/'
+}
+
+# A held knob takes the pointer: parked at the frame's centre while the button is down, read as
+# motion from there, and put back where the press began when it is released.
+case_held_knob_captures_the_pointer() {
+  start_program livestage "$STAGE"
+  pass_prompt 40 || return 1
+  sleep 1
+  hold_keys e
+  sleep 1
+  local press_x press_y
+  press_x=$(screen_x 78)    # the scale knob of column 0
+  press_y=$(screen_y 300)
+  xdotool mousemove "$press_x" "$press_y" mousedown 1
+  sleep 0.5
+  local held
+  held=$(pointer_at)
+  if [ "$held" != "$(screen_x 320) $(screen_y 240)" ]; then
+    xdotool mouseup 1
+    REASON="pointer at $held while the knob is held, want the frame's centre"
+    return 1
+  fi
+  for _ in $(seq 10); do
+    xdotool mousemove_relative 0 12
+    sleep 0.05
+  done
+  xdotool mouseup 1
+  sleep 0.5
+  local released
+  released=$(pointer_at)
+  if [ "$released" != "$press_x $press_y" ]; then
+    REASON="pointer at $released after the release, want $press_x $press_y"
+    return 1
+  fi
+  end_with_shift_escape
+}
+
+run_case "a held knob captures the pointer" case_held_knob_captures_the_pointer
+run_case "a painted sequence and the settings are saved" case_painted_sequence_and_settings_are_saved
+
+finish_cases

@@ -1,4 +1,7 @@
 #include "engine/mainloop.h"
 #include "liveinput/liveinput.h"
 
-int main(int, char**, char**) { return mainloop::Main(liveinput::Source); }
+int main(int, char**, char**) {
+    mainloop::QuitOnSignals();
+    return mainloop::Main(liveinput::Source);
+}

@@ -1,4 +1,7 @@
 #include "engine/mainloop.h"
 #include "musicplayer/musicplayer.h"
 
-int main(int, char**, char**) { return mainloop::Main(musicplayer::Source); }
+int main(int, char**, char**) {
+    mainloop::QuitOnSignals();
+    return mainloop::Main(musicplayer::Source);
+}

@@ -1,6 +1,7 @@
 #include "platform/clock/clock.h"
 
 #include <chrono>
+#include <thread>
 
 namespace platform::clock {
 namespace {
@@ -14,6 +15,10 @@ uint32_t Milliseconds() {
     if (Manual) return ManualMs;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - ProgramStart).count();
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));  // wraps modulo 2^32, like any tick counter
+}
+
+void Pause(uint32_t ms) {
+    if (!Manual) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void UseReal() { Manual = false; }

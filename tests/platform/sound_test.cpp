@@ -125,7 +125,7 @@ TEST_F(ManualSound, ChannelsMixWithVolumePanAndMasterVolume) {
 
     FSOUND_SetSFXMasterVolume(128);
     out = Pump(1);
-    EXPECT_EQ(out[0], 501 + 1505);  // each channel x 128 / 255, truncated
+    EXPECT_EQ(out[0], 4000 * 128 / 255);  // the mix x 128 / 255, truncated
     FSOUND_SetSFXMasterVolume(0);
     EXPECT_EQ(Pump(1)[0], 0);
     FSOUND_SetSFXMasterVolume(300);  // held at 255

@@ -130,8 +130,9 @@ pa_stream* OpenStream(bool output) {
     std::memset(&attributes, 0xFF, sizeof attributes);  // (uint32_t)-1: the server's choice
     int result;
     if (output) {
-        // Two blocks deep: the mixing thread, which mixes a block whenever there is room for one,
-        // never leaves the device empty.
+        // About two blocks from the mix to the speaker (the server splits that between its own
+        // buffer and this stream's): the mixing thread, which mixes the next block as soon as
+        // this one is in, never leaves the device empty.
         attributes.tlength = 2 * BlockFrames * FrameBytesOut;
         attributes.minreq = BlockFrames * FrameBytesOut / 4;
         result = pa_stream_connect_playback(stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
@@ -303,22 +304,26 @@ void WriteOutput(const int16_t* stereo, int frames) {
             return;
         }
     }
-    const size_t bytes = static_cast<size_t>(frames) * FrameBytesOut;
+    // The block goes in as the server makes room, in as many pieces as that takes.
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(stereo);
+    size_t left = static_cast<size_t>(frames) * FrameBytesOut;
     const Clock::time_point end = Clock::now() + WriteTimeout;
     pa_threaded_mainloop_lock(Loop);
     bool working = Working();
-    while (working) {
+    while (working && left > 0) {
         const size_t room = pa_stream_writable_size(Output);
         if (room == size_t(-1)) {
             working = false;
-        } else if (room >= bytes) {
-            working = pa_stream_write(Output, stereo, bytes, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
-            break;
+        } else if (room >= FrameBytesOut) {
+            const size_t piece = std::min(left, room / FrameBytesOut * FrameBytesOut);
+            working = pa_stream_write(Output, data, piece, nullptr, 0, PA_SEEK_RELATIVE) >= 0;
+            data += piece;
+            left -= piece;
         } else if (Clock::now() >= end) {
-            break;  // a server that takes nothing for this long: the block is dropped
+            break;  // a server that takes nothing for this long: the rest of the block is dropped
         } else {
-            // Room comes as the device plays: a block every 23 ms. Wait without DeviceLock, so
-            // the program thread's calls get their turn.
+            // Room comes as the device plays. Wait without DeviceLock, so the program thread's
+            // calls get their turn.
             pa_threaded_mainloop_unlock(Loop);
             lock.unlock();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -56,6 +56,7 @@ e2e-test: build
 	bash tests/e2e/showfiles.sh $(BUILD)
 	bash tests/e2e/sources.sh $(BUILD)
 	bash tests/e2e/effects.sh $(BUILD)
+	bash tests/e2e/wayout.sh $(BUILD)
 
 test: unit-test asan-test tsan-test fuzz-test e2e-test
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,13 +55,28 @@ Clock::time_point NextRetry;
 // Read without DeviceLock by the mixing thread between blocks.
 std::atomic<bool> Live{false};
 
+// The output's wake-up: the client library's thread sets it when the server asks for data or a
+// state changes; the mixing thread waits on it for room, bounded.
+std::mutex WakeLock;
+std::condition_variable Wake;
+bool Woken = false;
+
+void WakeWriter() {
+    {
+        std::lock_guard<std::mutex> lock(WakeLock);
+        Woken = true;
+    }
+    Wake.notify_all();
+}
+
 void PaceOneBlock(int frames) {
     std::this_thread::sleep_for(std::chrono::microseconds(1000000LL * frames / MixRate));
 }
 
-// Wakes the waits below when a state changes.
-void Signal(pa_context*, void*) { pa_threaded_mainloop_signal(Loop, 0); }
-void SignalStream(pa_stream*, void*) { pa_threaded_mainloop_signal(Loop, 0); }
+// Wakes the waits below when a state changes or the server wants data.
+void Signal(pa_context*, void*) { WakeWriter(); }
+void SignalStream(pa_stream*, void*) { WakeWriter(); }
+void SignalRoom(pa_stream*, size_t, void*) { WakeWriter(); }
 
 // Under the loop lock: waits until `ready` says true or false (not null), at most `timeout`.
 template <typename Ready>
@@ -99,6 +115,7 @@ int StreamReady(pa_stream* stream) {
 void DropStream(pa_stream*& stream) {
     if (!stream) return;
     pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_write_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
     stream = nullptr;
@@ -134,7 +151,8 @@ pa_stream* OpenStream(bool output) {
         // buffer and this stream's): the mixing thread, which mixes the next block as soon as
         // this one is in, never leaves the device empty.
         attributes.tlength = 2 * BlockFrames * FrameBytesOut;
-        attributes.minreq = BlockFrames * FrameBytesOut / 4;
+        attributes.minreq = BlockFrames * FrameBytesOut / 2;
+        pa_stream_set_write_callback(stream, SignalRoom, nullptr);
         result = pa_stream_connect_playback(stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
     } else {
         // Small fragments, and a server-side buffer that holds no more than a few blocks.
@@ -322,11 +340,18 @@ void WriteOutput(const int16_t* stereo, int frames) {
         } else if (Clock::now() >= end) {
             break;  // a server that takes nothing for this long: the rest of the block is dropped
         } else {
-            // Room comes as the device plays. Wait without DeviceLock, so the program thread's
-            // calls get their turn.
+            // Room comes as the device plays; the server says when. Wait without DeviceLock, so
+            // the program thread's calls get their turn.
+            {
+                std::lock_guard<std::mutex> wake(WakeLock);
+                Woken = false;
+            }
             pa_threaded_mainloop_unlock(Loop);
             lock.unlock();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            {
+                std::unique_lock<std::mutex> wake(WakeLock);
+                Wake.wait_for(wake, std::chrono::milliseconds(20), [] { return Woken; });
+            }
             lock.lock();
             if (!OutputWanted || !Loop) return;
             pa_threaded_mainloop_lock(Loop);

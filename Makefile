@@ -57,6 +57,7 @@ e2e-test: build
 	bash tests/e2e/sources.sh $(BUILD)
 	bash tests/e2e/effects.sh $(BUILD)
 	bash tests/e2e/wayout.sh $(BUILD)
+	bash tests/e2e/latency.sh $(BUILD)
 
 test: unit-test asan-test tsan-test fuzz-test e2e-test
 

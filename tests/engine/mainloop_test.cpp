@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -321,6 +322,27 @@ TEST(ErrorPaths, MusicErrorSavesTheShowAndStopsTheSoundFirst) {
     show::Reset();
     ReadPattern("Data\\PREF.BIN");
     EXPECT_EQ(show::SlideDuration[3], 321);
+}
+
+// A toolkit that ends the process from inside its error handler (as Xlib does when the X server
+// goes away) leaves through exit(): the show is still saved and the sound threads stopped, so
+// the process ends with the handler's status, not an abort.
+namespace {
+int ExitFromTheLoop(int32_t) { std::exit(1); }
+const SoundSource ExitingMusic = {ThreadedInit, Succeed, CloseThreaded, NothingLevel, ExitFromTheLoop, StopMusic, PlayMusic, SkipTrack};
+}  // namespace
+
+TEST(ErrorPaths, ExitFromInsideTheLoopSavesAndStopsTheThreads) {
+    StageFolder stage;
+    stage.Folder("Data");
+    EXPECT_EXIT(
+        {
+            Harness h;
+            h.Button(3, true);
+            mainloop::Main(ExitingMusic);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(stage.Exists("Data/PREF.BIN"));
 }
 
 // SIGTERM (as SIGINT and SIGHUP) is the quit key: even at the prompt, the exit steps run.

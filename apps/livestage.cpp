@@ -4,5 +4,6 @@
 
 int main(int, char**, char**) {
     ripples::DoublePrecisionDropRoot = false;  // livestage's drops take their root in single precision
+    mainloop::QuitOnSignals();
     return mainloop::Main(liveinput::Source);
 }

@@ -4,5 +4,6 @@
 
 int main(int, char**, char**) {
     ripples::DoublePrecisionDropRoot = true;  // musicstage's drops take their root in double precision
+    mainloop::QuitOnSignals();
     return mainloop::Main(musicplayer::Source);
 }

@@ -2,9 +2,11 @@
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/soundanalysis.h"
@@ -119,3 +121,45 @@ static void BM_UpdateSensors(benchmark::State& state) {
     for (auto _ : state) analysis::UpdateSensors();
 }
 BENCHMARK(BM_UpdateSensors);
+
+// What a track change costs the program thread (goal: under 2 ms): the music player's stop,
+// close, open, rewind and play of a 30-second stereo MP3, with the mixing and decoding threads
+// running as on a real device, so the stream's first fill is the worker's. Between changes the
+// worker gets the time a few frames of the show would give it.
+static void BM_TrackChangeOnTheProgramThread(benchmark::State& state) {
+    char folder[] = "/tmp/sound-bench-XXXXXX";
+    const std::string root = ::mkdtemp(folder);
+    platform::files::SetRoot(root);
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        SNDFILE* file = sf_open((root + "/track.mp3").c_str(), SFM_WRITE, &info);
+        std::vector<float> frames(2 * 44100 * 30);
+        for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>(0.3 * std::sin(i * 0.013));
+        sf_writef_float(file, frames.data(), 44100 * 30);
+        sf_close(file);
+    }
+    UseManual(true);
+    FSOUND_Init(44100, 24, 0);
+    Stream stream = FSOUND_Stream_OpenFile("track.mp3", 0x130, 0);
+    FSOUND_Stream_Play(0, stream);
+    for (auto _ : state) {
+        FSOUND_Stream_Stop(stream);
+        FSOUND_Stream_Close(stream);
+        stream = FSOUND_Stream_OpenFile("track.mp3", 0x130, 0);
+        FSOUND_Stream_Stop(stream);
+        FSOUND_Stream_SetPosition(stream, 0);
+        FSOUND_Stream_Play(0, stream);
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        state.ResumeTiming();
+    }
+    if (stream == Stream::None || !FSOUND_IsPlaying(0)) state.SkipWithError("the track did not play");
+    FSOUND_Close();
+    UseReal();
+    platform::files::SetRoot("");
+    std::system(("rm -rf " + root).c_str());
+}
+BENCHMARK(BM_TrackChangeOnTheProgramThread)->Unit(benchmark::kMillisecond)->Iterations(50);

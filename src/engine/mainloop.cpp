@@ -3,7 +3,13 @@
 #include <FL/Enumerations.H>
 
 #include <algorithm>
+#include <csignal>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include "engine/errors.h"
 #include "engine/media.h"
@@ -16,6 +22,7 @@
 #include "platform/clock/clock.h"
 #include "platform/debug/debug.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/files/files.h"
 #include "platform/input/input.h"
 #include "platform/random/random.h"
 
@@ -28,6 +35,38 @@ platform::display::Window* MainWindow = nullptr;
 namespace {
 
 const SoundSource* Source = nullptr;
+
+// Where the run is: the exit steps are owed from the end of start-up until they have run.
+bool ExitStepsOwed = false;
+bool ExitHandlerInstalled = false;
+
+volatile std::sig_atomic_t QuitSignal = 0;
+
+void OnQuitSignal(int) { QuitSignal = 1; }
+
+// Frozen passes draw nothing, so nothing else paces them: this many milliseconds apart, the
+// freezing delay of 2000 passes lasts about two seconds and a frozen program stays idle.
+constexpr uint32_t FrozenPassMs = 1;
+
+// A process that ends without returning from Main (the toolkit exits when the X server goes
+// away) still saves the working show and stops the sound threads.
+void ExitHandler() {
+    if (ExitStepsOwed) SaveAndCloseSound();
+}
+
+// The program started in a folder without Data\: say so once; the run goes on with the defaults.
+void WarnWithoutDataFolder() {
+    const std::string data = platform::files::Resolve("Data");
+    struct stat status;
+    if (::stat(data.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return;
+    const std::string& root = platform::files::GetRoot();
+    char cwd[4096] = ".";
+    if (root.empty() && !::getcwd(cwd, sizeof cwd)) std::snprintf(cwd, sizeof cwd, ".");
+    std::fprintf(stderr,
+                 "%s has no Data folder: running without its skins, pictures, settings and saved show, "
+                 "which cannot be saved either\n",
+                 root.empty() ? cwd : root.c_str());
+}
 
 // Cursor clipping has no meaning in a window of our own; the rectangles are kept for the order of
 // the steps only.
@@ -196,6 +235,7 @@ void ApplyKeyCommands() {
 
 void Startup(const SoundSource& source) {
     Source = &source;
+    WarnWithoutDataFolder();
     platform::debug::Output("\n Scanning Directory Texture>> \n");
     ScanMediaBanks("Images\\", 0);
     platform::debug::Output("\n Scanning Directory Background>> \n");
@@ -227,7 +267,7 @@ void Startup(const SoundSource& source) {
         display::Pump();
         input::Poll();
         ui::MouseButton2 = input::Button(3);
-        if (ui::MouseButton2) break;
+        if (ui::MouseButton2 || QuitSignalled()) break;
         screen::SetTextColors(255, 255, 255, 0, 0, 0);
         screen::DrawPanelText(436, 471, RightClickPrompt, 4);
         screen::CopyPanelToBackBuffer();
@@ -257,6 +297,7 @@ void RunPass() {
     if (ui::ActionDelay < 0) ui::ActionDelay = 0;
 
     ApplyKeyCommands();
+    if (QuitSignalled() && ui::QuitRequest == 0) ui::QuitRequest = 1;
     HandleMouse();
 
     if (!ui::OutputFrozen) {
@@ -280,28 +321,66 @@ void RunPass() {
     const int32_t scaled = playback::ScaledDuration(show::SlideDuration[playback::CurrentSlide], playback::PlaySpeed);
     const double remaining = scaled - static_cast<double>(playback::PrevSlideClock - playback::SlideStartClock);
     playback::RemainingTicks = static_cast<int32_t>(std::clamp(remaining, -2147483648.0, 2147483647.0));
+    if (ui::OutputFrozen) platform::clock::Pause(FrozenPassMs);
+}
+
+void SaveAndCloseSound() {
+    ExitStepsOwed = false;
+    ShutdownEngine();
+    if (Source) Source->CloseSound();
 }
 
 void Exit() {
-    ShutdownEngine();
-    if (Source) Source->CloseSound();
+    SaveAndCloseSound();
     screen::ReleaseScreen();
     ShowMouseCursor();
     display::DeleteWindow(MainWindow);
     MainWindow = nullptr;
 }
 
+namespace {
+
+// On the error paths: the exit steps when start-up had ended, so the show edited so far is saved
+// and the sound threads stop before the message; a failure inside them only ends them early.
+void SaveAfterError() {
+    if (!ExitStepsOwed) return;
+    try {
+        SaveAndCloseSound();
+    } catch (...) {
+        ExitStepsOwed = false;
+    }
+}
+
+}  // namespace
+
+void QuitOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnQuitSignal;
+    sigemptyset(&action.sa_mask);
+    // Restart interrupted calls; the handler only sets a flag. Reset to the default action, so a
+    // second signal ends a program that does not stop.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+bool QuitSignalled() { return QuitSignal != 0; }
+
 int Main(const SoundSource& source) {
     try {
         Startup(source);
+        ExitStepsOwed = true;
+        if (!ExitHandlerInstalled) ExitHandlerInstalled = std::atexit(ExitHandler) == 0;
+        if (QuitSignalled()) ui::QuitRequest = 1;
         while (ui::QuitRequest == 0) RunPass();
         Exit();
         return 0;
     } catch (int code) {
+        SaveAfterError();
         platform::debug::Outputf("%d\n", code);
         platform::dialogs::MessageBox("Warning", ErrorTable().Text(code).c_str());
         return -1;
     } catch (...) {
+        SaveAfterError();
         return -2;
     }
 }
@@ -309,6 +388,8 @@ int Main(const SoundSource& source) {
 void Reset() {
     MainWindow = nullptr;
     Source = nullptr;
+    ExitStepsOwed = false;
+    QuitSignal = 0;
     SavedClipRect = ClipRect{};
 }
 

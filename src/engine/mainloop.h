@@ -9,13 +9,24 @@ namespace mainloop {
 extern platform::display::Window* MainWindow;
 
 // The whole program. Returns 0 after a normal end, -1 after an integer error code (its text
-// shown in a box titled "Warning"), -2 after any other exception.
+// shown in a box titled "Warning"), -2 after any other exception. An error after start-up first
+// saves the working show and closes the sound, as the normal end does.
 int Main(const SoundSource& source);
+
+// SIGTERM, SIGINT and SIGHUP end the program as Shift+Escape does: the main loop (or the
+// start-up prompt) stops at the end of its pass and the exit steps run. A second signal ends the
+// program at once.
+void QuitOnSignals();
+// Whether a quit signal has arrived.
+bool QuitSignalled();
 
 // The pieces of Main, for the headless harness. Startup and RunPass throw integer error codes.
 void Startup(const SoundSource& source);
 void RunPass();
 void Exit();
+// The steps that keep the performer's work: the engine's shutdown (which saves the working show)
+// and the closing of the sound source. Run once, by Exit, the error paths or the exit handler.
+void SaveAndCloseSound();
 
 // The key commands of one pass.
 void ApplyKeyCommands();

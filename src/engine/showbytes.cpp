@@ -1,7 +1,5 @@
 #include "engine/showbytes.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 
@@ -26,10 +24,11 @@ bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes) {
     return !unreadable;
 }
 
-void Save(const char* name, const std::vector<uint8_t>& bytes) {
-    const std::string path = platform::files::Resolve(name);
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return;
-    platform::files::WriteFileAtomic(name, bytes.data(), bytes.size());
+bool Save(const char* name, const std::vector<uint8_t>& bytes) {
+    std::string failure;
+    if (platform::files::WriteFileAtomic(name, bytes.data(), bytes.size(), &failure)) return true;
+    std::fprintf(stderr, "Could not save %s: %s\n", platform::files::Resolve(name).c_str(), failure.c_str());
+    return false;
 }
 
 }  // namespace showbytes

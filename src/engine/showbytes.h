@@ -24,9 +24,13 @@ public:
     size_t Read(void* target, size_t elementSize, size_t count) {
         const size_t whole = std::min(count, (size_ - pos_) / elementSize);
         if (whole > 0) std::memcpy(target, data_ + pos_, whole * elementSize);
+        if (whole < count) ranOut_ = true;
         pos_ = whole < count ? size_ : pos_ + whole * elementSize;
         return whole;
     }
+
+    // Every read found all it asked for and nothing is left over: the data was read whole.
+    bool Whole() const { return !ranOut_ && pos_ == size_; }
 
     template <typename T>
     bool Value(T& value) {
@@ -46,6 +50,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     size_t pos_ = 0;
+    bool ranOut_ = false;
 };
 
 // Builds a file's bytes in memory, to be written in one go.
@@ -88,7 +93,8 @@ bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes);
 
 // Replaces a file with `bytes` through a temporary file and a rename, so a failed or interrupted
 // write keeps the old file. An existing file that may not be written (write-protected) is left
-// alone, as it would be if it were opened for writing in place. Nothing is reported.
-void Save(const char* name, const std::vector<uint8_t>& bytes);
+// alone, as it would be if it were opened for writing in place. A failure is reported on
+// standard error with the file's name and the reason; false then.
+bool Save(const char* name, const std::vector<uint8_t>& bytes);
 
 }  // namespace showbytes

@@ -1,10 +1,19 @@
 #include "engine/showfiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/show.h"
 #include "engine/showbytes.h"
 #include "engine/textline.h"
+#include "platform/files/files.h"
 
 namespace {
 
@@ -70,6 +79,53 @@ void ReadSequences(showbytes::Reader& r, show::Sequence (&sequences)[SlideRows][
     }
 }
 
+// Resolved paths of the show files read since start-up that did not read whole: their bytes are
+// still the performer's and are kept before anything is written over them.
+std::vector<std::string> UnreadFiles;
+
+void ForgetUnread(const std::string& path) {
+    UnreadFiles.erase(std::remove(UnreadFiles.begin(), UnreadFiles.end(), path), UnreadFiles.end());
+}
+
+// Copies the file at `path` to a new "<path>.unreadable[.n]"; the copy's name, or "" with errno.
+std::string KeepCopy(const std::string& path) {
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return "";
+    std::string copy;
+    int out = -1;
+    for (int n = 0; n < 1000 && out < 0; ++n) {
+        copy = path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
+        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (out < 0 && errno != EEXIST) break;
+    }
+    bool ok = out >= 0;
+    char chunk[65536];
+    while (ok) {
+        const ssize_t got = ::read(in, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(out, chunk + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) continue;
+            ok = put > 0;
+            if (ok) done += put;
+        }
+    }
+    if (ok) ok = ::fsync(out) == 0;
+    const int error = errno;
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    if (!ok) {
+        if (out >= 0) ::unlink(copy.c_str());
+        errno = error;
+        return "";
+    }
+    return copy;
+}
+
 }  // namespace
 
 std::vector<uint8_t> PatternBytes() {
@@ -114,14 +170,31 @@ std::vector<uint8_t> PatternBytes() {
     return std::move(w.Bytes());
 }
 
-void WritePattern(const char* path) { showbytes::Save(path, PatternBytes()); }
+void WritePattern(const char* path) {
+    const std::string resolved = platform::files::Resolve(path);
+    if (std::find(UnreadFiles.begin(), UnreadFiles.end(), resolved) != UnreadFiles.end()) {
+        struct stat status;
+        if (::stat(resolved.c_str(), &status) == 0 && status.st_size > 0) {
+            const std::string copy = KeepCopy(resolved);
+            if (copy.empty()) {
+                std::fprintf(stderr, "Could not save %s: it did not load whole and no copy of it could be kept (%s)\n",
+                             resolved.c_str(), std::strerror(errno));
+                return;
+            }
+            std::fprintf(stderr, "%s did not load whole: its old contents are kept in %s\n", resolved.c_str(),
+                         copy.c_str());
+        }
+        ForgetUnread(resolved);
+    }
+    showbytes::Save(path, PatternBytes());
+}
 
-void ReadPatternBytes(const uint8_t* data, size_t size) {
+bool ReadPatternBytes(const uint8_t* data, size_t size) {
     showbytes::Reader r(data, size);
     int32_t version = 0;
     if (!r.Value(version) || version != PatternVersion) {
         for (int n = 0; n < show::EffectNumberCount; ++n) show::EffectNumberMap[n] = n % 27;
-        return;
+        return false;
     }
     // Only a file of the right version replaces the show: its text lines start from their
     // defaults, and every slide is empty until its effect number is read.
@@ -170,10 +243,19 @@ void ReadPatternBytes(const uint8_t* data, size_t size) {
     r.Array(show::ReserveParamC);
     r.Array(show::ReserveParamD);
     r.Array(show::ReserveParamE);
+    return r.Whole();
 }
 
 void ReadPattern(const char* path) {
     std::vector<uint8_t> bytes;
     if (!showbytes::Load(path, LargestPatternBytes, &bytes)) return;
-    ReadPatternBytes(bytes.data(), bytes.size());
+    const std::string resolved = platform::files::Resolve(path);
+    struct stat status;
+    // A file longer than any show was cut at the reader's limit: it did not read whole either.
+    const bool cut = ::stat(resolved.c_str(), &status) == 0 && static_cast<uint64_t>(status.st_size) > bytes.size();
+    const bool whole = ReadPatternBytes(bytes.data(), bytes.size()) && !cut;
+    ForgetUnread(resolved);
+    if (!whole) UnreadFiles.push_back(resolved);
 }
+
+void ResetPatternFiles() { UnreadFiles.clear(); }

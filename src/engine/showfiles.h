@@ -14,10 +14,18 @@ constexpr size_t SmallestPatternBytes = 72732;  // every name empty, every seque
 // one of another version only resets the effect-number map. Damaged or short files are read as
 // far as they go. Touches neither the current slide nor the playback state.
 void ReadPattern(const char* path);
-// Writes the current show to the file, replacing it whole or, on failure, not at all.
+// Writes the current show to the file, replacing it whole or, on failure, not at all (the failure
+// is reported on standard error). Before the first write over a file that did not read whole
+// (another version, cut short, longer than a show), its bytes are kept beside it in
+// "<name>.unreadable" (or ".unreadable.1", ".2"... never over an earlier copy), and standard
+// error says so; when no copy can be made, the file is not written over.
 void WritePattern(const char* path);
 
-// The same on bytes in memory: what ReadPattern does with a file's contents, and the bytes
+// The same on bytes in memory: what ReadPattern does with a file's contents (true when the bytes
+// were a whole show of this version, nothing missing and nothing left over), and the bytes
 // WritePattern writes.
-void ReadPatternBytes(const uint8_t* data, size_t size);
+bool ReadPatternBytes(const uint8_t* data, size_t size);
 std::vector<uint8_t> PatternBytes();
+
+// Forgets which files did not read whole, for tests.
+void ResetPatternFiles();

@@ -1,12 +1,17 @@
 #include <FL/Enumerations.H>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "engine/mainloop.h"
 #include "engine/movies.h"
 #include "engine/screen.h"
+#include "engine/showfiles.h"
 #include "engine/show.h"
 #include "harness.h"
 #include "panel/panel.h"
@@ -15,6 +20,8 @@
 #include "platform/debug/debug.h"
 #include "platform/display/display.h"
 #include "platform/input/input.h"
+#include "platform/sound/sound.h"
+#include "stagefolder.h"
 
 namespace {
 
@@ -285,6 +292,83 @@ TEST(MusicHooks, SpaceAndBackSpaceDriveTheMusic) {
     ui::ActionDelay = 0;
     h.HoldKey(' ').RunPasses(1).ReleaseAll();
     EXPECT_EQ(PlayCalls, 1);
+}
+
+namespace {
+// A music source on the manual device with its threads, as musicstage runs on a real one. Its
+// tick edits the show, then fails.
+int ThreadedInit() {
+    platform::sound::UseManual(true);
+    return platform::sound::FSOUND_Init(44100, 24, 0) ? 0 : 0x2002;
+}
+int CloseCalls;
+void CloseThreaded() {
+    ++CloseCalls;
+    platform::sound::FSOUND_Close();
+}
+int EditThenFail(int32_t) {
+    show::SlideDuration[3] = 321;
+    return 0x2005;
+}
+const SoundSource FailingMusic = {ThreadedInit, Succeed, CloseThreaded, NothingLevel, EditThenFail, StopMusic, PlayMusic, SkipTrack};
+}  // namespace
+
+// A music error ends the run through the exit steps: the sound's threads are stopped and the
+// working show, edit included, is saved before the message.
+TEST(ErrorPaths, MusicErrorSavesTheShowAndStopsTheSoundFirst) {
+    StageFolder stage;
+    stage.Folder("Data");
+    CloseCalls = 0;
+    {
+        Harness h;
+        h.Button(3, true);
+        EXPECT_EQ(mainloop::Main(FailingMusic), -1);
+        EXPECT_EQ(platform::dialogs::HeadlessLastText(), "MP3 Failed !");
+        EXPECT_EQ(CloseCalls, 1);
+        const int64_t blocks = platform::sound::ManualBlocksTaken();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(platform::sound::ManualBlocksTaken(), blocks) << "the mixing thread still runs";
+    }
+    show::Reset();
+    ReadPattern("Data\\PREF.BIN");
+    EXPECT_EQ(show::SlideDuration[3], 321);
+}
+
+// A toolkit that ends the process from inside its error handler (as Xlib does when the X server
+// goes away) leaves through exit(): the show is still saved and the sound threads stopped, so
+// the process ends with the handler's status, not an abort.
+namespace {
+int ExitFromTheLoop(int32_t) { std::exit(1); }
+const SoundSource ExitingMusic = {ThreadedInit, Succeed, CloseThreaded, NothingLevel, ExitFromTheLoop, StopMusic, PlayMusic, SkipTrack};
+}  // namespace
+
+TEST(ErrorPaths, ExitFromInsideTheLoopSavesAndStopsTheThreads) {
+    StageFolder stage;
+    stage.Folder("Data");
+    EXPECT_EXIT(
+        {
+            Harness h;
+            h.Button(3, true);
+            mainloop::Main(ExitingMusic);
+        },
+        testing::ExitedWithCode(1), "");
+    EXPECT_TRUE(stage.Exists("Data/PREF.BIN"));
+}
+
+// SIGTERM (as SIGINT and SIGHUP) is the quit key: even at the prompt, the exit steps run.
+TEST(ErrorPaths, QuitSignalRunsTheExitSteps) {
+    StageFolder stage;
+    stage.Folder("Data");
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        ::unlink((stage.root + "/Data/PREF.BIN").c_str());
+        Harness h;
+        mainloop::QuitOnSignals();
+        std::raise(signal);
+        EXPECT_TRUE(mainloop::QuitSignalled());
+        EXPECT_EQ(mainloop::Main(Harness::SilentSource), 0) << signal;  // no right click needed
+        EXPECT_TRUE(stage.Exists("Data/PREF.BIN")) << signal;
+        std::signal(signal, SIG_DFL);
+    }
 }
 
 TEST(MusicHooks, MusicFailureEndsTheProgramWithItsText) {

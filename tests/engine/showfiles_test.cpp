@@ -508,9 +508,81 @@ TEST_F(ShowFiles, FailedWriteKeepsTheOldFile) {
 
     EXPECT_EQ(Read("Data/PREF.BIN"), old);
     EXPECT_FALSE(Exists("Data/PREF.BIN.tmp"));
+    // The failure is reported with the file and the reason.
+    testing::internal::CaptureStderr();
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    std::signal(SIGXFSZ, SIG_IGN);
+    WritePattern("Data\\PREF.BIN");
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    const std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_NE(report.find("Could not save " + root + "/Data/PREF.BIN: File too large"), std::string::npos) << report;
+    EXPECT_EQ(Read("Data/PREF.BIN"), old);
     // Without the limit the same write goes through.
     WritePattern("Data\\PREF.BIN");
     EXPECT_EQ(Read("Data/PREF.BIN"), PatternBytes());
+}
+
+// A show file that did not read whole is still the performer's: its bytes are kept beside it
+// before the first write over it, never over an earlier copy, and only once.
+TEST_F(ShowFiles, ShowThatDidNotLoadWholeIsKeptBeforeItIsWrittenOver) {
+    FreshShow();
+    show::SlideEffect[2] = 7;
+    const Bytes whole = PatternBytes();
+    Bytes version19 = whole;
+    version19[0] = 19;
+    Bytes longer = whole;
+    longer.insert(longer.end(), {1, 2, 3});
+    struct Case { const char* what; Bytes bytes; bool kept; };
+    const Case cases[] = {
+        {"another version", version19, true},
+        {"cut short", Bytes(whole.begin(), whole.end() - 100), true},
+        {"bytes after the show", longer, true},
+        {"version only", Bytes(whole.begin(), whole.begin() + 4), true},
+        {"a whole show", whole, false},
+        {"an empty file", Bytes{}, false},
+    };
+    for (const Case& c : cases) {
+        for (const char* name : {"Data/PREF.BIN", "Data/PREF.BIN.unreadable", "Data/PREF.BIN.unreadable.1"})
+            ::unlink((root + "/" + name).c_str());
+        Write("Data/PREF.BIN", c.bytes);
+        FreshShow();
+        ReadPattern("Data\\PREF.BIN");
+        show::SlideDuration[1] = 99;  // the performer's edit
+        testing::internal::CaptureStderr();
+        WritePattern("Data\\PREF.BIN");
+        WritePattern("Data\\PREF.BIN");
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Read("Data/PREF.BIN"), PatternBytes()) << c.what;
+        EXPECT_EQ(Exists("Data/PREF.BIN.unreadable"), c.kept) << c.what;
+        EXPECT_FALSE(Exists("Data/PREF.BIN.unreadable.1")) << c.what;
+        if (c.kept) {
+            EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), c.bytes) << c.what;
+            EXPECT_NE(report.find("PREF.BIN.unreadable"), std::string::npos) << c.what;
+        } else {
+            EXPECT_EQ(report, "") << c.what;
+        }
+    }
+
+    // An earlier copy stays; the next one takes the next free name.
+    Write("Data/PREF.BIN", version19);
+    Write("Data/PREF.BIN.unreadable", Bytes{42});
+    ReadPattern("Data\\PREF.BIN");
+    testing::internal::CaptureStderr();
+    WritePattern("Data\\PREF.BIN");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), Bytes{42});
+    EXPECT_EQ(Read("Data/PREF.BIN.unreadable.1"), version19);
+
+    // Another file's write keeps nothing; a later whole read clears the mark.
+    Write("Data/other.ptr", version19);
+    ReadPattern("Data\\other.ptr");
+    WritePattern("Data\\PREF.BIN");
+    EXPECT_FALSE(Exists("Data/PREF.BIN.unreadable.2"));
+    Write("Data/other.ptr", whole);
+    ReadPattern("Data\\other.ptr");
+    WritePattern("Data\\other.ptr");
+    EXPECT_FALSE(Exists("Data/other.ptr.unreadable"));
 }
 
 TEST_F(ShowFiles, HostileValuesAreReadAsTheyAre) {

@@ -196,6 +196,55 @@ TEST_F(SoundAnalysis, TheMixedSoundReachesTheRingAndTheSpectrum) {
     EXPECT_GT(analysis::SensorLevels.BassLevel, 64);  // a loud 172 Hz tone counts as bass
 }
 
+// The master volume ("Sound Off", the music's Input meter) changes only what is heard: at 0 the
+// tone still fills the ring and raises the bass sensor, and the device plays silence.
+TEST_F(SoundAnalysis, MasterVolumeLeavesTheAnalysisAlone) {
+    const Sample sample = FSOUND_Sample_Alloc(0, 2205, 0x30, 44100, 255, 128, 255);
+    FSOUND_Record_StartSample(sample, 1);
+    FSOUND_PlaySound(FreeChannel, sample);
+    struct Case { int volume; int heard; };  // the first output sample of 20000, scaled
+    const Case cases[] = {{0, 0}, {128, 20000 * 128 / 255}, {255, 20000}};
+    for (const Case& c : cases) {
+        FSOUND_SetSFXMasterVolume(c.volume);
+        std::vector<int16_t> input(2 * Block);
+        for (int i = 0; i < 2 * Block; ++i)
+            input[i] = static_cast<int16_t>(i % 256 == 64 ? 20000 : 20000 * std::sin(2 * M_PI * 4 * i / 1024.0));
+        ManualFeedInput(input.data(), 2 * Block);
+        ManualPump(2);
+        for (int i = 0; i < 2 * Block; i += 97) ASSERT_EQ(analysis::SoundRingSample(i), input[i]) << c.volume;
+        analysis::UpdateSensors();
+        ASSERT_NE(analysis::Spectrum, nullptr);
+        EXPECT_EQ(std::max_element(analysis::Spectrum, analysis::Spectrum + 512) - analysis::Spectrum, 4) << c.volume;
+        EXPECT_GT(analysis::SensorLevels.BassLevel, 64) << c.volume;
+        const int16_t* heard = ManualOutput();
+        EXPECT_EQ(heard[2 * 64], c.heard) << c.volume;
+        EXPECT_EQ(heard[2 * 64 + 1], c.heard) << c.volume;
+    }
+}
+
+// While the device is gone (its server lost) the show runs on silence: nothing is heard, the
+// ring and the spectrum rest, and the input comes back with the device.
+TEST_F(SoundAnalysis, LostDeviceRestsTheSensorsUntilItIsBack) {
+    const Sample sample = FSOUND_Sample_Alloc(0, 2205, 0x30, 44100, 255, 128, 255);
+    FSOUND_Record_StartSample(sample, 1);
+    FSOUND_PlaySound(FreeChannel, sample);
+    // Four blocks a round: the whole ring.
+    std::vector<int16_t> input(4 * Block);
+    for (int i = 0; i < 4 * Block; ++i) input[i] = static_cast<int16_t>(20000 * std::sin(2 * M_PI * 4 * i / 1024.0));
+    for (bool gone : {false, true, false}) {
+        ManualSetDeviceGone(gone);
+        ManualFeedInput(input.data(), 4 * Block);
+        ManualPump(4);
+        int loudest = 0;
+        for (int i = 0; i < 4 * Block; ++i) loudest = std::max(loudest, std::abs(int(analysis::SoundRingSample(i))));
+        EXPECT_EQ(loudest == 0, gone);
+        EXPECT_EQ(std::abs(ManualOutput()[2 * 300]) == 0, gone);
+        analysis::UpdateSensors();
+        ASSERT_NE(analysis::Spectrum, nullptr);
+        EXPECT_EQ(analysis::Spectrum[4] < 1e-6f, gone);
+    }
+}
+
 TEST_F(SoundAnalysis, CreateAndEnableActOnce) {
     std::atomic<int16_t>* ring = analysis::SoundRing;
     const DspUnit tap = analysis::SoundTap;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -60,4 +63,54 @@ TEST(Files, AtomicWriteReplacesWholeOrKeepsTheOldFile) {
     // A folder that cannot be written: the write fails and nothing is left behind.
     EXPECT_FALSE(files::WriteFileAtomic("NoSuchFolder\\PREF.BIN", "x", 1));
     EXPECT_FALSE(std::ifstream(stage.root + "/NoSuchFolder/PREF.BIN.tmp").good());
+}
+
+// Failures say why; a replaced file keeps its permission bits; where no temporary file can be
+// made beside the file, the file itself is written.
+TEST(Files, AtomicWriteReportsWhyKeepsModesAndFallsBackInPlace) {
+    StageFolder stage;
+    stage.Folder("Data");
+    const std::string file = stage.root + "/Data/PREF.BIN";
+    const std::string temp = file + ".tmp";
+    auto mode = [&] {
+        struct stat status;
+        return ::stat(file.c_str(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+    };
+    std::string why;
+    EXPECT_FALSE(files::WriteFileAtomic("NoSuchFolder\\PREF.BIN", "x", 1, &why));
+    EXPECT_EQ(why, "No such file or directory");
+
+    stage.File("Data/PREF.BIN", "old");
+    ::chmod(file.c_str(), 0640);
+    ASSERT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "newer", 5));
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
+    EXPECT_EQ(mode(), 0640);
+
+    // A full disk: the temporary file's writes fail, the old file stays, nothing is left over.
+    ASSERT_EQ(::symlink("/dev/full", temp.c_str()), 0);
+    EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "lost", 4, &why));
+    EXPECT_EQ(why, "No space left on device");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
+    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
+
+    // The temporary file cannot be made: the file is written where it is, shorter or longer.
+    ASSERT_EQ(::mkdir(temp.c_str(), 0755), 0);
+    ASSERT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "in", 2));
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in");
+    ASSERT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "in place", 8));
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in place");
+    EXPECT_EQ(mode(), 0640);
+    ::rmdir(temp.c_str());
+    // ...but only over a file that exists.
+    ASSERT_EQ(::mkdir((stage.root + "/Data/OTHER.BIN.tmp").c_str(), 0755), 0);
+    EXPECT_FALSE(files::WriteFileAtomic("Data\\OTHER.BIN", "x", 1, &why));
+    EXPECT_FALSE(stage.Exists("Data/OTHER.BIN"));
+
+    // A write-protected file is left alone (root may write any file, so only others see this).
+    if (::geteuid() != 0) {
+        ::chmod(file.c_str(), 0440);
+        EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "x", 1, &why));
+        EXPECT_EQ(why, "Permission denied");
+        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in place");
+    }
 }

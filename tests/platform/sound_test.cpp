@@ -125,7 +125,7 @@ TEST_F(ManualSound, ChannelsMixWithVolumePanAndMasterVolume) {
 
     FSOUND_SetSFXMasterVolume(128);
     out = Pump(1);
-    EXPECT_EQ(out[0], 501 + 1505);  // each channel x 128 / 255, truncated
+    EXPECT_EQ(out[0], 4000 * 128 / 255);  // the mix x 128 / 255, truncated
     FSOUND_SetSFXMasterVolume(0);
     EXPECT_EQ(Pump(1)[0], 0);
     FSOUND_SetSFXMasterVolume(300);  // held at 255
@@ -234,6 +234,28 @@ TEST_F(ManualSound, FilesOfOtherRatesAndMp3AreResampledTo44100) {
         EXPECT_NEAR(blocks, 44100.0 / Block, 2.5) << c.name;
         FSOUND_Stream_Close(stream);
     }
+}
+
+// Every rate conversion is band-limited: a 15 kHz tone in a 48 kHz file plays at its pitch, and
+// what plain interpolation would fold down to 11.1 kHz (48000 - 15000 = 33000, heard as
+// 44100 - 33000) stays 60 dB or more below the tone.
+TEST_F(ManualSound, ConvertedToneKeepsItsPitchWithoutAliases) {
+    std::vector<float> tone(2 * 48000);  // one second, stereo
+    for (int i = 0; i < 48000; ++i) tone[2 * i] = tone[2 * i + 1] = static_cast<float>(0.5 * std::sin(2 * M_PI * 15000.0 * i / 48000));
+    WriteFile("tone48.wav", tone, 2, 48000);
+    const Stream stream = FSOUND_Stream_OpenFile("tone48.wav", 0x130, 0);
+    ASSERT_NE(stream, Stream::None);
+    FSOUND_Stream_Play(0, stream);
+    FSOUND_DSP_SetActive(FSOUND_DSP_GetFFTUnit(), 1);
+    Pump(10);
+    const float* spectrum = FSOUND_DSP_GetSpectrum();
+    ASSERT_NE(spectrum, nullptr);
+    const int toneBin = PeakBin(spectrum);
+    EXPECT_NEAR(toneBin, 15000.0 * 1024 / 44100, 1.0);
+    const int aliasBin = static_cast<int>(std::lround(11100.0 * 1024 / 44100));
+    const float alias = *std::max_element(spectrum + aliasBin - 3, spectrum + aliasBin + 4);
+    EXPECT_LT(alias, spectrum[toneBin] / 1000) << "alias at " << 20 * std::log10(alias / spectrum[toneBin]) << " dB";
+    FSOUND_Stream_Close(stream);
 }
 
 TEST_F(ManualSound, ToneSpectrumPeaksInItsBin) {

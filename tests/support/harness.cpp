@@ -9,6 +9,7 @@
 #include "engine/media.h"
 #include "engine/screen.h"
 #include "engine/show.h"
+#include "engine/showfiles.h"
 #include "engine/soundanalysis.h"
 #include "liveinput/liveinput.h"
 #include "musicplayer/musicplayer.h"
@@ -60,6 +61,7 @@ Harness::Harness(uint32_t startMs) {
     ui::Reset();
     panel::Reset();
     mainloop::Reset();
+    ResetPatternFiles();
     analysis::Reset();
     liveinput::Reset();
     musicplayer::Reset();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace platform::clock {
 namespace {
@@ -27,6 +28,10 @@ uint32_t Milliseconds() {
     if (Manual) return ManualMs;
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - ProgramStart).count();
     return static_cast<uint32_t>(static_cast<uint64_t>(ms));  // wraps modulo 2^32, like any tick counter
+}
+
+void Pause(uint32_t ms) {
+    if (!Manual) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void UseReal() { Manual = false; }

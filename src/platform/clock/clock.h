@@ -7,6 +7,9 @@ namespace platform::clock {
 
 uint32_t Milliseconds();
 
+// Waits about `ms` milliseconds (the real clock); the manual clock does not wait.
+void Pause(uint32_t ms);
+
 // Backends. The real one reads the monotonic clock; the manual one returns a virtual time that
 // tests set and advance by hand.
 void UseReal();

@@ -1,12 +1,14 @@
 #include "platform/files/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 namespace platform::files {
@@ -119,18 +121,64 @@ std::vector<std::string> FindFiles(const char* folder, const char* mask) {
     return names;
 }
 
-bool WriteFileAtomic(const char* name, const void* data, size_t size) {
-    std::string path = Resolve(name);
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (::fsync(::fileno(f)) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
+namespace {
+
+// Writes all of `data` to the open descriptor and flushes it to the disk; false with errno set.
+bool WriteAll(int fd, const void* data, size_t size) {
+    const char* at = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, at, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return false;
+        }
+        at += written;
+        size -= static_cast<size_t>(written);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Over the existing file itself: used only when no temporary file can be made beside it.
+bool WriteInPlace(const std::string& path, const void* data, size_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    const int error = errno;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok && errno == 0) errno = error;
+    return ok;
+}
+
+}  // namespace
+
+bool WriteFileAtomic(const char* name, const void* data, size_t size, std::string* failure) {
+    const std::string path = Resolve(name);
+    auto fail = [&](int error) {
+        if (failure) *failure = std::strerror(error);
         return false;
+    };
+    struct stat old;
+    const bool exists = ::stat(path.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode)) return fail(EISDIR);
+    if (exists && ::access(path.c_str(), W_OK) != 0) return fail(errno);
+    // A new file gets what fopen would give it (read and write for all, less the umask); a
+    // replaced one keeps its bits.
+    const std::string temp = path + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, exists ? 0600 : 0666);
+    if (fd < 0) {
+        const int error = errno;
+        if (exists && WriteInPlace(path, data, size)) return true;
+        return fail(error);
+    }
+    bool ok = WriteAll(fd, data, size);
+    int error = errno;
+    if (ok && exists && ::fchmod(fd, old.st_mode & 07777) != 0) ok = false, error = errno;
+    if (::close(fd) != 0 && ok) ok = false, error = errno;
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, error = errno;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return fail(error);
     }
     return true;
 }

@@ -36,12 +36,15 @@ void Poll(PollState& state) {
     state.buttons = ((held & FL_BUTTON1) ? 1 : 0) | ((held & FL_BUTTON2) ? 2 : 0) | ((held & FL_BUTTON3) ? 4 : 0) |
                     display::TakeButtonPresses();
     state.clicks = Fl::event_clicks();
+    // One query of the X key map a poll (Fl::get_key asks the server each time it is called);
+    // the key reads below use it, with the key events handled since.
+    Fl::get_key(FL_Escape);
 }
 
 bool KeyHeld(int key) {
     if (key <= 0 || !Reachable()) return false;
     if (key == FL_Meta_L) key = SuperLKeysym;
-    return Fl::get_key(key) != 0;
+    return Fl::event_key(key) != 0;
 }
 
 // The cursor state last set, and on which X window: a new program window starts with the default.

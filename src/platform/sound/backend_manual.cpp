@@ -20,6 +20,7 @@ namespace {
 std::mutex DeviceLock;
 bool OutputPresent = true;
 bool InputPresent = true;
+bool Gone = false;  // the device went away during the run
 std::vector<int16_t> InputQueue;
 size_t InputRead = 0;
 int16_t LastOutput[BlockFrames * 2];
@@ -36,6 +37,11 @@ bool OpenInput() {
 }
 
 void Nothing() {}
+
+bool Live() {
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    return !Gone;
+}
 
 // Delivers at most one block of input a block, as a device recording in real time does.
 int ReadInput(int16_t* mono, int maxFrames) {
@@ -68,13 +74,15 @@ void WriteOutputPaced(const int16_t* stereo, int frames) {
 
 namespace detail {
 
-const Backend ManualBackend = {false, OpenOutput, Nothing, OpenInput, Nothing, ReadInput, WriteOutput};
-const Backend ManualThreadsBackend = {true, OpenOutput, Nothing, OpenInput, Nothing, ReadInput, WriteOutputPaced};
+const Backend ManualBackend = {false, OpenOutput, Nothing, OpenInput, Nothing, ReadInput, WriteOutput, Live};
+const Backend ManualThreadsBackend = {true,      OpenOutput,       Nothing, OpenInput, Nothing,
+                                      ReadInput, WriteOutputPaced, Live};
 
 void ResetManualDevice() {
     std::lock_guard<std::mutex> lock(DeviceLock);
     OutputPresent = true;
     InputPresent = true;
+    Gone = false;
     InputQueue.clear();
     InputRead = 0;
     std::memset(LastOutput, 0, sizeof LastOutput);
@@ -87,6 +95,11 @@ void ManualSetDevices(bool output, bool input) {
     std::lock_guard<std::mutex> lock(DeviceLock);
     OutputPresent = output;
     InputPresent = input;
+}
+
+void ManualSetDeviceGone(bool gone) {
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    Gone = gone;
 }
 
 void ManualFeedInput(const int16_t* mono, int frames) {

@@ -9,13 +9,20 @@
 #include <string>
 #include <thread>
 
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libswresample/swresample.h>
+}
+
 #include "platform/files/files.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/sound.h"
 
-// File streams: opened with libsndfile on the program thread, decoded and resampled to 44100 Hz
-// stereo by a worker thread (or by ManualPump) into each stream's FIFO, which the mixing thread
-// drains.
+// File streams: opened with libsndfile on the program thread (the header only, so the result is
+// known at once), then decoded and resampled to 44100 Hz stereo by a worker thread (or by
+// ManualPump) into each stream's FIFO, which the mixing thread drains. The first fill after an
+// open or a seek is the worker's too, so opening, rewinding and playing cost the program thread
+// no decoding.
 namespace platform::sound {
 
 namespace detail {
@@ -62,48 +69,40 @@ uint32_t FrameFifo::Pop(int16_t* stereo, uint32_t frames) {
     return frames;
 }
 
-void Resampler::Start(int inRate, int outRate, int channels) {
-    step_ = double(inRate) / outRate;
-    phase_ = 0.0;
-    started_ = false;
-    channels_ = channels;
+bool Resampler::Start(int inRate) {
+    Stop();
+    rate_ = inRate;
+    if (inRate == MixRate) return true;
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, MixRate, &stereo, AV_SAMPLE_FMT_FLT, inRate, 0,
+                            nullptr) < 0 ||
+        swr_init(swr_) < 0) {
+        Stop();
+        return false;
+    }
+    return true;
 }
 
-int Resampler::MaxOutput(int inFrames) const { return static_cast<int>(inFrames / step_) + 2; }
+void Resampler::Stop() {
+    swr_free(&swr_);  // sets it to null
+    rate_ = MixRate;
+}
 
-int Resampler::Convert(const float* in, int inFrames, float* out) {
-    if (inFrames <= 0) return 0;
-    const int ch = channels_;
-    if (step_ == 1.0) {
-        std::memcpy(out, in, sizeof(float) * inFrames * ch);
-        return inFrames;
+int Resampler::MaxOutput(int inFrames) const {
+    if (!swr_) return inFrames;
+    return std::max(0, swr_get_out_samples(swr_, inFrames));
+}
+
+int Resampler::Convert(const float* in, int inFrames, float* out, int outCapacity) {
+    if (!swr_) {
+        const int frames = in ? std::min(inFrames, outCapacity) : 0;
+        if (frames > 0) std::memcpy(out, in, sizeof(float) * 2 * frames);
+        return frames;
     }
-    if (!started_) {
-        // The first input frame is where the output starts.
-        for (int c = 0; c < ch; ++c) previous_[c] = in[c];
-        in += ch;
-        --inFrames;
-        started_ = true;
-    }
-    // Frame k of the sequence (previous_, in[0], in[1], ...) sits at position k; output frames
-    // are taken every step_ positions from phase_, between the two frames around each.
-    int written = 0;
-    double p = phase_;
-    while (p < inFrames) {
-        const int k = static_cast<int>(p);
-        const float f = static_cast<float>(p - k);
-        for (int c = 0; c < ch; ++c) {
-            const float a = k == 0 ? previous_[c] : in[(k - 1) * ch + c];
-            const float b = in[k * ch + c];
-            out[written * ch + c] = a + (b - a) * f;
-        }
-        ++written;
-        p += step_;
-    }
-    phase_ = p - inFrames;
-    if (inFrames > 0)
-        for (int c = 0; c < ch; ++c) previous_[c] = in[(inFrames - 1) * ch + c];
-    return written;
+    uint8_t* outPlanes[1] = {reinterpret_cast<uint8_t*>(out)};
+    const uint8_t* inPlanes[1] = {reinterpret_cast<const uint8_t*>(in)};
+    const int converted = swr_convert(swr_, outPlanes, outCapacity, in ? inPlanes : nullptr, in ? inFrames : 0);
+    return std::max(0, converted);
 }
 
 }  // namespace detail
@@ -123,6 +122,7 @@ struct StreamSlot {
     int channels = 0;
     int rate = 0;
     bool fileEnded = false;
+    bool starting = false;  // opened or sought: the worker starts the converter, then fills
     Resampler resampler;
     StreamPlayback playback;
 };
@@ -135,10 +135,11 @@ bool WorkerRuns = false;  // under DecoderLock
 std::condition_variable WorkerWake;
 
 // Decoding buffers, used under DecoderLock.
+constexpr int OutFrames = 2 * ChunkFrames;
 float FileFrames[ChunkFrames * MaxFileChannels];
 float StereoIn[ChunkFrames * 2];
-float StereoOut[(ChunkFrames * 2 + 4) * 2];  // room for 8 kHz files resampled to 44100
-int16_t PushFrames[(ChunkFrames * 2 + 4) * 2];
+float StereoOut[OutFrames * 2];
+int16_t PushFrames[OutFrames * 2];
 
 StreamSlot* FindStream(Stream handle) {
     const int32_t h = static_cast<int32_t>(handle);
@@ -148,19 +149,40 @@ StreamSlot* FindStream(Stream handle) {
     return &Streams[slot];
 }
 
-// Under DecoderLock: decodes into the stream's FIFO until it is full or the file has ended.
-void FillStream(StreamSlot& stream) {
-    while (!stream.fileEnded) {
-        const int space = static_cast<int>(stream.playback.fifo.Space());
-        // Input frames whose output surely fits.
-        const int64_t fits = static_cast<int64_t>((space - 4) * double(stream.rate) / MixRate);
-        const int want = static_cast<int>(std::min<int64_t>(ChunkFrames, fits));
-        if (want < MinChunk) return;
-        const sf_count_t got = sf_readf_float(stream.file, FileFrames, want);
-        if (got <= 0) {
+void Push(StreamSlot& stream, int frames) {
+    for (int i = 0; i < frames * 2; ++i) {
+        const float v = std::clamp(StereoOut[i] * 32768.0f, -32768.0f, 32767.0f);
+        PushFrames[i] = static_cast<int16_t>(v);
+    }
+    stream.playback.fifo.Push(PushFrames, static_cast<uint32_t>(frames));
+}
+
+// Under DecoderLock: decodes up to `chunks` chunks into the stream's FIFO, stopping early when
+// it is full or the file has ended. True when it decoded anything.
+bool FillStream(StreamSlot& stream, int chunks) {
+    if (stream.starting) {
+        stream.starting = false;
+        if (!stream.resampler.Start(stream.rate)) {
+            // No converter (out of memory): the stream plays as an empty file.
             stream.fileEnded = true;
             stream.playback.ended.store(true, std::memory_order_release);
-            return;
+        }
+    }
+    bool decoded = false;
+    for (int chunk = 0; chunk < chunks && !stream.fileEnded; ++chunk) {
+        const int space = static_cast<int>(std::min<uint32_t>(stream.playback.fifo.Space(), OutFrames));
+        // Input frames whose output surely fits, by the converter's own bound.
+        int want = static_cast<int>(std::min<int64_t>(ChunkFrames, int64_t(space) * stream.rate / MixRate));
+        while (want >= MinChunk && stream.resampler.MaxOutput(want) > space) want /= 2;
+        if (want < MinChunk) break;
+        const sf_count_t got = sf_readf_float(stream.file, FileFrames, want);
+        if (got <= 0) {
+            // The end: what the converter's filter still holds goes out first.
+            if (stream.resampler.MaxOutput(0) > space) break;
+            Push(stream, stream.resampler.Convert(nullptr, 0, StereoOut, space));
+            stream.fileEnded = true;
+            stream.playback.ended.store(true, std::memory_order_release);
+            break;
         }
         const int n = static_cast<int>(got);
         for (int i = 0; i < n; ++i) {
@@ -168,25 +190,36 @@ void FillStream(StreamSlot& stream) {
             StereoIn[2 * i] = frame[0];
             StereoIn[2 * i + 1] = stream.channels > 1 ? frame[1] : frame[0];
         }
-        const int out = stream.resampler.Convert(StereoIn, n, StereoOut);
-        for (int i = 0; i < out * 2; ++i) {
-            const float v = std::clamp(StereoOut[i] * 32768.0f, -32768.0f, 32767.0f);
-            PushFrames[i] = static_cast<int16_t>(v);
-        }
-        stream.playback.fifo.Push(PushFrames, static_cast<uint32_t>(out));
+        Push(stream, stream.resampler.Convert(StereoIn, n, StereoOut, space));
+        decoded = true;
     }
+    return decoded;
 }
 
-void DecodeAllLocked() {
-    for (StreamSlot& stream : Streams)
-        if (stream.generation != 0) FillStream(stream);
+// Under DecoderLock: fills every FIFO. The worker passes `lock` and lets go of it between
+// rounds of one chunk a stream, so the program thread never waits long for it.
+void DecodeAll(std::unique_lock<std::mutex>* lock) {
+    bool more = true;
+    while (more) {
+        more = false;
+        for (StreamSlot& stream : Streams) {
+            if (stream.generation == 0) continue;
+            if (FillStream(stream, lock ? 1 : 1 << 20)) more = lock != nullptr;
+            stream.playback.ready.store(true, std::memory_order_release);
+        }
+        if (more) {
+            lock->unlock();
+            lock->lock();
+        }
+    }
 }
 
 void RunWorker() {
     std::unique_lock<std::mutex> lock(DecoderLock());
     while (WorkerRuns) {
-        DecodeAllLocked();
-        // A FIFO holds 0.74 s; topping up every 5 ms keeps it far from empty.
+        DecodeAll(&lock);
+        // A FIFO holds 0.74 s; topping up every 5 ms keeps it far from empty. An open or a seek
+        // wakes the worker at once.
         WorkerWake.wait_for(lock, std::chrono::milliseconds(5));
     }
 }
@@ -195,8 +228,10 @@ void RunWorker() {
 void CloseFile(StreamSlot& stream) {
     if (stream.file) sf_close(stream.file);
     stream.file = nullptr;
+    stream.resampler.Stop();
     stream.playback.fifo.Reset();
     stream.playback.ended.store(false, std::memory_order_relaxed);
+    stream.playback.ready.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -237,7 +272,7 @@ void StopDecoder() {
 
 void DecodeStreams() {
     std::lock_guard<std::mutex> lock(DecoderLock());
-    DecodeAllLocked();
+    DecodeAll(nullptr);
 }
 
 }  // namespace detail
@@ -278,15 +313,21 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned, int) {
     }
     --slot;
     StreamGeneration = StreamGeneration % ((1u << 23) - 1) + 1;
-    stream->generation = StreamGeneration;
+    {
+        // The mixer reads `ready` and the FIFO of any slot a channel plays; this one plays none.
+        std::lock_guard<std::mutex> mixer(MixerLock());
+        stream->generation = StreamGeneration;
+        stream->playback.fifo.Reset();
+        stream->playback.ended.store(false, std::memory_order_relaxed);
+        stream->playback.ready.store(false, std::memory_order_relaxed);
+    }
     stream->file = file;
     stream->channels = info.channels;
     stream->rate = info.samplerate;
     stream->fileEnded = false;
-    stream->resampler.Start(info.samplerate, MixRate, 2);
-    stream->playback.fifo.Reset();
-    stream->playback.ended.store(false, std::memory_order_relaxed);
-    FillStream(*stream);  // ready to play at once
+    stream->starting = true;
+    lock.unlock();
+    WorkerWake.notify_all();  // the worker fills it before its channel takes anything
     return static_cast<Stream>(static_cast<int32_t>(StreamGeneration << 8 | (slot + 1)));
 }
 
@@ -323,7 +364,7 @@ bool FSOUND_Stream_SetPosition(Stream handle, unsigned frame) {
         SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
         return false;
     }
-    std::lock_guard<std::mutex> lock(DecoderLock());
+    std::unique_lock<std::mutex> lock(DecoderLock());
     if (sf_seek(stream->file, frame, SEEK_SET) < 0) {
         SetError(ErrInvalidParam);
         return false;
@@ -333,10 +374,12 @@ bool FSOUND_Stream_SetPosition(Stream handle, unsigned frame) {
         std::lock_guard<std::mutex> mixer(MixerLock());
         stream->playback.fifo.Reset();
         stream->playback.ended.store(false, std::memory_order_relaxed);
+        stream->playback.ready.store(false, std::memory_order_relaxed);
     }
     stream->fileEnded = false;
-    stream->resampler.Start(stream->rate, MixRate, 2);
-    FillStream(*stream);
+    stream->starting = true;
+    lock.unlock();
+    WorkerWake.notify_all();
     return true;
 }
 

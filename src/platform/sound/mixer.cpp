@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -14,7 +15,7 @@ namespace platform::sound {
 
 namespace detail {
 
-const Backend* CurrentBackend = &PortAudioBackend;
+const Backend* CurrentBackend = &PulseBackend;
 
 std::mutex& MixerLock() {
     static std::mutex lock;
@@ -155,10 +156,11 @@ void SortUnits() {
     });
 }
 
-// Gains in 1/65536: the channel's volume times the master volume, and a balance pan that keeps
-// the centre at full level on both sides, so a centred mono sample passes unchanged.
-void ChannelGains(const Channel& channel, int master, int32_t* left, int32_t* right) {
-    const int64_t volume = int64_t(channel.volume) * master;  // 0..65025
+// Gains in 1/65536: the channel's volume, and a balance pan that keeps the centre at full level
+// on both sides, so a centred mono sample passes unchanged. The master volume comes after the
+// analysis, so it never reaches these.
+void ChannelGains(const Channel& channel, int32_t* left, int32_t* right) {
+    const int64_t volume = int64_t(channel.volume) * 255;  // 0..65025
     const int64_t panLeft = channel.pan <= 128 ? 256 : int64_t(255 - channel.pan) * 256 / 127;
     const int64_t panRight = channel.pan >= 128 ? 256 : int64_t(channel.pan) * 2;
     *left = static_cast<int32_t>(volume * panLeft * 65536 / (65025 * 256));
@@ -185,7 +187,10 @@ void MixSample(Channel& channel, int32_t gainLeft, int32_t gainRight) {
         // step with the mixer and is set back one block behind the recording whenever it would
         // read frames not yet recorded or already overwritten.
         const int64_t lag = Record.frames - channel.followFrame;
-        if (!channel.following || lag < BlockFrames || lag > sample.length) channel.followFrame = Record.frames - BlockFrames;
+        // More than two blocks behind (input arrived in a burst) it jumps to the newest block too,
+        // so the input stays live: what is heard and analysed never lags by more than that.
+        if (!channel.following || lag < BlockFrames || lag > std::min<int64_t>(2 * BlockFrames, sample.length))
+            channel.followFrame = Record.frames - BlockFrames;
         channel.following = true;
         for (int i = 0; i < BlockFrames; ++i) {
             const int64_t frame = channel.followFrame + i;
@@ -211,6 +216,7 @@ void MixSample(Channel& channel, int32_t gainLeft, int32_t gainRight) {
 
 void MixStream(Channel& channel, int32_t gainLeft, int32_t gainRight) {
     StreamPlayback& stream = *channel.stream;
+    if (!stream.ready.load(std::memory_order_acquire)) return;  // the decoder's first fill is due
     uint32_t frames = stream.fifo.Pop(StreamFrames, BlockFrames);
     bool finished = false;
     if (frames < BlockFrames && stream.ended.load(std::memory_order_acquire)) {
@@ -226,16 +232,17 @@ void MixStream(Channel& channel, int32_t gainLeft, int32_t gainRight) {
     if (finished) StopChannel(channel);
 }
 
-// Under MixerLock: one block from the recorded input to the buffer for the device.
-void MixOneBlock(const int16_t* input, int inputFrames, int16_t* out) {
-    RecordInput(input, inputFrames);
+// Under MixerLock: one block from the recorded input to the buffer for the device. While the
+// device is gone (`live` false) nothing plays or records and the units and the spectrum see
+// silence; channels keep their places and go on when it is back.
+void MixOneBlock(const int16_t* input, int inputFrames, int16_t* out, bool live) {
+    if (live) RecordInput(input, inputFrames);
     std::memset(Accumulator, 0, sizeof Accumulator);
-    const int master = MasterVolume.load(std::memory_order_relaxed);
-    for (int c = 0; c < ChannelCount; ++c) {
+    for (int c = 0; c < ChannelCount && live; ++c) {
         Channel& channel = Channels[c];
         if (!channel.playing.load(std::memory_order_relaxed)) continue;
         int32_t left, right;
-        ChannelGains(channel, master, &left, &right);
+        ChannelGains(channel, &left, &right);
         if (channel.sample >= 0) MixSample(channel, left, right);
         else if (channel.stream) MixStream(channel, left, right);
     }
@@ -249,7 +256,14 @@ void MixOneBlock(const int16_t* input, int inputFrames, int16_t* out) {
     }
     const int16_t* result = static_cast<const int16_t*>(buffer);
     if (FftActive) PushSpectrumSamples(result, BlockFrames);
-    std::memcpy(out, result, sizeof Chain);
+    // The master volume scales only what is heard: the units (the sample tap) and the spectrum
+    // above always see the unscaled mix.
+    const int master = MasterVolume.load(std::memory_order_relaxed);
+    if (master == 255) {
+        std::memcpy(out, result, sizeof Chain);
+    } else {
+        for (int i = 0; i < BlockFrames * 2; ++i) out[i] = static_cast<int16_t>(result[i] * master / 255);
+    }
 }
 
 void RunMixingThread() {
@@ -259,13 +273,18 @@ void RunMixingThread() {
         {
             std::lock_guard<std::mutex> lock(MixerLock());
             const int frames = CurrentBackend->readInput(input, InputMax);
-            MixOneBlock(input, frames, output);
+            MixOneBlock(input, frames, output, CurrentBackend->deviceLive());
         }
         CurrentBackend->writeOutput(output, BlockFrames);
     }
     delete[] input;
     delete[] output;
 }
+
+// A process that ends through exit() while the library runs (a toolkit's fatal error, any path
+// that leaves main without FSOUND_Close) stops and joins the mixing and decoding threads first:
+// a std::thread still running when the statics are destroyed ends the process with an abort.
+void CloseAtExit() { FSOUND_Close(); }
 
 void StopRecording() {
     {
@@ -389,6 +408,9 @@ bool FSOUND_Init(int mixRate, int maxChannels, unsigned) {
         MixingRuns.store(true, std::memory_order_release);
         MixingThread = std::thread(RunMixingThread);
     }
+    // Registered once, after the locks and threads it uses exist, so it runs before they go.
+    static const bool closesAtExit = std::atexit(CloseAtExit) == 0;
+    (void)closesAtExit;
     return true;
 }
 
@@ -627,7 +649,7 @@ int FSOUND_DSP_GetBufferLengthTotal() { return BlockFrames * RingBlocks; }
 
 void UseReal() {
     FSOUND_Close();
-    CurrentBackend = &PortAudioBackend;
+    CurrentBackend = &PulseBackend;
     ManualSetSpectrum(nullptr);
 }
 
@@ -650,7 +672,7 @@ void ManualPump(int blocks) {
         {
             std::lock_guard<std::mutex> lock(MixerLock());
             const int frames = CurrentBackend->readInput(input, InputMax);
-            MixOneBlock(input, frames, output);
+            MixOneBlock(input, frames, output, CurrentBackend->deviceLive());
         }
         CurrentBackend->writeOutput(output, BlockFrames);
     }

@@ -5,11 +5,14 @@
 
 #include "platform/sound/sound.h"
 
+struct SwrContext;  // libswresample's converter
+
 // What the parts of the sound layer share: the device backends, the mixer's lock, the stream
 // FIFOs, the resampler and the spectrum's sample history. Not for use outside src/platform/sound.
 namespace platform::sound::detail {
 
-// A device. Output and input carry interleaved int16 at 44100 Hz (the backend converts rates).
+// A device. Output and input carry interleaved int16 at 44100 Hz (the backend or the sound
+// server converts rates).
 struct Backend {
     bool threaded;  // the layer runs its mixing and decoding threads for this device
     bool (*openOutput)();
@@ -18,11 +21,15 @@ struct Backend {
     void (*closeInput)();
     // Mixing thread: takes up to maxFrames recorded mono frames without waiting; how many.
     int (*readInput)(int16_t* mono, int maxFrames);
-    // Mixing thread: hands one block to the device, waiting while the device is full.
+    // Mixing thread: hands one block to the device, waiting while the device is full; while the
+    // device is gone, waits a block's time instead.
     void (*writeOutput)(const int16_t* stereo, int frames);
+    // Mixing thread: false while the device is gone (its server lost): the mixer then plays
+    // nothing and analyses silence, so the sensors rest until it is back.
+    bool (*deviceLive)();
 };
 
-extern const Backend PortAudioBackend;
+extern const Backend PulseBackend;
 extern const Backend ManualBackend;
 extern const Backend ManualThreadsBackend;
 extern const Backend* CurrentBackend;
@@ -51,27 +58,34 @@ private:
     std::atomic<uint32_t> read_{0};   // frames ever popped
 };
 
-// Linear-interpolation rate converter for a stream of interleaved frames of 1 or 2 channels,
-// keeping its phase from call to call.
+// Rate converter of a stereo float stream to 44100 Hz on libswresample (a band-limited filter,
+// so music converted from other rates has no audible aliasing), keeping its state from call to
+// call. A stream already at 44100 Hz passes unchanged.
 class Resampler {
 public:
-    void Start(int inRate, int outRate, int channels);
-    // Output frames that `inFrames` input frames can give at most.
+    Resampler() = default;
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+    ~Resampler() { Stop(); }
+    bool Start(int inRate);  // false when no converter could be made
+    void Stop();
+    // Output frames that `inFrames` more input frames (0: the flush at the end) can give at most.
     int MaxOutput(int inFrames) const;
-    // Converts `inFrames` frames; returns the frames written to out.
-    int Convert(const float* in, int inFrames, float* out);
+    // Converts `inFrames` frames into at most `outCapacity`; null input flushes what the filter
+    // still holds. Returns the frames written.
+    int Convert(const float* in, int inFrames, float* out, int outCapacity);
 private:
-    double step_ = 1.0;     // input frames per output frame
-    double phase_ = 0.0;    // position of the next output frame after previous_
-    float previous_[2] = {0, 0};
-    bool started_ = false;
-    int channels_ = 2;
+    ::SwrContext* swr_ = nullptr;
+    int rate_ = MixRate;
 };
 
 // Streams (decoder.cpp). A stream slot as the mixer sees it.
 struct StreamPlayback {
     FrameFifo fifo;
     std::atomic<bool> ended{false};  // the decoder has pushed the file's last frame
+    // The decoder has filled the FIFO after the open or a seek: until then the mixer plays the
+    // stream's channel as silence and takes nothing, so the stream starts at its start.
+    std::atomic<bool> ready{false};
 };
 bool StartDecoder(bool thread);       // at FSOUND_Init: allocates the FIFOs, starts the worker
 void StopDecoder();                   // at FSOUND_Close: stops the worker, closes every stream

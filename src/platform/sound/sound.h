@@ -83,7 +83,9 @@ bool FSOUND_Record_Stop();
 int FSOUND_PlaySound(int channel, Sample sample);
 bool FSOUND_StopSound(int channel);
 bool FSOUND_IsPlaying(int channel);         // false once the channel has fallen silent
-void FSOUND_SetSFXMasterVolume(int volume);  // 0..255, scales every channel
+// 0..255: scales what the output device plays, after the DSP units and the FFT unit, which
+// always see the unscaled mix.
+void FSOUND_SetSFXMasterVolume(int volume);
 
 // DSP units. A new unit is inactive. FSOUND_DSP_Free waits while the unit's callback runs, so
 // once it returns the callback never runs again.
@@ -107,8 +109,9 @@ bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);  // in frames of 
 int FSOUND_Stream_Play(int channel, Stream stream);             // the channel, or -1
 
 // Backends, chosen while the library is closed (each call closes it first). The real one uses
-// the system's default devices through PortAudio (JACK when a JACK server runs, else ALSA, which
-// reaches PulseAudio or PipeWire). The manual one has a device that tests drive: without threads,
+// the system's default devices through the sound server's client library (PulseAudio, or
+// PipeWire's PulseAudio service); when the server goes away during a run the show goes on
+// silent, the loss reported once, and sound comes back when the server does. The manual one has a device that tests drive: without threads,
 // ManualPump mixes blocks by hand; with threads, the mixing and decoding threads run as they do
 // on a real device, the device taking a block every millisecond or so.
 void UseReal();
@@ -116,6 +119,8 @@ void UseManual(bool threads = false);
 
 // Manual device. The settings and the input queue are cleared by UseManual.
 void ManualSetDevices(bool output, bool input);   // which devices exist (both by default)
+// The devices go away (as when the sound server is lost) or come back, while the library runs.
+void ManualSetDeviceGone(bool gone);
 void ManualFeedInput(const int16_t* mono, int frames);  // frames the input device will deliver
 // Without threads: decodes what the streams need, then mixes `blocks` blocks.
 void ManualPump(int blocks);

@@ -1,0 +1,302 @@
+#!/usr/bin/env bash
+# End-to-end tests of the ways a show ends and of what keeps it going: a music error, quit
+# signals, saves that fail, a working show another version wrote, the sound server going away
+# and coming back, and the Space freeze with presses of normal length.
+#
+#   tests/e2e/wayout.sh BUILD_DIR
+#
+# Prints PASS/FAIL per case and a final "N passed, M failed"; exits non-zero on any failure.
+# Every wait is bounded.
+set -euo pipefail
+
+# shellcheck source=tests/e2e/lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+use_build_dir "$@"
+require_tools Xvfb xdotool xdpyinfo import convert pulseaudio pactl parec od md5sum
+require_built livestage musicstage e2e_wmclose
+start_session wayout-e2e
+
+LOUD_AT_LEAST=3000  # loudest sample that shows music is playing (of 32768)
+
+needs_server() {
+  if [ -z "$HEADLESS_PULSE_PID" ]; then
+    REASON="no PulseAudio server could be started"
+    return 1
+  fi
+}
+
+# A fresh copy of the build's stage folder for one case.
+stage_copy() {
+  rm -rf "$WORK/stage"
+  cp -a "$BUILD/stage" "$WORK/stage"
+  echo "$WORK/stage"
+}
+
+# The program ended with status $1 and without an abort; STATUS is set.
+ended_with() {
+  if [ "$STATUS" -ne "$1" ]; then
+    REASON="exit status $STATUS, want $1; stderr: $(stderr_tail)"
+    return 1
+  fi
+  if grep -qE 'terminate called|Aborted|core dumped' "$WORK/stderr"; then
+    REASON="aborted: $(stderr_tail)"
+    return 1
+  fi
+}
+
+# The loudest sample (0..32768) the sink "null" plays during $1 seconds.
+monitor_peak() {
+  local raw="$WORK/monitor.raw"
+  timeout -k 1 "$1" parec --device=null.monitor --format=s16le --channels=1 --rate=44100 --raw >"$raw" \
+    2>/dev/null || true
+  od -An -v -td2 -w2 "$raw" | awk '{ v = $1 < 0 ? -$1 : $1; if (v > m) m = v } END { print m + 0 }'
+}
+
+music_audible() { [ "$(monitor_peak 1)" -ge "$LOUD_AT_LEAST" ]; }
+
+# Waits up to $1 seconds for the check $2 while the program runs.
+wait_for() {
+  local tenths=$(($1 * 10))
+  while [ "$tenths" -gt 0 ]; do
+    "$2" && return 0
+    kill -0 "$PID" 2>/dev/null || return 1
+    sleep 0.1
+    tenths=$((tenths - 1))
+  done
+  return 1
+}
+
+# CPU time (user + system, in clock ticks) the program has used so far.
+cpu_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$PID/stat"
+}
+
+# Two screenshots $1 seconds apart are the same.
+screen_still() {
+  shoot && cp "$SHOT" "$WORK/still.png"
+  sleep "$1"
+  shoot
+  [ "$(compare -metric AE "$WORK/still.png" "$SHOT" null: 2>&1 || true)" = "0" ]
+}
+
+# A key pressed for $2 seconds, as a performer's finger does.
+press() {
+  xdotool keydown "$1"
+  sleep "$2"
+  xdotool keyup "$1"
+}
+
+# --- cases ---
+
+# musicstage's MUSIC folder empties during the show and BackSpace asks for the next track: the
+# working show is saved, "MP3 Failed !" is shown, and the program ends with 255 after the box is
+# closed, without an abort.
+case_music_error_saves_and_ends() {
+  needs_server || return 1
+  local stage box
+  stage=$(stage_copy)
+  rm -f "$stage/Data/PREF.BIN"
+  start_program musicstage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  rm -f "$stage"/MUSIC/*
+  hold_keys BackSpace
+  for _ in $(seq 50); do
+    box=$(xdotool search --onlyvisible --name '^Warning$' 2>/dev/null | head -n 1) || true
+    [ -n "$box" ] && break
+    if ! kill -0 "$PID" 2>/dev/null; then
+      died_reason "no message box"
+      return 1
+    fi
+    sleep 0.2
+  done
+  if [ -z "$box" ]; then
+    REASON="no \"Warning\" box 10 s after BackSpace"
+    return 1
+  fi
+  # The show is saved before the box shows.
+  if [ ! -s "$stage/Data/PREF.BIN" ]; then
+    REASON="the working show was not saved before the message"
+    return 1
+  fi
+  "$BUILD/e2e_wmclose" "$box"
+  wait_exit 10 "closing the message box" || return 1
+  ended_with 255
+}
+
+# SIGTERM, SIGINT and SIGHUP end the show as Shift+Escape does: status 0, the show saved.
+case_signal_saves_and_ends() {
+  local signal=$1 stage
+  stage=$(stage_copy)
+  rm -f "$stage/Data/PREF.BIN"
+  start_program livestage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  kill -"$signal" "$PID"
+  wait_exit 10 "SIG$signal" || return 1
+  ended_with 0 || return 1
+  if [ ! -s "$stage/Data/PREF.BIN" ]; then
+    REASON="SIG$signal did not save the working show"
+    return 1
+  fi
+}
+
+# A working show written by another version (19) loads as an empty show; at exit its bytes are
+# kept beside the new one, and standard error says where.
+case_other_version_survives() {
+  local stage before
+  stage=$(stage_copy)
+  printf '\x13' | dd of="$stage/Data/PREF.BIN" bs=1 seek=0 conv=notrunc status=none
+  before=$(md5sum <"$stage/Data/PREF.BIN")
+  start_program livestage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  end_with_shift_escape || return 1
+  if [ ! -f "$stage/Data/PREF.BIN.unreadable" ] || [ "$(md5sum <"$stage/Data/PREF.BIN.unreadable")" != "$before" ]; then
+    REASON="the version-19 show was not kept in Data/PREF.BIN.unreadable"
+    return 1
+  fi
+  if ! grep -q 'PREF.BIN.unreadable' "$WORK/stderr"; then
+    REASON="standard error does not say where the old show went: $(stderr_tail)"
+    return 1
+  fi
+}
+
+# A save that fails says which file and why; the old file stays. The disk is full (the
+# temporary file is the full device) or, for a user other than root, the folder is read-only.
+case_failed_save_is_reported() {
+  local how=$1 stage before
+  stage=$(stage_copy)
+  before=$(md5sum <"$stage/Data/PREF.BIN")
+  case "$how" in
+    full) ln -s /dev/full "$stage/Data/PREF.BIN.tmp" ;;
+    read-only)
+      if [ "$(id -u)" -eq 0 ]; then
+        chmod a-w "$stage/Data/PREF.BIN"
+      fi
+      chmod a-w "$stage/Data"
+      ;;
+  esac
+  start_program livestage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  end_with_shift_escape || return 1
+  chmod u+w "$stage/Data" "$stage/Data/PREF.BIN" 2>/dev/null || true
+  if [ "$how" = full ]; then
+    if ! grep -q "Could not save .*PREF.BIN: No space left on device" "$WORK/stderr"; then
+      REASON="no report of the failed save: $(stderr_tail)"
+      return 1
+    fi
+    if [ "$(md5sum <"$stage/Data/PREF.BIN")" != "$before" ]; then
+      REASON="the old working show was changed by the failed save"
+      return 1
+    fi
+  elif [ "$(id -u)" -ne 0 ]; then
+    # The file itself is writable: it is written in place.
+    if grep -q "Could not save .*PREF.BIN" "$WORK/stderr"; then
+      REASON="the writable show in a read-only folder was not saved: $(stderr_tail)"
+      return 1
+    fi
+  fi
+}
+
+# The sound server goes away during the show: one report, the show goes on, sound comes back
+# once the server does, and Shift+Escape still ends the program with 0.
+case_sound_server_comes_and_goes() {
+  needs_server || return 1
+  local stage lines
+  stage=$(stage_copy)
+  start_program musicstage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  if ! wait_for 8 music_audible; then
+    REASON="no music on the sink before the server was killed"
+    return 1
+  fi
+  kill -KILL "$HEADLESS_PULSE_PID"
+  wait "$HEADLESS_PULSE_PID" 2>/dev/null || true
+  HEADLESS_PULSE_PID=""
+  sleep 4
+  if ! kill -0 "$PID" 2>/dev/null; then
+    died_reason "the program ended when the server went away"
+    return 1
+  fi
+  lines=$(wc -l <"$WORK/stderr")
+  if [ "$(grep -c 'Sound server lost' "$WORK/stderr")" -ne 1 ] || [ "$lines" -gt 20 ]; then
+    REASON="want one loss report, stderr has $lines lines: $(stderr_tail)"
+    return 1
+  fi
+  # The show still draws.
+  if screen_still 1; then
+    REASON="the show stopped drawing without its sound server"
+    return 1
+  fi
+  headless_start_pulse
+  if [ -z "$HEADLESS_PULSE_PID" ]; then
+    REASON="could not start the sound server again"
+    return 1
+  fi
+  if ! wait_for 15 music_audible; then
+    REASON="no sound 15 s after the server came back; stderr: $(stderr_tail)"
+    return 1
+  fi
+  if ! grep -q 'Sound server back' "$WORK/stderr"; then
+    REASON="the return was not reported: $(stderr_tail)"
+    return 1
+  fi
+  end_with_shift_escape
+}
+
+# Space presses of 150 ms: one freezes (the screen stands still and the program idles), the next
+# one after the freezing delay (about two seconds) unfreezes.
+case_space_freezes_and_unfreezes() {
+  local stage before after
+  stage=$(stage_copy)
+  start_program livestage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  hold_keys p  # from the panel page start-up opens back to the show
+  sleep 1
+  if screen_still 0.5; then
+    REASON="the show does not move before the freeze"
+    return 1
+  fi
+  press space 0.15
+  sleep 0.3
+  local start=$(date +%s%N) ticks
+  before=$(cpu_ticks)
+  if ! screen_still 1; then
+    REASON="a 150 ms Space press did not freeze the output"
+    return 1
+  fi
+  after=$(cpu_ticks)
+  # CPU in hundredths of a second against the time taken: a program that spins while frozen
+  # keeps a core busy (100); one that waits between passes stays well below, even in a virtual
+  # machine where each wait costs a system call's worth.
+  ticks=$(( (after - before) * 1000000000 / ($(date +%s%N) - start) ))
+  if [ "$ticks" -gt 75 ]; then
+    REASON="frozen, the program kept $ticks% of a core busy"
+    return 1
+  fi
+  sleep 2
+  press space 0.15
+  sleep 0.5
+  if screen_still 0.5; then
+    REASON="the next 150 ms Space press after the delay did not unfreeze the output"
+    return 1
+  fi
+  end_with_shift_escape
+}
+
+run_case "music error: show saved, message, status 255" case_music_error_saves_and_ends
+run_case "SIGTERM saves and ends with 0" case_signal_saves_and_ends TERM
+run_case "SIGINT saves and ends with 0" case_signal_saves_and_ends INT
+run_case "SIGHUP saves and ends with 0" case_signal_saves_and_ends HUP
+run_case "a version-19 working show survives beside the new one" case_other_version_survives
+run_case "full disk: the failed save is reported" case_failed_save_is_reported full
+run_case "read-only folder: the save is reported or done in place" case_failed_save_is_reported read-only
+run_case "Space freezes and unfreezes with 150 ms presses" case_space_freezes_and_unfreezes
+# Last: it restarts the sound server.
+run_case "sound server killed and started again" case_sound_server_comes_and_goes
+
+finish_cases

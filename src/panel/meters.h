@@ -1,4 +1,5 @@
 #pragma once
+#include "panel/pagestate.h"  // InputLevel
 #include <cstdint>
 
 // The audio meters both panel pages show: the spectrum with levels, peaks and gain marks, the
@@ -6,7 +7,6 @@
 namespace panel {
 
 // The level the input meter shows (0..252 from the meter, 128 at start); not saved.
-extern int32_t InputLevel;
 // Peaks of the bass, medium and treble level meters: the held row (326 = resting) and the frames
 // left to hold it.
 extern int32_t MeterPeakRows[3];

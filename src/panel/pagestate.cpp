@@ -22,7 +22,7 @@ int32_t DraggedKind = -1;
 int32_t SensorAdjustLevel = 0;
 int32_t TimerMode = 0;
 int32_t FirstSlideShown = 0;
-int32_t InputLevel = 0;
+int32_t InputLevel = 128;
 uint8_t HelpShown = 0;
 SkinColor TextColorA = {}, BackColorA = {}, TextColorB = {}, BackColorB = {};
 
@@ -94,7 +94,7 @@ void ResetPageState() {
     TimerMode = 0;
     FirstSlideShown = 0;
     std::memset(SlideMarked, 0, sizeof SlideMarked);
-    InputLevel = 0;
+    InputLevel = 128;
     HelpShown = 0;
     TextColorA = BackColorA = TextColorB = BackColorB = SkinColor{};
 }

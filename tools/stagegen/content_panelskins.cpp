@@ -162,6 +162,14 @@ Picture Skin(bool lit) {
         const Item cell = {16 + 32 * k, 343, 32, 32, layout::ButtonItem, "", ""};
         DrawItem(picture, cell, lit);
     }
+    // The Text tab's settings page lights a step button at either end of each of its eight rows
+    // while a click steps it: down at the left, up at the right.
+    if (lit) {
+        for (int row = 0; row < 8; ++row) {
+            DrawItem(picture, {343, 43 + 16 * row, 16, 16, layout::ButtonItem, "<", ""}, true);
+            DrawItem(picture, {465, 43 + 16 * row, 16, 16, layout::ButtonItem, ">", ""}, true);
+        }
+    }
     return picture;
 }
 

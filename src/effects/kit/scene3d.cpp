@@ -375,11 +375,12 @@ void TransformScene3D() {
             float nx, ny, nz;
             rotation::Turn(m, p.Normal[0], p.Normal[1], p.Normal[2], nx, ny, nz);
             (void)nz;
-            // Distance to the light over whole-unit differences, summed in 64 bits.
+            // Distance to the light over whole-unit differences. The squares are summed as
+            // doubles: exact for every light a show sets, and no overflow for a hostile one.
             auto lightDistance = [&] {
-                const int64_t dx = lightX - int64_t(p.Model[0]), dy = lightY - int64_t(p.Model[1]),
-                              dz = lightZ - int64_t(p.Model[2]);
-                return float(std::sqrt(double(dx * dx + dy * dy + dz * dz)));
+                const double dx = double(lightX - int64_t(p.Model[0])), dy = double(lightY - int64_t(p.Model[1])),
+                             dz = double(lightZ - int64_t(p.Model[2]));
+                return float(std::sqrt(dx * dx + dy * dy + dz * dz));
             };
             switch (EnvMapMode) {
                 case 0:

@@ -86,11 +86,11 @@ static void BM_FluidWorst(benchmark::State& state) {
 }
 BENCHMARK(BM_FluidWorst)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 
-// The terrains as the demo show flies them, and with the widest lens, the heaviest light (every
-// face drawn), the fastest travel and turned.
+// The terrains as the demo show flies them, and with a wider lens, no depth fog (every face
+// drawn), the fastest travel and the largest opaque sprite.
 const std::vector<Setting> TypicalFlight = {{0, 140, 5}, {3, 140, 5}, {4, 130, 5}, {6, 200, 5}, {7, 200, 5}, {8, 40, 5},
                                             {10, 100, 5}, {14, 10, 5}};
-const std::vector<Setting> WorstFlight = {{0, 255, 7}, {1, 180, 5}, {2, 150, 5}, {6, 255, 7}, {7, 255, 7}, {8, 0, 5},
+const std::vector<Setting> WorstFlight = {{0, 255, 7}, {3, 140, 5}, {4, 130, 5}, {6, 255, 5}, {7, 255, 5}, {8, 0, 5},
                                           {10, 255, 7}, {14, 0, 5}};
 
 static void BM_WormHoll(benchmark::State& state) {

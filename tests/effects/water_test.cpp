@@ -295,3 +295,26 @@ TEST_F(WaterTerrain, SquaresGrowWithTheirPhasesAndPlateausAreLit) {
     EXPECT_EQ(TerrainMesh[6012].Y, -2500.0f);
     EXPECT_TRUE(frame.GuardsIntact());
 }
+
+TEST_F(WaterTerrain, RidingSpritesAreCappedAndANegativeSizeTurnsThemHalfATurn) {
+    // Texture 3: red in its top-left quarter, blue in its bottom-right one, green elsewhere.
+    for (int i = 0; i < banks::TexturePixels; ++i) {
+        const int u = i & 255, v = i >> 8;
+        banks::TextureImages[3][i] = u < 128 && v < 128 ? 0xF800 : u >= 128 && v >= 128 ? 0x001F : 0x07E0;
+    }
+    raster::RasterState.RasterTarget = frame.pixels();
+    auto draw = [&](int32_t size) {
+        std::fill(frame.pixels(), frame.pixels() + FramePixelCount, uint16_t(0));
+        DrawTerrainSprite(size, 320, 240, 3, 0.0f);
+        return std::vector<uint16_t>(frame.pixels(), frame.pixels() + FramePixelCount);
+    };
+    auto red = [](uint16_t p) { return (p >> 11) > (p & 31); };
+    const std::vector<uint16_t> capped = draw(128);
+    EXPECT_TRUE(draw(5000) == capped);
+    EXPECT_TRUE(red(frame.at(300, 220)));
+    EXPECT_FALSE(red(frame.at(340, 260)));
+    draw(-132);  // a sprite at depth 20,000: (14500 - 20000) x 96 / 4000
+    EXPECT_FALSE(red(frame.at(300, 220)));
+    EXPECT_TRUE(red(frame.at(340, 260)));
+    EXPECT_TRUE(frame.GuardsIntact());
+}

@@ -57,6 +57,7 @@ e2e-test: build
 	bash tests/e2e/sources.sh $(BUILD)
 	bash tests/e2e/effects.sh $(BUILD)
 	bash tests/e2e/parambox.sh $(BUILD)
+	bash tests/e2e/panel.sh $(BUILD)
 
 test: unit-test asan-test tsan-test fuzz-test e2e-test
 

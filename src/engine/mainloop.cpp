@@ -110,6 +110,9 @@ void HandleMouse() {
 }  // namespace
 
 void ShowMouseCursor() { input::ShowCursor(); }
+void SetInputLevel(int level) {
+    if (Source && Source->SetInputLevel) Source->SetInputLevel(level);
+}
 void HideMouseCursor() { input::HideCursor(); }
 
 void ApplyKeyCommands() {

@@ -24,6 +24,10 @@ void ApplyKeyCommands();
 void ShowMouseCursor();
 void HideMouseCursor();
 
+// The running sound source's recording level (livestage) or music volume (musicstage), 0..255;
+// nothing before start-up has chosen a source.
+void SetInputLevel(int level);
+
 // The prompt of the start-up wait.
 constexpr const char* RightClickPrompt = "Right Click to continue...";
 

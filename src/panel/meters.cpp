@@ -10,7 +10,6 @@
 
 namespace panel {
 
-int32_t InputLevel = 128;
 int32_t MeterPeakRows[3] = {326, 326, 326};
 int32_t MeterPeakHold[3] = {0, 0, 0};
 
@@ -139,7 +138,6 @@ void DrawScopeMeter(int column) {
 }
 
 void ResetMeters() {
-    InputLevel = 128;
     for (int m = 0; m < 3; ++m) {
         MeterPeakRows[m] = 326;
         MeterPeakHold[m] = 0;

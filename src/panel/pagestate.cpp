@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/banks.h"
+#include "engine/playback.h"
 #include "engine/screen.h"
 
 namespace panel {
@@ -16,10 +17,12 @@ int32_t FirstInputShown = 0;
 int32_t DraggedItem = -1;
 int32_t DropTarget = -1;
 int32_t DragOverInput = 0;
+char DraggedName[show::NameBytes] = {};
+int32_t DraggedKind = -1;
 int32_t SensorAdjustLevel = 0;
 int32_t TimerMode = 0;
 int32_t FirstSlideShown = 0;
-int32_t SlideMarked[64] = {};
+int32_t InputLevel = 128;
 uint8_t HelpShown = 0;
 SkinColor TextColorA = {}, BackColorA = {}, TextColorB = {}, BackColorB = {};
 
@@ -62,6 +65,20 @@ void DrawPanelRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t mode) {
     }
 }
 
+int SlideEffectId(int slide) {
+    if (slide < 0 || slide >= show::SlideCount) return -1;
+    const int32_t number = show::SlideEffect[slide];
+    if (number < 0 || number >= show::EffectNumberCount) return -1;
+    const int32_t id = show::EffectNumberMap[number];
+    if (id < 0 || id >= catalogue::EffectCount) return -1;
+    return id;
+}
+
+void CurrentInputCounts(int32_t counts[catalogue::InputKinds]) {
+    const int id = SlideEffectId(playback::CurrentSlide);
+    for (int k = 0; k < catalogue::InputKinds; ++k) counts[k] = id < 0 ? 0 : catalogue::EffectInputCounts[id][k];
+}
+
 void ResetPageState() {
     HelpIndex = 0;
     TabBits = 0;
@@ -71,10 +88,13 @@ void ResetPageState() {
     DraggedItem = -1;
     DropTarget = -1;
     DragOverInput = 0;
+    std::memset(DraggedName, 0, sizeof DraggedName);
+    DraggedKind = -1;
     SensorAdjustLevel = 0;
     TimerMode = 0;
     FirstSlideShown = 0;
     std::memset(SlideMarked, 0, sizeof SlideMarked);
+    InputLevel = 128;
     HelpShown = 0;
     TextColorA = BackColorA = TextColorB = BackColorB = SkinColor{};
 }

@@ -1,48 +1,164 @@
+// The two panel pages as the main loop sees them: opening a page with its skins and the skin
+// file, drawing and leaving the open page, and the working show written at every departure.
 #include "panel/panel.h"
 
-#include "panel/meters.h"
-#include "panel/pagestate.h"
-#include "panel/status.h"
-
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "engine/assets.h"
+#include "engine/banks.h"
 #include "engine/playback.h"
 #include "engine/screen.h"
 #include "engine/show.h"
+#include "engine/showfiles.h"
+#include "panel/browser.h"
+#include "panel/meters.h"
+#include "panel/pagestate.h"
+#include "panel/sequencerdraw.h"
+#include "panel/status.h"
+#include "platform/files/files.h"
 
 namespace panel {
 
 int32_t BrowserFirst = 0;
-int32_t BrowserLimit = 0;
+int32_t BrowserLimit = 2;
+char SkinPaths[2][SkinPathBytes] = {};
+uint8_t ParamboxSetUp = 0;
 
-// The pages are not drawn yet: each shows the live preview of the show on a black page, page 1
-// at half size at (5, 5), the Parambox paused at quarter size at (10, 10).
-void OpenPanelPage(int page) { ui::PanelPage = page; }
-void LeavePanelPage() {}
-int GetPanelPage() { return ui::PanelPage; }
+namespace {
 
-void DrawPanelPage() {
-    if (GetPanelPage() == 2) {
-        DrawParambox();
-        return;
+constexpr const char* WorkingShow = "Data\\PREF.BIN";
+
+// The next whitespace-separated word of the file into `word`; a word longer than the buffer is
+// read to its end and counts as missing. False at the end of the file.
+bool ReadWord(FILE* file, char* word, size_t size) {
+    int c;
+    do c = std::fgetc(file);
+    while (c != EOF && std::isspace(c));
+    if (c == EOF) {
+        word[0] = 0;
+        return false;
     }
-    PlaySlideFrame();
-    std::memset(screen::PanelPixels, 0, screen::PixelCount * sizeof(uint16_t));
-    const int step = 2;
-    const int at = 5;
-    for (int y = 0; y < screen::Height / step; ++y) {
-        const uint16_t* from = screen::FramePixels + y * step * screen::Width;
-        uint16_t* to = screen::PanelPixels + (at + y) * screen::Width + at;
-        for (int x = 0; x < screen::Width / step; ++x) to[x] = from[x * step];
+    size_t length = 0;
+    bool tooLong = false;
+    for (; c != EOF && !std::isspace(c); c = std::fgetc(file)) {
+        if (length + 1 < size) word[length++] = char(c);
+        else tooLong = true;
+    }
+    word[tooLong ? 0 : length] = 0;
+    return true;
+}
+
+// "R,G,B": each component that reads as a number replaces the colour's one, up to the first that
+// does not, as a formatted read would.
+void ReadColor(const char* word, SkinColor* color) {
+    int32_t* parts[3] = {&color->r, &color->g, &color->b};
+    const char* at = word;
+    for (int k = 0; k < 3; ++k) {
+        if (k > 0) {
+            if (*at != ',') return;
+            ++at;
+        }
+        char* end = nullptr;
+        const long value = std::strtol(at, &end, 10);
+        if (end == at) return;
+        *parts[k] = int32_t(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
+        at = end;
     }
 }
 
-void HandleSequencerPanelMouse() {}
+}  // namespace
+
+void ReadSkinFile() {
+    SkinPaths[0][0] = SkinPaths[1][0] = 0;
+    FILE* file = platform::files::Open(SkinFile, "r");
+    if (!file) return;
+    ReadWord(file, SkinPaths[0], sizeof SkinPaths[0]);
+    ReadWord(file, SkinPaths[1], sizeof SkinPaths[1]);
+    SkinColor* colors[4] = {&TextColorA, &BackColorA, &TextColorB, &BackColorB};
+    char word[SkinPathBytes];
+    for (SkinColor* color : colors) {
+        if (!ReadWord(file, word, sizeof word)) break;
+        ReadColor(word, color);
+    }
+    std::fclose(file);
+}
+
+// A skin picture into SkinLoadImage; a missing or wrong-sized picture leaves the one there.
+static void LoadSkin(const char* path) { LoadAsset(-1, path, BackgroundAsset, false); }
+
+void EnterSequencerPage() {
+    std::memcpy(banks::PanelBaseImage, banks::SkinLoadImage, sizeof banks::SkinLoadImage);
+    std::memcpy(banks::PanelCleanImage, banks::SkinLoadImage, sizeof banks::SkinLoadImage);
+    playback::SkipEmptySlides = 0;
+    ui::PanelRefresh = 1;
+}
+
+void EnterParamboxPage() {
+    ReadPattern(WorkingShow);
+    std::memcpy(banks::PanelBaseImage, banks::SkinLoadImage, sizeof banks::SkinLoadImage);
+    std::memcpy(banks::PanelCleanImage, banks::SkinLoadImage, sizeof banks::SkinLoadImage);
+    playback::SkipEmptySlides = 0;
+    if (!ParamboxSetUp) {
+        LoadAsset(2, "Data\\boutton3.jpg", KnobStripAsset, false);
+        LoadAsset(1, "Data\\boutton2b.jpg", KnobStripAsset, false);
+        LoadAsset(0, "Data\\boutton5b.jpg", KnobStripAsset, false);
+        LoadAsset(0, "Data\\barre.jpg", FaderCapAsset, false);
+    }
+    ui::PanelRefresh = 1;
+}
+
+void OpenPanelPage(int page) {
+    ReadSkinFile();
+    ui::PanelPage = page;
+    if (page == 1) {
+        LoadSkin(SkinPaths[1]);
+        std::memcpy(banks::PanelLitImage, banks::SkinLoadImage, sizeof banks::SkinLoadImage);
+        LoadSkin(SkinPaths[0]);
+        EnterSequencerPage();
+    } else if (page == 2) {
+        LoadSkin("Data\\parametres2.jpg");
+        std::memcpy(banks::PanelLitImage, banks::SkinLoadImage, sizeof banks::SkinLoadImage);
+        LoadSkin("Data\\parametres.jpg");
+        EnterParamboxPage();
+    }
+    std::memcpy(screen::PanelPixels, banks::SkinLoadImage, sizeof banks::SkinLoadImage);
+    if (page == 2 && !ParamboxSetUp) {
+        CreateParamboxControls();
+        ParamboxSetUp = 1;
+    }
+}
+
+void ClosePanelPage() {
+    if (PanelPixelsSaved) screen::PanelPixels = PanelPixelsSaved;
+    std::memset(screen::PanelPixels, 0, screen::PixelCount * sizeof(uint16_t));
+    playback::SkipEmptySlides = 1;
+    LastBrowserFirst = -1;
+    WritePattern(WorkingShow);
+}
+
+void LeavePanelPage() {
+    if (GetPanelPage() == 1 || GetPanelPage() == 2) ClosePanelPage();
+}
+
+int GetPanelPage() { return ui::PanelPage; }
+
+void DrawPanelPage() {
+    if (GetPanelPage() == 1) DrawSequencerPanel();
+    if (GetPanelPage() == 2) DrawParambox();
+}
 
 void Reset() {
     BrowserFirst = 0;
-    BrowserLimit = 0;
+    BrowserLimit = 2;
+    SkinPaths[0][0] = SkinPaths[1][0] = 0;
+    ParamboxSetUp = 0;
     ResetPageState();
+    ResetSequencerDraw();
+    ResetBrowser();
     ResetParambox();
     ResetMeters();
     ResetStatus();

@@ -3,18 +3,31 @@
 
 #include "panel/parambox.h"
 
-// The control panel's two pages as the main loop sees them.
+// The control panel's two pages as the main loop sees them: page 1 the sequencer page, page 2
+// the Parambox.
 namespace panel {
 
-// The resource browser's first shown item and its last page start; the arrow keys page it.
+// The resource browser's first listed entry (steps of 4) and the bound it may grow below.
 extern int32_t BrowserFirst;
-extern int32_t BrowserLimit;
+extern int32_t BrowserLimit;  // start 2
+
+// The skin file: the sequencer page's normal and lit skin paths, then four colours.
+constexpr const char* SkinFile = "Data\\STAGESKIN.INI";
+constexpr int SkinPathBytes = 255;
+extern char SkinPaths[2][SkinPathBytes];  // [0] normal, [1] lit; empty when missing
+extern uint8_t ParamboxSetUp;             // the Parambox's controls and pictures exist (once per run)
 
 void OpenPanelPage(int page);  // 1 sequencer page, 2 Parambox
 void LeavePanelPage();
 int GetPanelPage();
 void DrawPanelPage();
 void HandleSequencerPanelMouse();
+
+// Pieces of the above: the skin file, each page's own set-up, and the departure both pages share.
+void ReadSkinFile();
+void EnterSequencerPage();
+void EnterParamboxPage();
+void ClosePanelPage();
 
 void Reset();
 

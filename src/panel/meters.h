@@ -6,7 +6,6 @@
 // input meter, and the scope.
 namespace panel {
 
-// The level the input meter shows (0..252 from the meter, 128 at start); not saved.
 // Peaks of the bass, medium and treble level meters: the held row (326 = resting) and the frames
 // left to hold it.
 extern int32_t MeterPeakRows[3];

@@ -26,7 +26,7 @@ extern int32_t FirstSlideShown;    // first slide of the Sequencer Line's 17 cel
 // 1 = marked; the duration and effect-number buttons act on these. The show's one array, so the
 // page's selection and the slide commands see the same marks.
 inline int32_t (&SlideMarked)[show::SlideCount] = show::SlideMarked;
-extern int32_t InputLevel;         // the level the input meter shows (start 128), set by a right click on it
+extern int32_t InputLevel;         // the level the input meter shows (128 at start), set by a right click on it
 extern uint8_t HelpShown;          // the help box is shown
 
 // The skin file's four colours, R, G, B each; a component of -1 keeps the text layer's default.

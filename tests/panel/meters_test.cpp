@@ -10,6 +10,7 @@
 #include "engine/soundanalysis.h"
 #include "guardedframe.h"
 #include "panel/meters.h"
+#include "panel/pagestate.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ struct Meters : ::testing::Test {
         banks::Reset();
         analysis::Reset();
         panel::ResetMeters();
+        panel::InputLevel = 128;
         std::fill_n(banks::PanelLitImage, screen::PixelCount, Lit);
         saved = screen::PanelPixels;
         screen::PanelPixels = frame.pixels();
@@ -104,6 +106,7 @@ TEST_F(Meters, LevelBlocksAndTheHeldPeak) {
     // A level far past the top stops at row 280; a negative one draws nothing but the peak.
     for (int32_t level : {1 << 30, -1000, INT32_MIN, INT32_MAX}) {
         panel::ResetMeters();
+        panel::InputLevel = 128;
         analysis::SensorLevels.MediumLevel = level;
         Clear();
         panel::DrawSpectrumMeter(-1);

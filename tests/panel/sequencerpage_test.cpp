@@ -128,6 +128,7 @@ TEST(SequencerInput, TextTabArrowsMoveTheSelectedLineWithTheLeftButton) {
 
 TEST(SequencerInput, SensorAndInputMeterLevels) {
     struct Case { int x, y; int32_t bass, treble, input; };
+    // The input meter starts at 128 and only its own right click changes it.
     const Case cases[] = {{270, 270, 504, 256, 128}, {270, 333, 0, 256, 128}, {340, 300, 256, 264, 128}, {360, 270, 256, 256, 252}};
     for (const Case& c : cases) {
         SequencerPage h;

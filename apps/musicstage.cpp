@@ -1,3 +1,4 @@
+#include "leaks.h"
 #include "engine/mainloop.h"
 #include "musicplayer/musicplayer.h"
 

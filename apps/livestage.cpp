@@ -1,4 +1,5 @@
 #include "effects/kit/fluidripples.h"
+#include "leaks.h"
 #include "engine/mainloop.h"
 #include "liveinput/liveinput.h"
 

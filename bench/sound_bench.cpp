@@ -163,3 +163,36 @@ static void BM_TrackChangeOnTheProgramThread(benchmark::State& state) {
     std::system(("rm -rf " + root).c_str());
 }
 BENCHMARK(BM_TrackChangeOnTheProgramThread)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// The work a track change hands to the decoding worker, which the program thread did itself
+// before: opening the same MP3 and filling its FIFO (0.74 s of sound), by hand on the manual
+// device, with one block mixed.
+static void BM_TrackOpenAndFirstFill(benchmark::State& state) {
+    char folder[] = "/tmp/sound-bench-XXXXXX";
+    const std::string root = ::mkdtemp(folder);
+    platform::files::SetRoot(root);
+    {
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+        SNDFILE* file = sf_open((root + "/track.mp3").c_str(), SFM_WRITE, &info);
+        std::vector<float> frames(2 * 44100 * 30);
+        for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>(0.3 * std::sin(i * 0.013));
+        sf_writef_float(file, frames.data(), 44100 * 30);
+        sf_close(file);
+    }
+    UseManual();
+    FSOUND_Init(44100, 24, 0);
+    for (auto _ : state) {
+        const Stream stream = FSOUND_Stream_OpenFile("track.mp3", 0x130, 0);
+        FSOUND_Stream_Play(0, stream);
+        ManualPump(1);
+        FSOUND_Stream_Close(stream);
+    }
+    FSOUND_Close();
+    UseReal();
+    platform::files::SetRoot("");
+    std::system(("rm -rf " + root).c_str());
+}
+BENCHMARK(BM_TrackOpenAndFirstFill)->Unit(benchmark::kMillisecond)->Iterations(20);

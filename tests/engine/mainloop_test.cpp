@@ -1,6 +1,8 @@
 #include <FL/Enumerations.H>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -62,6 +64,23 @@ TEST(Startup, ClearsTheSoundtrackFlags) {
     std::memset(movies::SoundtrackOpen, 1, sizeof movies::SoundtrackOpen);
     h.Start();
     for (int p = 0; p < movies::SoundtrackPositions; ++p) EXPECT_EQ(movies::SoundtrackOpen[p], 0) << p;
+}
+
+// Started in a folder without Data\ the program says so in one line naming the folder, and runs.
+TEST(Startup, AFolderWithoutDataIsNamedOnStandardError) {
+    for (bool withData : {false, true}) {
+        Harness h;
+        if (withData) ::mkdir((h.Stage() + "/DATA").c_str(), 0755);  // any case will do
+        testing::internal::CaptureStderr();
+        h.Start();
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (withData) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(said.find(h.Stage() + " has no Data folder"), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
+    }
 }
 
 TEST(Startup, PromptIsPresentedUntilTheRightClick) {

@@ -212,7 +212,9 @@ TEST_F(ManualSound, StopKeepsTheStreamPosition) {
 
 TEST_F(ManualSound, FilesOfOtherRatesAndMp3AreResampledTo44100) {
     struct Case { const char* name; int rate; double hz; };
-    const Case cases[] = {{"low.wav", 22050, 1000.0}, {"high.wav", 48000, 3000.0}, {"song.mp3", 44100, 2000.0}, {"song48.mp3", 48000, 5000.0}};
+    // 8 kHz gives five and a half output frames an input frame: more than a decoded chunk's room.
+    const Case cases[] = {{"low.wav", 22050, 1000.0}, {"high.wav", 48000, 3000.0}, {"song.mp3", 44100, 2000.0},
+                          {"song48.mp3", 48000, 5000.0}, {"phone.wav", 8000, 1000.0}};
     for (const Case& c : cases) {
         std::vector<float> tone(c.rate);  // one second
         for (int i = 0; i < c.rate; ++i) tone[i] = static_cast<float>(0.5 * std::sin(2 * M_PI * c.hz * i / c.rate));

@@ -23,6 +23,7 @@
 #include "engine/soundanalysis.h"
 #include "engine/startup.h"
 #include "guardedframe.h"
+#include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
 
@@ -35,7 +36,7 @@ constexpr int FlyingSpriteId = 9, GhostlyeId = 12, GhostzoomId = 14, GhostLimId 
 // The effects draw into a guarded frame of their own, with textures of one distinct colour each
 // (no texel 0, so blended sprites show), backgrounds of distinct patterns, a spectrum and the
 // sample ring start-up makes, and the clouds and kernels at their program-start state.
-struct CloudEffects : ::testing::Test {
+struct CloudEffects : EffectFixture {
     Harness harness;
     GuardedFrame frame;
     std::vector<float> spectrum = std::vector<float>(512, 0.5f);
@@ -85,16 +86,6 @@ struct CloudEffects : ::testing::Test {
     static void Solid(int t, uint16_t colour) {
         std::fill(banks::TextureImages[t], banks::TextureImages[t] + banks::TexturePixels, colour);
     }
-    static void Params(int v, int s) {
-        for (int i = 0; i < show::ParamCount; ++i) Param(i, v, s);
-    }
-    static void Param(int i, int v, int s = 5) {
-        show::ParamValue[0][i] = v;
-        show::ParamScale[0][i] = s;
-    }
-    static void Init(int id) { catalogue::EffectInitTable[id](); }
-    static void Render(int id) { catalogue::EffectRenderTable[id](); }
-    static std::string Label(int i) { return labels::ParamLabels[i]; }
     std::vector<uint16_t> Frame() { return std::vector<uint16_t>(frame.pixels(), frame.pixels() + Pixels); }
     static bool SameAs(const uint16_t* a, const uint16_t* b) { return std::memcmp(a, b, Pixels * 2) == 0; }
 };

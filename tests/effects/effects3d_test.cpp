@@ -22,6 +22,7 @@
 #include "engine/soundanalysis.h"
 #include "engine/startup.h"
 #include "guardedframe.h"
+#include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
 #include "scenebytes.h"
@@ -35,7 +36,7 @@ const int AllIds[] = {Back3DId, Ball3DId, Ghost3D1Id, Ghost3D2Id};
 
 // The four 3D effects in a fresh stage folder holding a default scene of three objects, with a
 // spectrum, distinct textures and slide 0 playing.
-struct Effects3D : ::testing::Test {
+struct Effects3D : EffectFixture {
     Harness harness;
     GuardedFrame frame{0x1234};
     std::vector<float> spectrum = std::vector<float>(512, 0.5f);
@@ -90,17 +91,6 @@ struct Effects3D : ::testing::Test {
     static void ObjectName(const std::string& name) {
         std::snprintf(show::SlideObjectNames[0][0], show::NameBytes, "%s", name.c_str());
     }
-    static void Params(int v, int s) {
-        for (int i = 0; i < show::ParamCount; ++i) Param(i, v, s);
-    }
-    static void Param(int i, int v, int s = 5) {
-        show::ParamValue[0][i] = v;
-        show::ParamScale[0][i] = s;
-    }
-    static void Init(int id) { catalogue::EffectInitTable[id](); }
-    static void Render(int id) { catalogue::EffectRenderTable[id](); }
-    static void Leave(int id) { catalogue::EffectLeaveTable[id](); }
-    static std::string Label(int i) { return labels::ParamLabels[i]; }
 };
 
 // A slide without a 3D object loads the default scene and names it from then on; a named object

@@ -20,6 +20,7 @@
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
 #include "engine/startup.h"
+#include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
 
@@ -30,7 +31,7 @@ constexpr int ZoocilloId = 1, RotoWaveId = 4, TexureZoomerId = 5, DeeeZoomId = 1
 
 // The effects draw into a frame of their own, read the sample ring start-up makes, a spectrum of
 // 512 bins and five textures of distinct patterns (texel 0 nowhere, so blended sprites show).
-struct Effects : ::testing::Test {
+struct Effects : EffectFixture {
     Harness harness;
     std::vector<uint16_t> frame = std::vector<uint16_t>(Pixels, 0x1234);
     std::vector<float> spectrum = std::vector<float>(512, 0.5f);
@@ -66,21 +67,6 @@ struct Effects : ::testing::Test {
         kernels::Reset();
         labels::Reset();
     }
-
-    // Every parameter of slide 0 at value v and scale s.
-    static void Params(int v, int s) {
-        for (int i = 0; i < show::ParamCount; ++i) {
-            show::ParamValue[0][i] = v;
-            show::ParamScale[0][i] = s;
-        }
-    }
-    static void Param(int i, int v, int s = 5) {
-        show::ParamValue[0][i] = v;
-        show::ParamScale[0][i] = s;
-    }
-    static void Init(int id) { catalogue::EffectInitTable[id](); }
-    static void Render(int id) { catalogue::EffectRenderTable[id](); }
-    static std::string Label(int i) { return labels::ParamLabels[i]; }
 };
 
 }  // namespace

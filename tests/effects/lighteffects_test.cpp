@@ -22,6 +22,7 @@
 #include "engine/startup.h"
 #include "engine/soundanalysis.h"
 #include "guardedframe.h"
+#include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
 
@@ -32,7 +33,7 @@ constexpr int NovaId = 6, MorpheusId = 17, BackbumpId = 24, DigitalClockId = 26;
 
 // "Nova", "Backbump", "Morpheus" and "Digital Clock" on slide 0, drawing into a guarded frame of
 // their own over two backgrounds of distinct pixels.
-struct LightEffects : ::testing::Test {
+struct LightEffects : EffectFixture {
     Harness harness;
     GuardedFrame frame{0x1234};
     uint16_t* savedFrame = nullptr;
@@ -69,20 +70,6 @@ struct LightEffects : ::testing::Test {
         kernels::Reset();
         labels::Reset();
     }
-    static void Params(int v, int s) {
-        for (int i = 0; i < show::ParamCount; ++i) {
-            show::ParamValue[0][i] = v;
-            show::ParamScale[0][i] = s;
-        }
-    }
-    static void Param(int i, int v, int s = 5) {
-        show::ParamValue[0][i] = v;
-        show::ParamScale[0][i] = s;
-    }
-    static void Init(int id) { catalogue::EffectInitTable[id](); }
-    static void Render(int id) { catalogue::EffectRenderTable[id](); }
-    static void Leave(int id) { catalogue::EffectLeaveTable[id](); }
-    static std::string Label(int i) { return labels::ParamLabels[i]; }
     bool FrameIsBackground(int firstRow, int lastRow) {
         return std::equal(frame.pixels() + firstRow * 640, frame.pixels() + (lastRow + 1) * 640,
                           banks::BackgroundImages[0] + firstRow * 640);

@@ -22,6 +22,7 @@
 #include "engine/soundanalysis.h"
 #include "engine/startup.h"
 #include "guardedframe.h"
+#include "effectfixture.h"
 #include "harness.h"
 #include "platform/clock/clock.h"
 #include "platform/movie/movie.h"
@@ -35,7 +36,7 @@ constexpr int FourStateId = 7, TransitiveId = 8, Spectrum3DId = 10, SpectrosId =
 
 // The effects draw into a guarded frame, read a silent sample ring, a spectrum of 512 bins, five
 // textures of distinct patterns (texel 0 nowhere) and three backgrounds of distinct patterns.
-struct SpectrumEffects : ::testing::Test {
+struct SpectrumEffects : EffectFixture {
     Harness harness;
     GuardedFrame frame{0x1234};
     std::vector<float> spectrum = std::vector<float>(512, 0.0f);
@@ -82,20 +83,6 @@ struct SpectrumEffects : ::testing::Test {
         particles::Reset();
     }
 
-    static void Params(int v, int s) {
-        for (int i = 0; i < show::ParamCount; ++i) {
-            show::ParamValue[0][i] = v;
-            show::ParamScale[0][i] = s;
-        }
-    }
-    static void Param(int i, int v, int s = 5) {
-        show::ParamValue[0][i] = v;
-        show::ParamScale[0][i] = s;
-    }
-    static void Init(int id) { catalogue::EffectInitTable[id](); }
-    static void Render(int id) { catalogue::EffectRenderTable[id](); }
-    static void Leave(int id) { catalogue::EffectLeaveTable[id](); }
-    static std::string Label(int i) { return labels::ParamLabels[i]; }
     static void Keyed(int texture) { std::fill_n(banks::TextureImages[texture], banks::TexturePixels, uint16_t{0}); }
     uint16_t At(int x, int y) { return frame.at(x, y); }
     static uint16_t Background(int b, int x, int y) { return banks::BackgroundImages[b][y * 640 + x]; }

@@ -15,6 +15,7 @@
 #include "engine/show.h"
 #include "engine/startup.h"
 #include "guardedframe.h"
+#include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
 
@@ -24,7 +25,7 @@ constexpr int FluidId = 0, WormHollId = 21, FlyingKaId = 22;
 
 // The effects draw into a guarded frame of their own, from a background and textures of
 // distinct patterns, with every parameter of slide 0 at 128 and scale 5.
-struct WaterEffects : ::testing::Test {
+struct WaterEffects : EffectFixture {
     Harness harness;
     GuardedFrame frame;
     uint16_t* savedFrame = nullptr;
@@ -59,20 +60,6 @@ struct WaterEffects : ::testing::Test {
         tables::BuildDivRows(0, 639, 255);
     }
 
-    static void Params(int v, int s) {
-        for (int i = 0; i < show::ParamCount; ++i) {
-            show::ParamValue[0][i] = v;
-            show::ParamScale[0][i] = s;
-        }
-    }
-    static void Param(int i, int v, int s = 5) {
-        show::ParamValue[0][i] = v;
-        show::ParamScale[0][i] = s;
-    }
-    static void Init(int id) { catalogue::EffectInitTable[id](); }
-    static void Render(int id) { catalogue::EffectRenderTable[id](); }
-    static void Leave(int id) { catalogue::EffectLeaveTable[id](); }
-    static std::string Label(int i) { return labels::ParamLabels[i]; }
     int DifferingFromBackground() {
         int n = 0;
         for (int i = 0; i < FramePixelCount; ++i) n += frame.pixels()[i] != banks::BackgroundImages[0][i];

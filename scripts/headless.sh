@@ -50,7 +50,7 @@ headless_wait_until() {
 
 # Display :$1 answers and its lock file names our server $2, not another run's.
 headless_display_is_ours() {
-  [ "$(tr -d ' \n' <"/tmp/.X$1-lock" 2>/dev/null)" = "$2" ] && headless_display_answers ":$1"
+  [ "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$1-lock")" = "$2" ] && headless_display_answers ":$1"
 }
 
 # Starts Xvfb on the first free display number from HEADLESS_FIRST_DISPLAY and exports DISPLAY.

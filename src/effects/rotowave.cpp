@@ -1,7 +1,6 @@
 // "RotoWave" (effect id 4): texture 0 rotating, zooming, scrolling and bent by waves over the
 // whole frame, with an oscilloscope and a sprite of texture 1 on top.
 #include <algorithm>
-#include <cmath>
 
 #include "effects/effects.h"
 #include "effects/kit/kernels.h"
@@ -11,20 +10,6 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
-
-namespace {
-
-// The kernel's scroll offsets and angle grow every frame for the whole run. Only the offsets
-// modulo 256 (the texture repeats) and the angle modulo 360 matter, so they are folded back into
-// those ranges: a float far from 0 would lose the small steps and the scroll would stall.
-void FoldRotoWaveMotion() {
-    auto& s = kernels::RotoWaveState;
-    if (std::isfinite(s.OffsetU)) s.OffsetU = std::fmod(s.OffsetU, 256.0f);
-    if (std::isfinite(s.OffsetV)) s.OffsetV = std::fmod(s.OffsetV, 256.0f);
-    if (std::isfinite(s.Angle)) s.Angle = std::fmod(s.Angle, 360.0f);
-}
-
-}  // namespace
 
 void FxRotoWaveInit() {
     std::fill(screen::FramePixels, screen::FramePixels + screen::PixelCount, uint16_t{0});
@@ -47,7 +32,6 @@ void FxRotoWaveRender() {
     const float rotDistX = ParamLabelFloat(6, "RotDistX", 256, 128, true, true, true, false);
     const float rotDistY = ParamLabelFloat(7, "RotDistY", 256, 128, true, true, true, false);
     RenderRotoWave(0, zoom, 1, distX, 1, distY, 3, rotDistX, rotDistX, 2, rotDistY, rotDistY, rotation, moveX, moveY);
-    FoldRotoWaveMotion();
 
     analysis::ScopeSettings.ScopeColor = show::SlideColors[cs][0];
     if (ParamLabelInt(8, "Oscillo", 1, 0, false, true, false, false) == 1) DrawScope();

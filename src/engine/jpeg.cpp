@@ -28,12 +28,10 @@ struct JpegError {
     std::longjmp(reinterpret_cast<JpegError*>(cinfo->err)->returnPoint, 1);
 }
 
-// Warnings are never printed. The two that say the data ran out before the picture was complete
-// end the read like an error: the library would fill the rest of the picture with grey.
+// Warnings are never printed and never end a read: a picture whose data stops early loads with
+// what the decoder fills in for the missing part. Only errors end a read.
 void JpegMessage(j_common_ptr cinfo, int level) {
     if (level >= 0) return;  // trace messages
-    const int code = cinfo->err->msg_code;
-    if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) cinfo->err->error_exit(cinfo);
     cinfo->err->num_warnings++;
 }
 

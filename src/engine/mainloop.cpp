@@ -7,6 +7,7 @@
 
 #include "engine/errors.h"
 #include "engine/media.h"
+#include "engine/movies.h"
 #include "engine/playback.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -201,6 +202,7 @@ void Startup(const SoundSource& source) {
     platform::debug::Output("\n Scanning Directory AnimBack>> \n");
     ScanMediaBanks("animBack\\", 3);
 
+    ClearSoundtrackFlags();
     SetSlideClock();
     SavedClipRect = CursorClipRect;
 

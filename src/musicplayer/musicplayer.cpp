@@ -147,9 +147,16 @@ void CloseSound() {
         FSOUND_Stream_Close(MusicStream);
         MusicStream = Stream::None;
     }
-    // Then the movies' soundtracks still open, each stopped and closed once.
-    for (int position = -1; position < movies::SoundtrackPositions - 1; ++position)
-        movies::StopSoundtrackStream(position);
+    // Then the movies' soundtracks still open: every one stopped first, then each closed, once.
+    // A stop that fails does not keep its stream from being closed.
+    for (int index = 0; index < movies::SoundtrackPositions; ++index)
+        if (movies::SoundtrackOpen[index]) FSOUND_Stream_Stop(movies::SoundtrackStreams[index]);
+    for (int index = 0; index < movies::SoundtrackPositions; ++index) {
+        if (!movies::SoundtrackOpen[index]) continue;
+        FSOUND_Stream_Close(movies::SoundtrackStreams[index]);
+        movies::SoundtrackStreams[index] = Stream::None;
+        movies::SoundtrackOpen[index] = 0;
+    }
     CloseSearch();
     FSOUND_Close();
 }

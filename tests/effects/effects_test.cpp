@@ -204,7 +204,7 @@ TEST_F(Effects, RotoWaveAtRestIsAPlainCopyOfItsTexture) {
     EXPECT_FALSE(frame == plain);
 }
 
-TEST_F(Effects, RotoWavePassesItsSpeedsAndKeepsLongRunsInRange) {
+TEST_F(Effects, RotoWavePassesItsSpeedsAndAccumulatesThemUnfolded) {
     Param(1, 255, 0);  // Rotation 127 x 16 / 255
     Param(2, 255);     // Move X 127
     Param(3, 0);       // Move Y -128
@@ -215,16 +215,20 @@ TEST_F(Effects, RotoWavePassesItsSpeedsAndKeepsLongRunsInRange) {
     EXPECT_FLOAT_EQ(s.OffsetV, -128);
     EXPECT_FLOAT_EQ(s.Angle, 127 * 16 / 255.0f);
 
-    // After a long run the offsets and the angle stay small, so a slow scroll still moves.
+    // However long the run, the offsets and the angle are stepped in single precision exactly as
+    // they accumulate, never folded: far from 0 a small step rounds away, and the frame drawn from
+    // huge values is still defined (the sanitizer build checks the conversions).
     kernels::RotoWaveState.OffsetU = 3.0e7f;
     kernels::RotoWaveState.Angle = 1.0e7f;
     Param(2, 129);  // Move X 1
     Render(RotoWaveId);
-    const float u = s.OffsetU;
-    EXPECT_LT(std::abs(u), 256.0f);
-    EXPECT_LT(std::abs(s.Angle), 360.0f);
+    EXPECT_EQ(s.OffsetU, static_cast<float>(1 + 3.0e7));
+    EXPECT_EQ(s.Angle, static_cast<float>(1.0e7 + static_cast<double>(127 * 16 / 255.0f)));
+    kernels::RotoWaveState.OffsetU = 3.0e38f;
+    kernels::RotoWaveState.OffsetV = -3.0e38f;
+    kernels::RotoWaveState.Angle = 3.0e38f;
     Render(RotoWaveId);
-    EXPECT_FLOAT_EQ(std::fmod(s.OffsetU - u + 256.0f, 256.0f), 1.0f);
+    EXPECT_EQ(s.OffsetU, 3.0e38f);
 }
 
 TEST_F(Effects, TexureZoomerSpriteNeedsTheDetonatorAboveItsThreshold) {

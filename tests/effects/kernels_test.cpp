@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -268,4 +270,109 @@ TEST_F(RotoWave, MotionAdvancesAfterEveryFrame) {
     kernels::RotoWaveState.PhaseRippleU = kernels::RotoWaveState.PhaseRippleV = 0;
     Plain(1.0f);
     EXPECT_EQ(At(0, 0), (144 - 14) * 256 + 64 + 10);
+}
+
+namespace {
+
+// The rotating wave step by step as its arithmetic is written: every table read in turn and the
+// channels clamped one by one. The kernel folds the chain into per-frame tables; over many frames
+// with waves, ripples and shades from small to past the 16-bit wrap, both must draw the same.
+struct PlainRotoWaveState {
+    float offsetU = 0, offsetV = 0, angle = 0;
+    uint8_t phaseWaveU = 0, phaseWaveV = 0, phaseRippleU = 0, phaseRippleV = 0;
+};
+
+int32_t Wrap(double value) {
+    if (!std::isfinite(value)) return 0;
+    double whole = std::trunc(value);
+    if (std::fabs(whole) >= 9.0e18) whole = std::fmod(whole, 4294967296.0);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(whole)));
+}
+
+double Single(double e) { return static_cast<double>(static_cast<float>(e)); }
+
+void PlainRotoWave(PlainRotoWaveState& s, uint16_t* out, const uint16_t* tex, float zoom, int32_t stepWaveU,
+                   float waveU, int32_t stepWaveV, float waveV, int32_t stepRippleU, float rippleU, float shadeU,
+                   int32_t stepRippleV, float rippleV, float shadeV, float rotationSpeed, int32_t moveU,
+                   int32_t moveV) {
+    const float z = zoom >= 0.0001f ? zoom : 0.0001f;
+    const double theta = s.angle * 3.14159265359 / 180;
+    const double c = std::cos(theta), sn = std::sin(theta);
+    const double a = 320 / static_cast<double>(z), b = 240 / static_cast<double>(z);
+    const uint32_t u0 = static_cast<uint32_t>(Wrap(65536 * Single(s.offsetU + (128 - (c * a - sn * b)))));
+    const uint32_t v0 = static_cast<uint32_t>(Wrap(65536 * Single(s.offsetV + (128 - (sn * a + c * b)))));
+    const uint32_t dUdx = static_cast<uint32_t>(Wrap(Single(65536 * c) / z));
+    const uint32_t dVdx = static_cast<uint32_t>(Wrap(Single(65536 * sn) / z));
+    const uint32_t dUdy = static_cast<uint32_t>(Wrap(-Single(65536 * sn) / z));
+    const uint32_t dVdy = dUdx;
+    uint8_t waveUT[256], waveVT[256], rippleUT[256], rippleVT[256];
+    int16_t shadeUT[256], shadeVT[256];
+    for (int i = 0; i < 256; ++i) {
+        const double sine = std::sin(static_cast<double>(i * 360) * 0.00390625 * 3.14159265359 / 180);
+        waveUT[i] = static_cast<uint8_t>(Wrap(sine * waveU));
+        waveVT[i] = static_cast<uint8_t>(Wrap(sine * waveV));
+        rippleUT[i] = static_cast<uint8_t>(Wrap(sine * rippleU));
+        rippleVT[i] = static_cast<uint8_t>(Wrap(sine * rippleV));
+        shadeUT[i] = static_cast<int16_t>(Wrap(sine * shadeU));
+        shadeVT[i] = static_cast<int16_t>(Wrap(sine * shadeV));
+    }
+    uint32_t rowU = u0, rowV = v0;
+    for (int y = 0; y < 480; ++y) {
+        uint32_t cu = rowU, cv = rowV;
+        for (int x = 0; x < 640; ++x) {
+            const uint32_t u = (cu >> 16) & 255, v = (cv >> 16) & 255;
+            const uint32_t t1 = waveUT[(v + s.phaseWaveU) & 255];
+            const uint32_t t2 = waveVT[(u + s.phaseWaveV) & 255];
+            const uint32_t k4 = (t1 + u + s.phaseRippleU) & 255;
+            const uint32_t k3 = (t2 + v + s.phaseRippleV) & 255;
+            const uint32_t column = (rippleUT[k4] + t1 + u) & 255;
+            const uint32_t row = (rippleVT[k3] + t2 + v) & 255;
+            const uint32_t texel = tex[row * 256 + column];
+            const int light = static_cast<int16_t>(shadeUT[(k4 - 64) & 255] + shadeVT[(k3 - 64) & 255]);
+            const int r = std::clamp(static_cast<int>((texel >> 8) & 0xF8) + light, 0, 255);
+            const int g = std::clamp(static_cast<int>((texel >> 3) & 0xFC) + light, 0, 255);
+            const int bl = std::clamp(static_cast<int>((texel & 0x1F) << 3) + light, 0, 255);
+            *out++ = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (bl >> 3));
+            cu += dUdx;
+            cv += dVdx;
+        }
+        rowU += dUdy;
+        rowV += dVdy;
+    }
+    s.phaseWaveV = static_cast<uint8_t>(s.phaseWaveV + static_cast<uint32_t>(stepWaveV));
+    s.phaseWaveU = static_cast<uint8_t>(s.phaseWaveU + static_cast<uint32_t>(stepWaveU));
+    s.phaseRippleU = static_cast<uint8_t>(s.phaseRippleU + static_cast<uint32_t>(stepRippleU));
+    s.phaseRippleV = static_cast<uint8_t>(s.phaseRippleV + static_cast<uint32_t>(stepRippleV));
+    s.offsetU = static_cast<float>(moveU + static_cast<double>(s.offsetU));
+    s.offsetV = static_cast<float>(moveV + static_cast<double>(s.offsetV));
+    s.angle = static_cast<float>(s.angle + static_cast<double>(rotationSpeed));
+}
+
+}  // namespace
+
+TEST_F(RotoWave, DrawsExactlyAsThePlainArithmeticOverManyFrames) {
+    // A texture with every field value in use, so each clamp and field boundary is exercised.
+    for (int i = 0; i < 256 * 256; ++i) banks::TextureImages[0][i] = static_cast<uint16_t>(i * 40503u >> 3);
+    struct Case { float zoom, waveU, waveV, rippleU, shadeU, rippleV, shadeV, rotation; int moveU, moveV; };
+    const Case cases[] = {
+        {1.7f, 12.0f, 9.0f, 20.0f, 40.0f, 15.0f, 30.0f, 0.7f, 2, -1},          // typical
+        {0.3f, -128.0f, 255.0f, 256.0f, 255.0f, -200.0f, -255.0f, -12.5f, 128, -128},
+        {8.0f, 1.0e6f, -1.0e6f, 3.0e4f, 3.0e4f, 1.0e5f, 4.0e4f, 359.0f, -7, 300},  // 16-bit light wraps
+        {0.0f, 0, 0, 0, 600.0f, 0, -600.0f, 0, 0, 0},                           // zoom floor, light far out
+    };
+    std::vector<uint16_t> want(Pixels);
+    for (const Case& c : cases) {
+        kernels::Reset();
+        PlainRotoWaveState plain;
+        for (int frame = 0; frame < 12; ++frame) {
+            SCOPED_TRACE("zoom " + std::to_string(c.zoom) + " frame " + std::to_string(frame));
+            RenderRotoWave(0, c.zoom, 1, c.waveU, 1, c.waveV, 3, c.rippleU, c.shadeU, 2, c.rippleV, c.shadeV, c.rotation,
+                           c.moveU, c.moveV);
+            PlainRotoWave(plain, want.data(), banks::TextureImages[0], c.zoom, 1, c.waveU, 1, c.waveV, 3, c.rippleU,
+                          c.shadeU, 2, c.rippleV, c.shadeV, c.rotation, c.moveU, c.moveV);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), this->frame.begin()));
+            ASSERT_EQ(kernels::RotoWaveState.Angle, plain.angle);
+            ASSERT_EQ(kernels::RotoWaveState.OffsetU, plain.offsetU);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/mainloop.h"
+#include "engine/movies.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "harness.h"
@@ -45,6 +46,15 @@ TEST(Startup, PendingPanelPageOpensOnTheTenthPass) {
     EXPECT_EQ(playback::PlaySpeed, playback::PauseSpeed);
     EXPECT_EQ(playback::GeneralSpeed, playback::NormalSpeed);
     EXPECT_EQ(ui::ActionDelay, 20.0f);
+}
+
+// Soundtrack flags left from an earlier run of the engine (a test, a restart) are cleared before
+// anything can play.
+TEST(Startup, ClearsTheSoundtrackFlags) {
+    Harness h;
+    std::memset(movies::SoundtrackOpen, 1, sizeof movies::SoundtrackOpen);
+    h.Start();
+    for (int p = 0; p < movies::SoundtrackPositions; ++p) EXPECT_EQ(movies::SoundtrackOpen[p], 0) << p;
 }
 
 TEST(Startup, PromptIsPresentedUntilTheRightClick) {

@@ -36,7 +36,7 @@ TEST_F(MediaFolder, FilesGroupIntoBanksByLowerCasedPrefix) {
         {"no prefix", {"-intro.jpg", "intro.jpg", "--.jpg"}, {"*", "-"}},
         {"long prefixes cut to 8", {"Verylongbankname-1.jpg", "verylongother-2.jpg"}, {"*", "verylong"}},
         {"any extension", {"pack-notes.txt", "pack-01.jpg"}, {"*", "pack"}},
-        {"names without an extension are not searched", {"loose-name", "kept-1.jpg"}, {"*", "kept"}},
+        {"names without an extension count too", {"loose-name", "kept-1.jpg", "nodash"}, {"*", "kept", "loose"}},
         {"sorted ignoring case", {"zeta-1.jpg", "Alpha-1.jpg", "mid-1.jpg", "alpha-2.jpg"}, {"*", "alpha", "mid", "zeta"}},
         {"a '*' prefix is entry 0", {"*-1.jpg", "b-1.jpg"}, {"*", "b"}},
         {"empty folder", {}, {"*"}},

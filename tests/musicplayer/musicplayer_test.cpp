@@ -261,7 +261,11 @@ TEST_F(MusicFolder, ExitStopsAndClosesTheMusicAndTheSoundtracks) {
     Start();
     ASSERT_TRUE(movies::PlaySoundtrackStream("AnimBack\\clip.avi", 0));
     EXPECT_TRUE(sound::FSOUND_IsPlaying(1));
+    // A soundtrack whose stop fails (its stream already gone) is still closed and forgotten.
+    movies::SoundtrackOpen[5] = 1;
+    movies::SoundtrackStreams[5] = sound::Stream::None;
     mainloop::Exit();
+    EXPECT_EQ(movies::SoundtrackOpen[5], 0);
     EXPECT_EQ(musicplayer::MusicStream, sound::Stream::None);
     EXPECT_EQ(movies::SoundtrackOpen[1], 0);
     EXPECT_EQ(movies::SoundtrackStreams[1], sound::Stream::None);

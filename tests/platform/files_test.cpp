@@ -45,7 +45,9 @@ TEST(Files, MaskMatching) {
     const Case cases[] = {{"*.mp3", "Song.MP3", true}, {"*.mp3", "song.mp3.txt", false},
                           {"*-*.*", "a-b.c", true},    {"*-*.*", "ab.c", false},
                           {"a?c", "abc", true},        {"a?c", "ac", false},
-                          {"*", "", true},             {"**a", "bba", true}};
+                          {"*", "", true},             {"**a", "bba", true},
+                          {"*.*", "noext", true},      {"*-*.*", "pack-notes", true},
+                          {"*-*.*", "packnotes", false}, {"*.jpg", "jpg", false}};
     for (const Case& c : cases) EXPECT_EQ(files::MatchMask(c.mask, c.name), c.want) << c.mask << " " << c.name;
 }
 

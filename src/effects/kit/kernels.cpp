@@ -54,13 +54,34 @@ int32_t WrapToInt32(double value) {
 
 inline double F(double e) { return static_cast<double>(static_cast<float>(e)); }
 
+// Channel values plus light, clamped to 0..255 and put back in their RGB565 field: entry
+// c + light + 256 of each table, for c in 0..255 and light in -256..256 (beyond those, every channel
+// is 0 or 255 all the same).
+struct LightenTables {
+    uint16_t red[768], green[768], blue[768];
+    LightenTables() {
+        for (int i = 0; i < 768; ++i) {
+            const int c = std::clamp(i - 256, 0, 255);
+            red[i] = static_cast<uint16_t>((c & 0xF8) << 8);
+            green[i] = static_cast<uint16_t>((c & 0xFC) << 3);
+            blue[i] = static_cast<uint16_t>(c >> 3);
+        }
+    }
+};
+const LightenTables LightenBy;
+
 // An RGB565 texel with `light` added to each 8-bit channel, clamped to 0..255; light 0 gives the
 // texel back unchanged.
 inline uint16_t Lighten(uint32_t texel, int light) {
-    const int r = std::clamp(static_cast<int>((texel >> 8) & 0xF8) + light, 0, 255);
-    const int g = std::clamp(static_cast<int>((texel >> 3) & 0xFC) + light, 0, 255);
-    const int b = std::clamp(static_cast<int>((texel & 0x1F) << 3) + light, 0, 255);
-    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+    const int at = std::clamp(light, -256, 256) + 256;
+    return static_cast<uint16_t>(LightenBy.red[((texel >> 8) & 0xF8) + at] | LightenBy.green[((texel >> 3) & 0xFC) + at] |
+                                 LightenBy.blue[((texel & 0x1F) << 3) + at]);
+}
+
+// out[i] = Average(above[i], below[i]) for count pixels; the three runs do not overlap.
+void AverageRows(uint16_t* __restrict out, const uint16_t* __restrict above, const uint16_t* __restrict below,
+                 int count) {
+    for (int i = 0; i < count; ++i) out[i] = Average(above[i], below[i]);
 }
 
 // A light-map coordinate: trunc(t) + 128 when it lies in 0..255, else 255 (also for not-a-number,
@@ -84,7 +105,13 @@ void SmoothFrame() {
     } else {
         // Vertical: each pixel from the smoothed pixel above and the old one below; row 0, pixel
         // 640, the last pixel of row 478 and row 479 keep their values.
-        for (int j = 641; j <= Pixels - 642; ++j) px[j] = Average(px[j - 640], px[j + 640]);
+        // Taken a row's length at a time: within one stretch the pixels written, the smoothed ones
+        // above and the old ones below are three separate runs, which the compiler can average
+        // several at once; the stretches go in order, so each reads the one before it smoothed.
+        for (int start = 641; start <= Pixels - 642; start += 640) {
+            const int count = std::min(640, Pixels - 642 - start + 1);
+            AverageRows(px + start, px + start - 640, px + start + 640, count);
+        }
     }
 }
 
@@ -159,24 +186,35 @@ void RenderRotoWave(int32_t texture, float zoom, int32_t stepWaveU, float waveU,
         shadeVBehind[(i + 64) & 255] = static_cast<int16_t>(WrapToInt32(sine * shadeV));
     }
 
+    // The per-pixel chain folded into four tables with this frame's phases. With
+    // a = (t1 + u) mod 256 and b = (t2 + v) mod 256, where t1 = WaveU[(v + phase) mod 256] and
+    // t2 = WaveV[(u + phase) mod 256]:
+    //   column = (RippleU[a + phase] + a) mod 256, row = (RippleV[b + phase] + b) mod 256,
+    //   light = ShadeU[a + phase - 64] + ShadeV[b + phase - 64] (a 16-bit sum).
+    // bendU[a] holds column in its low byte and its light in the high half; bendV[b] holds row * 256
+    // and its light. Their 32-bit sum is the texel index in the low half (no carry: at most
+    // 0xFFFF) and the 16-bit light sum in the high half.
+    uint8_t waveAlongV[256], waveAlongU[256];
+    uint32_t bendU[256], bendV[256];
+    for (int i = 0; i < 256; ++i) {
+        waveAlongV[i] = waveUTable[(i + s.PhaseWaveU) & 255];
+        waveAlongU[i] = waveVTable[(i + s.PhaseWaveV) & 255];
+        const int ku = (i + s.PhaseRippleU) & 255, kv = (i + s.PhaseRippleV) & 255;
+        bendU[i] = ((rippleUTable[ku] + i) & 255) | static_cast<uint32_t>(static_cast<uint16_t>(shadeUBehind[ku])) << 16;
+        bendV[i] = ((rippleVTable[kv] + i) & 255) << 8 | static_cast<uint32_t>(static_cast<uint16_t>(shadeVBehind[kv])) << 16;
+    }
+
     const uint16_t* tex = banks::TextureImages[std::clamp(texture, 0, banks::TextureSlots - 1)];
-    const uint32_t phaseWaveU = s.PhaseWaveU, phaseWaveV = s.PhaseWaveV;
-    const uint32_t phaseRippleU = s.PhaseRippleU, phaseRippleV = s.PhaseRippleV;
     uint16_t* out = screen::FramePixels;
     uint32_t rowU = u0, rowV = v0;
     for (int y = 0; y < 480; ++y) {
         uint32_t cu = rowU, cv = rowV;
         for (int x = 0; x < 640; ++x) {
             const uint32_t u = (cu >> 16) & 255, v = (cv >> 16) & 255;
-            const uint32_t t1 = waveUTable[(v + phaseWaveU) & 255];
-            const uint32_t t2 = waveVTable[(u + phaseWaveV) & 255];
-            const uint32_t k4 = (t1 + u + phaseRippleU) & 255;
-            const uint32_t k3 = (t2 + v + phaseRippleV) & 255;
-            const uint32_t column = (rippleUTable[k4] + t1 + u) & 255;
-            const uint32_t row = (rippleVTable[k3] + t2 + v) & 255;
-            const uint32_t texel = tex[row * 256 + column];
-            const int light = static_cast<int16_t>(shadeUBehind[k4] + shadeVBehind[k3]);  // a 16-bit sum
-            *out++ = Lighten(texel, light);
+            const uint32_t a = (waveAlongV[v] + u) & 255;
+            const uint32_t b = (waveAlongU[u] + v) & 255;
+            const uint32_t bent = bendU[a] + bendV[b];
+            *out++ = Lighten(tex[bent & 0xFFFF], static_cast<int16_t>(bent >> 16));
             cu += dUdx;
             cv += dVdx;
         }

@@ -92,6 +92,12 @@ bool MatchMask(const char* mask, const char* name) {
         }
     }
     while (*mask == '*') ++mask;
+    // As in the search rules the stage folders were made for, a trailing ".*" also matches a name
+    // that has no '.' left: "*.*" matches every name and "*-*.*" one with no extension after its '-'.
+    if (mask[0] == '.' && mask[1] == '*') {
+        mask += 2;
+        while (*mask == '*') ++mask;
+    }
     return *mask == '\0';
 }
 

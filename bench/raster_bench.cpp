@@ -112,11 +112,13 @@ void FillPair(void (*fill)()) {
 
 }  // namespace
 
-// Every filler on a full-screen triangle pair.
+// Every filler on a full-screen triangle pair; plain:1 runs the blending fillers pixel by pixel
+// through the colour tables, for comparison with their span kernels.
 static void BM_FillTriangle(benchmark::State& state) {
     const Filler& f = Fillers[state.range(0)];
     state.SetLabel(f.name);
     TheScene();
+    raster::PlainSpans = state.range(1) != 0;
     RasterState.RasterTexture = banks::TextureImages[0];
     RasterState.RasterLightMap = banks::LightMaps[0];
     RasterState.RasterBumpMap = banks::BumpMaps[0];
@@ -128,8 +130,12 @@ static void BM_FillTriangle(benchmark::State& state) {
         RasterState.OutLevel = 21;
         FillPair(f.fill);
     });
+    raster::PlainSpans = false;
 }
-BENCHMARK(BM_FillTriangle)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillTriangle)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {0, 1}})
+    ->ArgNames({"filler", "plain"})
+    ->Unit(benchmark::kMicrosecond);
 
 // The clipping entry point on a pair reaching beyond every side of the frame.
 static void BM_ClipFillTriangle(benchmark::State& state) {
@@ -155,18 +161,22 @@ static void BM_DrawSprite(benchmark::State& state) {
     const int size = int(state.range(0));
     const int set = int(state.range(1));
     TheScene();
+    raster::PlainSpans = state.range(2) != 0;
     RunPerPixel(state, [=] { sprites::DrawSprite(320, 240, size, set, 0, 37, 16, 21); });
+    raster::PlainSpans = false;
 }
 BENCHMARK(BM_DrawSprite)
-    ->ArgsProduct({{32, 128, 480}, {8, -2}})
-    ->ArgNames({"size", "set"})
+    ->ArgsProduct({{32, 128, 480}, {8, -2}, {0, 1}})
+    ->ArgNames({"size", "set", "plain"})
     ->Unit(benchmark::kMicrosecond);
 
 // Many small sprites, as the sprite clouds draw them.
 static void BM_DrawSpriteCloud(benchmark::State& state) {
     TheScene();
+    raster::PlainSpans = state.range(0) != 0;
     RunPerPixel(state, [] {
         for (int k = 0; k < 200; ++k) sprites::DrawSprite((k * 97) % 640, (k * 61) % 480, 24, 8, 0, k * 5, 16, 21);
     });
+    raster::PlainSpans = false;
 }
-BENCHMARK(BM_DrawSpriteCloud)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawSpriteCloud)->ArgName("plain")->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);

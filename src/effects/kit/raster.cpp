@@ -1,5 +1,6 @@
 #include "effects/kit/raster.h"
 
+#include <cstring>
 #include <utility>
 
 #include "effects/kit/colortables.h"
@@ -22,6 +23,8 @@ RasterRecord RasterState = {
     .RasterBumpMap = banks::BumpMaps[0],
     .SrcLevel = 0, .DstLevel = 0, .ShadeLevel = 0, .OutLevel = 0,
 };
+
+bool PlainSpans = false;
 
 namespace {
 
@@ -151,6 +154,77 @@ inline uint32_t ImageIndex(uint32_t row, uint32_t column) { return (row & 0xFF00
 
 inline uint32_t LightLevel(uint16_t value) { return value > 31 ? 31 : value; }
 
+// The blending fillers' spans run in two passes: the texels (and light levels) are gathered into
+// a row buffer, then the blend and shade work through a whole buffer at once in 16-bit channel
+// arithmetic, which the compiler turns into vector code. The arithmetic gives the colour tables'
+// entries bit for bit.
+constexpr bool SpanKernel(Texel k) {
+    return k == Texel::Blend || k == Texel::BlendBright || k == Texel::BumpLitBlend || k == Texel::LitBlend;
+}
+
+// The kernel walks the buffers in blocks of this many pixels; the buffers are padded to whole
+// blocks, and what the padding computes is not written back.
+constexpr int SpanBlock = 16;
+uint16_t SpanTexels[Width + SpanBlock];
+uint16_t SpanPixels[Width + SpanBlock];
+uint16_t SpanLevels[Width + SpanBlock];  // 31 - light level, the channel factor
+
+// An 8-bit channel sample (low bits zero) times factor / 10, truncated and held at 255: one
+// channel of ShadeTable at level 31 - factor.
+inline uint16_t ScaleChannel(uint16_t sample, uint16_t factor) {
+    const uint16_t scaled = uint16_t(uint16_t(sample * factor) / 10);
+    return scaled > 255 ? 255 : scaled;
+}
+
+// ShadeTable[c][31 - factor].
+template <bool Rgb565>
+inline uint16_t ShadeChannels(uint16_t c, uint16_t factor) {
+    const uint16_t blue = ScaleChannel(uint16_t((c & 0x1F) << 3), factor);
+    if constexpr (Rgb565) {
+        const uint16_t red = ScaleChannel((c >> 8) & 0xF8, factor), green = ScaleChannel((c >> 3) & 0xFC, factor);
+        return uint16_t(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
+    } else {
+        const uint16_t red = ScaleChannel((c >> 7) & 0xF8, factor), green = ScaleChannel((c >> 2) & 0xF8, factor);
+        return uint16_t(((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3));
+    }
+}
+
+// BlendFields(t, s, p, d) channel by channel. In the packed sum only blue can carry (into green);
+// green's field is wide enough to hold its sum, and red keeps the low ten bits of its own.
+template <bool Rgb565>
+inline uint16_t BlendChannels(uint16_t t, uint16_t s, uint16_t p, uint16_t d) {
+    constexpr uint16_t greenMask = Rgb565 ? 0x3F : 0x1F;
+    const uint16_t blue = uint16_t(s * (t & 0x1F) + d * (p & 0x1F));
+    const uint16_t green = uint16_t(s * ((t >> 5) & greenMask) + d * ((p >> 5) & greenMask) + (blue >> 10));
+    const uint16_t red = uint16_t(s * (t >> 11) + d * (p >> 11));
+    return uint16_t((((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F));
+}
+
+// Blends count gathered texels into SpanPixels. factor is the fixed channel factor; the bump-lit
+// kinds take theirs from SpanLevels.
+template <Texel K, bool Rgb565>
+void MixSpan(int count, uint16_t src, uint16_t dst, uint16_t factor) {
+    uint16_t* __restrict pixels = SpanPixels;
+    const uint16_t* __restrict texels = SpanTexels;
+    const uint16_t* __restrict levels = SpanLevels;
+    for (int base = 0; base < count; base += SpanBlock) {
+        for (int i = base; i < base + SpanBlock; ++i) {
+            const uint16_t t = texels[i], p = pixels[i];
+            if constexpr (K == Texel::Blend) {
+                const uint16_t out = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+                pixels[i] = t != 0 ? out : p;
+            } else if constexpr (K == Texel::BlendBright) {
+                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+            } else if constexpr (K == Texel::BumpLitBlend) {
+                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), levels[i]);
+            } else {
+                const uint16_t lit = ShadeChannels<Rgb565>(t, levels[i]);
+                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(lit, src, p, dst), levels[i]);
+            }
+        }
+    }
+}
+
 template <Texel K, bool Inclusive, bool Rgb565>
 void FillRows() {
     RasterRecord& r = RasterState;
@@ -200,6 +274,33 @@ void FillRows() {
         r.SpanEnd = end;
         uint32_t u = uint32_t(r.EdgeLeftU[y]), v = uint32_t(r.EdgeLeftV[y]);
         uint32_t mu = uint32_t(r.EdgeLeftMapU[y]), mv = uint32_t(r.EdgeLeftMapV[y]);
+        if constexpr (SpanKernel(K)) {
+            if (!PlainSpans) {
+                const int count = int(end - p);
+                for (int i = 0; i < count; ++i) {
+                    if constexpr (K == Texel::Blend || K == Texel::BlendBright) {
+                        SpanTexels[i] = texture[ImageIndex(u, v)];
+                    } else {
+                        const uint32_t m = ImageIndex(mv, mu);
+                        const uint32_t b = bump[m];
+                        const uint32_t row = ((u >> 8) + (b >> 8)) & 0xFF;
+                        const uint32_t column = ((v >> 8) + b) & 0xFF;
+                        const uint32_t level = LightLevel(light[(row << 8) | column]);
+                        SpanTexels[i] = texture[m];
+                        SpanLevels[i] = uint16_t(31 - level);
+                        lastLight = int(level);
+                        mu += uint32_t(stepMapU);
+                        mv += uint32_t(stepMapV);
+                    }
+                    u += uint32_t(stepU);
+                    v += uint32_t(stepV);
+                }
+                std::memcpy(SpanPixels, p, size_t(count) * sizeof(uint16_t));
+                MixSpan<K, Rgb565>(count, uint16_t(src), uint16_t(dst), uint16_t(31 - fixedLevel));
+                std::memcpy(p, SpanPixels, size_t(count) * sizeof(uint16_t));
+                continue;
+            }
+        }
         for (; p < end; ++p) {
             if constexpr (K == Texel::Blend) {
                 const uint16_t t = texture[ImageIndex(u, v)];
@@ -418,6 +519,7 @@ void ClipFillTriangleMode(int32_t mode) { ClipFillEntry(Entry::Mode, mode); }
 
 void Reset() {
     RasterState = RasterRecord{};
+    PlainSpans = false;
     RasterState.RasterTexture = banks::TextureImages[0];
     RasterState.RasterLightMap = banks::LightMaps[0];
     RasterState.RasterBumpMap = banks::BumpMaps[0];

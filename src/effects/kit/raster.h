@@ -81,6 +81,10 @@ void ClipFillTriangleMode(int32_t mode);
 // interpolated as a_p + (a_q - a_p) (x - p.X) / (q.X - p.X), the division truncating toward zero.
 RasterVertex EdgePointAtX(const RasterVertex& p, const RasterVertex& q, int32_t x);
 
+// With PlainSpans set, the blending fillers work pixel by pixel through the colour tables, the
+// reference their span kernels must match bit for bit. For tests and benchmarks; false by default.
+extern bool PlainSpans;
+
 // Registers back to their start-up values: all zero, the images at bank slot 0 of their banks and
 // no target. For tests.
 void Reset();

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <random>
+
+#include "effects/kit/colortables.h"
+#include "effects/kit/raster.h"
+#include "effects/kit/sprites.h"
+#include "engine/banks.h"
+#include "engine/screen.h"
+#include "engine/startup.h"
+#include "guardedframe.h"
+
+using raster::RasterState;
+using raster::RasterVertex;
+
+namespace {
+
+struct Filler {
+    const char* name;
+    void (*fill)();
+};
+
+// The fillers that blend through the span kernel.
+const Filler BlendingFillers[] = {
+    {"Blend", raster::FillTriangleBlend},
+    {"BlendBright", raster::FillTriangleBlendBright},
+    {"BumpLitBlend", raster::FillTriangleBumpLitBlend},
+    {"BumpLitBlendFast", raster::FillTriangleBumpLitBlendFast},
+    {"LitBlendFast", raster::FillTriangleLitBlendFast},
+};
+
+// Two frames that start alike: one drawn with the per-pixel table lookups, the other with the
+// span kernels. The DivTable is the start-up one; each test rebuilds the colour tables for the
+// format it runs in and puts RGB565 back.
+struct RasterSpans : ::testing::TestWithParam<int> {
+    static void SetUpTestSuite() { tables::BuildDivRows(0, 639, 255); }
+    void SetUp() override {
+        banks::Reset();
+        raster::Reset();
+        screen::Screen.PixelFormatBits = GetParam();
+        tables::BuildColorTables();
+        savedFrame = screen::FramePixels;
+    }
+    void TearDown() override {
+        screen::FramePixels = savedFrame;
+        raster::Reset();
+        screen::Screen.PixelFormatBits = 16;
+        tables::BuildColorTables();
+    }
+    // Noise pictures: every colour value, a quarter of the texels 0 (transparent to Blend), light
+    // levels 0..31 with some beyond.
+    void RandomPictures() {
+        for (int slot = 0; slot < 2; ++slot)
+            for (int i = 0; i < 65536; ++i) {
+                banks::TextureImages[slot][i] = random() % 4 == 0 ? 0 : uint16_t(random());
+                banks::BumpMaps[slot][i] = int16_t(random());
+                banks::LightMaps[slot][i] = uint16_t(random() % 8 == 0 ? random() % 64 : random() % 32);
+            }
+        for (int i = 0; i < FramePixelCount; ++i) plain.pixels()[i] = fast.pixels()[i] = uint16_t(random());
+    }
+    bool FramesMatch() {
+        return std::memcmp(plain.pixels(), fast.pixels(), FramePixelCount * sizeof(uint16_t)) == 0;
+    }
+    int32_t Below(uint32_t n) { return int32_t(random() % n); }
+
+    std::mt19937 random{20261214};
+    GuardedFrame plain, fast;
+    uint16_t* savedFrame = nullptr;
+};
+
+}  // namespace
+
+// Random triangles of every size, inside rows 1..478 (the Fast fillers' own path) and reaching
+// past the frame, at every level: the span kernels write exactly the pixels and the OutLevel of
+// the per-pixel form.
+TEST_P(RasterSpans, BlendingFillersMatchThePerPixelForm) {
+    RandomPictures();
+    for (int n = 0; n < 320; ++n) {
+        const bool large = n % 4 == 0;
+        const int32_t cx = Below(640), cy = Below(480), reach = large ? 700 : 120;
+        RasterVertex v[3];
+        for (RasterVertex& p : v) {
+            const int32_t u = Below(900) - 300, t = Below(900) - 300;
+            p = {cx + Below(reach) - reach / 2, cy + Below(reach) - reach / 2, u, t, Below(700) - 200, Below(700) - 200};
+            if (p.X < 0) p.X = 0;
+            if (p.X > 639) p.X = 639;
+        }
+        if (v[0].Y > v[1].Y) std::swap(v[0], v[1]);
+        if (v[1].Y > v[2].Y) std::swap(v[1], v[2]);
+        if (v[0].Y > v[1].Y) std::swap(v[0], v[1]);
+        const int slot = Below(2);
+        RasterState.RasterTexture = banks::TextureImages[slot];
+        RasterState.RasterLightMap = banks::LightMaps[slot];
+        RasterState.RasterBumpMap = banks::BumpMaps[slot];
+        for (const Filler& f : BlendingFillers) {
+            // Every level in turn, now and then one beyond the tables.
+            const int32_t src = n % 32, dst = (n * 7 + 3) % 32, out = n % 16 == 15 ? 40 : (n * 13) % 32;
+            int32_t outAfter[2];
+            for (int pass = 0; pass < 2; ++pass) {
+                raster::PlainSpans = pass == 0;
+                RasterState.RasterTarget = pass == 0 ? plain.pixels() : fast.pixels();
+                RasterState.SrcLevel = src;
+                RasterState.DstLevel = dst;
+                RasterState.OutLevel = out;
+                std::copy(v, v + 3, RasterState.Vertices);
+                f.fill();
+                outAfter[pass] = RasterState.OutLevel;
+            }
+            ASSERT_EQ(outAfter[0], outAfter[1]) << f.name << ", triangle " << n;
+        }
+        ASSERT_TRUE(FramesMatch()) << "triangle " << n << " at " << cx << "," << cy;
+    }
+    EXPECT_TRUE(plain.GuardsIntact() && fast.GuardsIntact());
+}
+
+// Blended sprites (texel 0 transparent), the bright blend of the mode entry and opaque sprites,
+// turned and clipped at every side, at every pair of levels.
+TEST_P(RasterSpans, SpritesMatchThePerPixelForm) {
+    RandomPictures();
+    for (int n = 0; n < 256; ++n) {
+        const int32_t x = Below(900) - 130, y = Below(740) - 130, size = n % 8 == 0 ? 300 + Below(400) : 8 + Below(160);
+        const int32_t set = n % 3 == 0 ? -2 : 8, angle = Below(256), dst = n % 32, out = (n * 11 + 5) % 32;
+        for (int pass = 0; pass < 2; ++pass) {
+            raster::PlainSpans = pass == 0;
+            screen::FramePixels = pass == 0 ? plain.pixels() : fast.pixels();
+            sprites::DrawSprite(x, y, size, set, n % 2, angle, dst, out);
+            RasterState.RasterTarget = screen::FramePixels;
+            RasterState.DstLevel = out;
+            RasterState.Vertices[0] = {x, y, 0, 0, 0, 0};
+            RasterState.Vertices[1] = {x + size, y + size / 3, 255, 0, 0, 0};
+            RasterState.Vertices[2] = {x + size / 2, y + size, 255, 255, 0, 0};
+            raster::ClipFillTriangleMode(1);
+        }
+        ASSERT_TRUE(FramesMatch()) << "sprite " << n << " at " << x << "," << y << " size " << size;
+    }
+    EXPECT_TRUE(plain.GuardsIntact() && fast.GuardsIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelFormats, RasterSpans, ::testing::Values(16, 15),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 16 ? std::string("Rgb565") : std::string("Rgb555");
+                         });

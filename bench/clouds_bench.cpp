@@ -15,6 +15,7 @@
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
 #include "engine/startup.h"
+#include "effectkit.h"
 #include "harness.h"
 #include "platform/random/random.h"
 
@@ -28,17 +29,10 @@ struct Setting {
 // a loud sample ring, every parameter at 160 (Scale 5) and then `settings`.
 void RunEffect(benchmark::State& state, int id, std::initializer_list<Setting> settings, int bass = 20) {
     Harness h;
-    screen::Screen.PixelFormatBits = 16;
-    tables::BuildColorTables();
-    tables::BuildDivRows(0, 639, 255);
-    labels::Reset();
-    remap::Reset();
-    kernels::Reset();
-    raster::Reset();
+    effectkit::BuildTables();
+    effectkit::ResetKit();
     clouds::Reset();
-    BuildWaveMap(remap::ZoomWaveKind);
     platform::random::Seed(77);
-    analysis::CreateSoundTap();
     for (int i = 0; i < analysis::SoundRingSize; ++i)
         analysis::SoundRing[i].store(int16_t((i % 64 < 32 ? 1 : -1) * (i % 32) * 900));
     std::vector<float> spectrum(512, 0.8f);

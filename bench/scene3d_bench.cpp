@@ -20,6 +20,7 @@
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
 #include "engine/startup.h"
+#include "effectkit.h"
 #include "harness.h"
 
 namespace {
@@ -32,18 +33,11 @@ constexpr int Back3DId = 2, Ball3DId = 3, Ghost3D1Id = 19, Ghost3D2Id = 20;
 // (as "3D Ghost 1" and "3D Ghost 2" fix them), Mode 0, "3D-Back" over background 1.
 void RunEffect(benchmark::State& state, int id, const stagegen::Mesh& mesh) {
     Harness h;
-    screen::Screen.PixelFormatBits = 16;
-    tables::BuildColorTables();
-    tables::BuildDivRows(0, 639, 255);
-    labels::Reset();
-    remap::Reset();
-    kernels::Reset();
-    raster::Reset();
+    effectkit::BuildTables();
+    effectkit::ResetKit();
     scene3d::Reset();
     object3d::Reset();
     particles::Reset();
-    BuildWaveMap(remap::ZoomWaveKind);
-    analysis::CreateSoundTap();
     std::vector<float> spectrum(512, 0.8f);
     analysis::Spectrum = spectrum.data();
     for (int t = 0; t < 6; ++t)

@@ -15,6 +15,7 @@
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
 #include "engine/startup.h"
+#include "effectkit.h"
 #include "harness.h"
 
 namespace {
@@ -27,16 +28,9 @@ constexpr int FourState = 7, Transitive = 8, Spectrum3D = 10, Spectros = 13, Sin
 // pass; for VideoMix the costliest mixing operation (4: two blends and a mask a pixel).
 void RunEffect(benchmark::State& state, int id, bool worst) {
     Harness h;
-    screen::Screen.PixelFormatBits = 16;
-    tables::BuildColorTables();
-    tables::BuildDivRows(0, 639, 255);
-    labels::Reset();
-    remap::Reset();
-    kernels::Reset();
-    raster::Reset();
+    effectkit::BuildTables();
+    effectkit::ResetKit();
     particles::Reset();
-    BuildWaveMap(remap::ZoomWaveKind);
-    analysis::CreateSoundTap();
     for (int i = 0; i < analysis::SoundRingSize; ++i)
         analysis::SoundRing[i].store(int16_t((i % 64 < 32 ? 1 : -1) * (i % 32) * 900));
     std::vector<float> spectrum(512, 0.8f);

@@ -14,6 +14,7 @@
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
 #include "engine/startup.h"
+#include "effectkit.h"
 #include "harness.h"
 
 namespace {
@@ -82,15 +83,8 @@ void RunEffect(benchmark::State& state, int id) {
     const bool worst = state.range(0) != 0;
     const int pass = static_cast<int>(state.range(1));
     Harness h;
-    screen::Screen.PixelFormatBits = 16;
-    tables::BuildColorTables();
-    tables::BuildDivRows(0, 639, 255);
-    labels::Reset();
-    remap::Reset();
-    kernels::Reset();
-    raster::Reset();
-    BuildWaveMap(remap::ZoomWaveKind);
-    analysis::CreateSoundTap();
+    effectkit::BuildTables();
+    effectkit::ResetKit();
     for (int i = 0; i < analysis::SoundRingSize; ++i) {
         const int16_t typical = int16_t((i % 64 < 32 ? 1 : -1) * (i % 32) * 400);
         analysis::SoundRing[i].store(worst ? int16_t(i % 2 ? 32767 : -32767) : typical);

@@ -43,20 +43,13 @@ struct CloudEffects : EffectFixture {
     uint16_t* savedFrame = nullptr;
 
     static void SetUpTestSuite() {
-        screen::Screen.PixelFormatBits = 16;
-        tables::BuildColorTables();
-        tables::BuildDivRows(0, 639, 255);
+        BuildTables();
     }
     void SetUp() override {
         savedFrame = screen::FramePixels;
         screen::FramePixels = frame.pixels();
-        labels::Reset();
-        remap::Reset();
-        kernels::Reset();
-        raster::Reset();
+        ResetKit();
         clouds::Reset();
-        BuildWaveMap(remap::ZoomWaveKind);
-        analysis::CreateSoundTap();
         analysis::Spectrum = spectrum.data();
         analysis::SensorLevels = {};
         analysis::ScopeSettings = {};

@@ -43,26 +43,17 @@ struct Effects3D : EffectFixture {
     uint16_t* savedFrame = nullptr;
 
     static void SetUpTestSuite() {
-        screen::Screen.PixelFormatBits = 16;
-        tables::BuildColorTables();
-        tables::BuildDivRows(0, 639, 255);
+        BuildTables();
     }
     void SetUp() override {
         savedFrame = screen::FramePixels;
         screen::FramePixels = frame.pixels();
-        labels::Reset();
-        remap::Reset();
-        kernels::Reset();
-        raster::Reset();
+        ResetKit();
         scene3d::Reset();
         object3d::Reset();
         particles::Reset();
-        BuildWaveMap(remap::ZoomWaveKind);
-        analysis::CreateSoundTap();
         analysis::Spectrum = spectrum.data();
-        for (int t = 0; t < banks::TextureSlots; ++t)
-            for (int i = 0; i < banks::TexturePixels; ++i)
-                banks::TextureImages[t][i] = uint16_t(((i * (t + 3)) ^ (i >> 8) * 77) | 0x0821);
+        PatternTextures();
         for (int k = 0; k < show::ColorLayers; ++k) show::SlideColors[0][k] = uint16_t(0xF800 >> k | 0x001F << k);
         playback::CurrentSlide = 0;
         Params(128, 5);

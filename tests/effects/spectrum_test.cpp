@@ -43,29 +43,20 @@ struct SpectrumEffects : EffectFixture {
     uint16_t* savedFrame = nullptr;
 
     static void SetUpTestSuite() {
-        screen::Screen.PixelFormatBits = 16;
-        tables::BuildColorTables();
-        tables::BuildDivRows(0, 639, 255);
+        BuildTables();
     }
     void SetUp() override {
         screen::Screen.PixelFormatBits = 16;
         savedFrame = screen::FramePixels;
         screen::FramePixels = frame.pixels();
-        labels::Reset();
-        remap::Reset();
-        kernels::Reset();
-        raster::Reset();
+        ResetKit();
         particles::Reset();
         spectros::Reset();
         fourstate::Reset();
         transitive::Reset();
         videomix::Reset();
-        BuildWaveMap(remap::ZoomWaveKind);
-        analysis::CreateSoundTap();
         analysis::Spectrum = spectrum.data();
-        for (int t = 0; t < banks::TextureSlots; ++t)
-            for (int i = 0; i < banks::TexturePixels; ++i)
-                banks::TextureImages[t][i] = uint16_t(((i * (t + 3)) ^ (i >> 8) * 77) | 0x0821);
+        PatternTextures();
         for (int b = 0; b < banks::BackgroundSlots; ++b)
             for (int i = 0; i < Pixels; ++i) banks::BackgroundImages[b][i] = uint16_t((i * (2 * b + 5) + b * 7919) | 1);
         show::SlideEffect[0] = 0;

@@ -3,13 +3,18 @@
 
 #include <string>
 
+#include "effectkit.h"
 #include "effects/kit/labels.h"
 #include "engine/catalogue.h"
 #include "engine/show.h"
 
-// What every effect test needs whatever it draws: slide 0's parameters set by value and scale,
-// the catalogue's hooks called by effect id, and the labels the effect wrote read back.
+// What every effect test needs whatever it draws: the tables and the kit as start-up leaves them,
+// slide 0's parameters set by value and scale, the catalogue's hooks called by effect id, and the
+// labels the effect wrote read back.
 struct EffectFixture : ::testing::Test {
+    static void BuildTables() { effectkit::BuildTables(); }
+    static void ResetKit() { effectkit::ResetKit(); }
+    static void PatternTextures() { effectkit::PatternTextures(); }
     static void Param(int i, int v, int s = 5) {
         show::ParamValue[0][i] = v;
         show::ParamScale[0][i] = s;

@@ -73,9 +73,11 @@ int TabRoom(int tab) {
     return tab >= 0 && tab < 12 ? rooms[tab] : 0;
 }
 
+// A name copied into a slide's field: at most 254 characters and the terminator.
 void SetName(char* to, const char* from) {
-    std::strncpy(to, from, show::NameBytes - 1);
-    to[show::NameBytes - 1] = 0;
+    const size_t length = strnlen(from, show::NameBytes - 1);
+    std::memcpy(to, from, length);
+    to[length] = 0;
 }
 
 uint16_t GreyOfByte(uint8_t b) { return uint16_t(((b & 0xF8) << 8) | ((b & 0xFC) << 3) | (b >> 3)); }

@@ -240,7 +240,7 @@ void FillRows() {
     // without missing the cache; where the level changes from pixel to pixel, the colour's own row
     // of ShadeTable (one cache line) does better.
     const int fixedLevel = K == Texel::Blend ? out : K == Texel::BlendBright ? 10 : shade;
-    auto shadeFixed = [fixedLevel](uint16_t c) { return tables::ShadeFields<Rgb565>(c, fixedLevel); };
+    auto shadeFixed = [&](uint16_t c) { return tables::ShadeFields<Rgb565>(c, fixedLevel); };
     // The texel (or lit texel) at SrcLevel mixed with the frame pixel at DstLevel.
     auto blend = [src, dst](uint16_t texel, uint16_t pixel) {
         return tables::BlendFields<Rgb565>(texel, src, pixel, dst);

@@ -51,6 +51,30 @@ struct SoundSetup {
     }
 };
 
+// A throwaway stage folder holding one stereo tone `name` of `seconds` at `rate` in `format`;
+// the file layer resolves names under it until the folder goes.
+struct ScratchTrack {
+    ScratchTrack(const char* name, int rate, int format, int seconds, double amplitude, double step) {
+        char folder[] = "/tmp/sound-bench-XXXXXX";
+        root = ::mkdtemp(folder);
+        platform::files::SetRoot(root);
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = 2;
+        info.format = format;
+        SNDFILE* file = sf_open((root + "/" + name).c_str(), SFM_WRITE, &info);
+        std::vector<float> frames(size_t(2) * rate * seconds);
+        for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>(amplitude * std::sin(i * step));
+        sf_writef_float(file, frames.data(), sf_count_t(rate) * seconds);
+        sf_close(file);
+    }
+    ~ScratchTrack() {
+        platform::files::SetRoot("");
+        std::system(("rm -rf " + root).c_str());
+    }
+    std::string root;
+};
+
 }  // namespace
 
 // One mixed block (1024 frames) with all 24 channels playing looping samples, then the analysis
@@ -67,20 +91,7 @@ BENCHMARK(BM_MixBlockAllChannels);
 // The same with 12 of the channels playing WAV streams at 22050 Hz, so every block also decodes
 // and resamples 12 x 1024 frames (what the worker thread does beside the mixing thread).
 static void BM_MixBlockWithStreams(benchmark::State& state) {
-    char folder[] = "/tmp/sound-bench-XXXXXX";
-    const std::string root = ::mkdtemp(folder);
-    platform::files::SetRoot(root);
-    {
-        SF_INFO info{};
-        info.samplerate = 22050;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* file = sf_open((root + "/track.wav").c_str(), SFM_WRITE, &info);
-        std::vector<short> frames(2 * 22050 * 10);
-        for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<short>(6000 * std::sin(i * 0.01));
-        sf_writef_short(file, frames.data(), 22050 * 10);
-        sf_close(file);
-    }
+    const ScratchTrack track("track.wav", 22050, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 10, 6000.0 / 32768, 0.01);
     {
         SoundSetup sound;
         Stream streams[12];
@@ -99,8 +110,6 @@ static void BM_MixBlockWithStreams(benchmark::State& state) {
         }
         state.SetItemsProcessed(state.iterations() * BlockFrames);
     }
-    platform::files::SetRoot("");
-    std::system(("rm -rf " + root).c_str());
 }
 BENCHMARK(BM_MixBlockWithStreams);
 
@@ -127,20 +136,7 @@ BENCHMARK(BM_UpdateSensors);
 // running as on a real device, so the stream's first fill is the worker's. Between changes the
 // worker gets the time a few frames of the show would give it.
 static void BM_TrackChangeOnTheProgramThread(benchmark::State& state) {
-    char folder[] = "/tmp/sound-bench-XXXXXX";
-    const std::string root = ::mkdtemp(folder);
-    platform::files::SetRoot(root);
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-        SNDFILE* file = sf_open((root + "/track.mp3").c_str(), SFM_WRITE, &info);
-        std::vector<float> frames(2 * 44100 * 30);
-        for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>(0.3 * std::sin(i * 0.013));
-        sf_writef_float(file, frames.data(), 44100 * 30);
-        sf_close(file);
-    }
+    const ScratchTrack track("track.mp3", 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 30, 0.3, 0.013);
     UseManual(true);
     FSOUND_Init(44100, 24, 0);
     Stream stream = FSOUND_Stream_OpenFile("track.mp3", 0x130, 0);
@@ -159,8 +155,6 @@ static void BM_TrackChangeOnTheProgramThread(benchmark::State& state) {
     if (stream == Stream::None || !FSOUND_IsPlaying(0)) state.SkipWithError("the track did not play");
     FSOUND_Close();
     UseReal();
-    platform::files::SetRoot("");
-    std::system(("rm -rf " + root).c_str());
 }
 BENCHMARK(BM_TrackChangeOnTheProgramThread)->Unit(benchmark::kMillisecond)->Iterations(50);
 
@@ -168,20 +162,7 @@ BENCHMARK(BM_TrackChangeOnTheProgramThread)->Unit(benchmark::kMillisecond)->Iter
 // before: opening the same MP3 and filling its FIFO (0.74 s of sound), by hand on the manual
 // device, with one block mixed.
 static void BM_TrackOpenAndFirstFill(benchmark::State& state) {
-    char folder[] = "/tmp/sound-bench-XXXXXX";
-    const std::string root = ::mkdtemp(folder);
-    platform::files::SetRoot(root);
-    {
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-        SNDFILE* file = sf_open((root + "/track.mp3").c_str(), SFM_WRITE, &info);
-        std::vector<float> frames(2 * 44100 * 30);
-        for (size_t i = 0; i < frames.size(); ++i) frames[i] = static_cast<float>(0.3 * std::sin(i * 0.013));
-        sf_writef_float(file, frames.data(), 44100 * 30);
-        sf_close(file);
-    }
+    const ScratchTrack track("track.mp3", 44100, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 30, 0.3, 0.013);
     UseManual();
     FSOUND_Init(44100, 24, 0);
     for (auto _ : state) {
@@ -192,7 +173,5 @@ static void BM_TrackOpenAndFirstFill(benchmark::State& state) {
     }
     FSOUND_Close();
     UseReal();
-    platform::files::SetRoot("");
-    std::system(("rm -rf " + root).c_str());
 }
 BENCHMARK(BM_TrackOpenAndFirstFill)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -1,7 +1,7 @@
 #include "effects/kit/fluidripples.h"
 #include "leaks.h"
-#include "engine/mainloop.h"
 #include "liveinput/liveinput.h"
+#include "program/mainloop.h"
 
 int main(int, char**, char**) {
     ripples::DoublePrecisionDropRoot = false;  // livestage's drops take their root in single precision

@@ -1,7 +1,7 @@
 #include "effects/kit/fluidripples.h"
 #include "leaks.h"
-#include "engine/mainloop.h"
 #include "musicplayer/musicplayer.h"
+#include "program/mainloop.h"
 
 int main(int, char**, char**) {
     ripples::DoublePrecisionDropRoot = true;  // musicstage's drops take their root in double precision

@@ -14,10 +14,10 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
-#include "engine/startup.h"
 #include "effectkit.h"
 #include "harness.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
-#include "engine/startup.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
-#include "engine/startup.h"
 #include "platform/clock/clock.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/mainloop.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "harness.h"
 #include "platform/text/text.h"
+#include "program/mainloop.h"
 
 // One main-loop pass of the show on the headless display: the slide frame (the blank effect for
 // now), a line of antialiased text over it, the copy to the back buffer and the presentation.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/mainloop.h"
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
 #include "harness.h"
@@ -13,6 +12,7 @@
 #include "panel/parambox.h"
 #include "panel/status.h"
 #include "platform/text/text.h"
+#include "program/mainloop.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "effects/kit/sprites.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
-#include "engine/startup.h"
+#include "program/startup.h"
 
 using raster::RasterState;
 using raster::RasterVertex;

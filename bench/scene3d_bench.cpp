@@ -19,9 +19,9 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
-#include "engine/startup.h"
 #include "effectkit.h"
 #include "harness.h"
+#include "program/startup.h"
 
 namespace {
 

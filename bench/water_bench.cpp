@@ -13,8 +13,8 @@
 #include "engine/catalogue.h"
 #include "engine/screen.h"
 #include "engine/show.h"
-#include "engine/startup.h"
 #include "harness.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "engine/mainloop.h"
 #include "engine/media.h"
 #include "engine/playback.h"
 #include "engine/show.h"
@@ -14,6 +13,7 @@
 #include "panel/panel.h"
 #include "panel/texttab.h"
 #include "platform/input/input.h"
+#include "program/mainloop.h"
 
 namespace panel {
 namespace {

@@ -21,11 +21,11 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
-#include "engine/startup.h"
 #include "guardedframe.h"
 #include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace {
 

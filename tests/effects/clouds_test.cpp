@@ -16,9 +16,9 @@
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
-#include "engine/startup.h"
 #include "guardedframe.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 using clouds::GhostCloud;
 using clouds::SpriteCloud;

@@ -12,10 +12,10 @@
 #include "engine/catalogue.h"
 #include "engine/screen.h"
 #include "engine/show.h"
-#include "engine/startup.h"
 #include "guardedframe.h"
 #include "harness.h"
 #include "platform/clock/clock.h"
+#include "program/startup.h"
 
 namespace {
 

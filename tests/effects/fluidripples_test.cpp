@@ -10,9 +10,9 @@
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
-#include "engine/startup.h"
 #include "guardedframe.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -19,12 +19,12 @@
 #include "engine/catalogue.h"
 #include "engine/screen.h"
 #include "engine/show.h"
-#include "engine/startup.h"
 #include "engine/soundanalysis.h"
 #include "guardedframe.h"
 #include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "effects/kit/raster.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
-#include "engine/startup.h"
 #include "guardedframe.h"
+#include "program/startup.h"
 
 using raster::RasterState;
 using raster::RasterVertex;

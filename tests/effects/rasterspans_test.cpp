@@ -11,8 +11,8 @@
 #include "effects/kit/sprites.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
-#include "engine/startup.h"
 #include "guardedframe.h"
+#include "program/startup.h"
 
 using raster::RasterState;
 using raster::RasterVertex;

@@ -12,8 +12,8 @@
 #include "effects/kit/scene3d.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
-#include "engine/startup.h"
 #include "guardedframe.h"
+#include "program/startup.h"
 #include "scenebytes.h"
 #include "stagefolder.h"
 

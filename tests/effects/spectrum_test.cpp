@@ -20,13 +20,13 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
-#include "engine/startup.h"
 #include "guardedframe.h"
 #include "effectfixture.h"
 #include "harness.h"
 #include "platform/clock/clock.h"
 #include "platform/movie/movie.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace {
 

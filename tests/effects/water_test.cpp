@@ -11,8 +11,8 @@
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
-#include "engine/startup.h"
 #include "guardedframe.h"
+#include "program/startup.h"
 
 namespace {
 

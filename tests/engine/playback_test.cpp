@@ -9,9 +9,9 @@
 #include "engine/playback.h"
 #include "engine/screen.h"
 #include "engine/show.h"
-#include "engine/startup.h"
 #include "harness.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace {
 

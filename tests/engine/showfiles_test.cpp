@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/mainloop.h"
 #include "engine/settings.h"
 #include "engine/show.h"
 #include "engine/showfiles.h"
-#include "engine/startup.h"
 #include "engine/textline.h"
 #include "harness.h"
 #include "platform/files/files.h"
+#include "program/mainloop.h"
+#include "program/startup.h"
 #include "stagefolder.h"
 
 using Bytes = std::vector<uint8_t>;

@@ -12,7 +12,7 @@
 #include "effects/kit/colortables.h"
 #include "effects/kit/scene3d.h"
 #include "engine/screen.h"
-#include "engine/startup.h"
+#include "program/startup.h"
 
 namespace {
 

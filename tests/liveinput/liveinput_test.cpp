@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/mainloop.h"
 #include "engine/soundanalysis.h"
 #include "harness.h"
 #include "liveinput/liveinput.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/mixer/mixer.h"
 #include "platform/sound/sound.h"
+#include "program/mainloop.h"
 
 namespace mixer = platform::mixer;
 namespace sound = platform::sound;

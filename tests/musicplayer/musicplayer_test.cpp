@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/mainloop.h"
 #include "engine/media.h"
 #include "engine/movies.h"
 #include "engine/show.h"
@@ -18,6 +17,7 @@
 #include "harness.h"
 #include "musicplayer/musicplayer.h"
 #include "platform/sound/sound.h"
+#include "program/mainloop.h"
 
 namespace sound = platform::sound;
 using musicplayer::NoMusic;

@@ -9,6 +9,7 @@
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/soundanalysis.h"
+#include "program/startup.h"
 
 // The rendering kit as start-up leaves it, for the tests and benchmarks that run effects.
 namespace effectkit {

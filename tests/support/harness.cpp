@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "engine/banks.h"
-#include "engine/mainloop.h"
 #include "engine/modulation.h"
 #include "engine/movies.h"
 #include "engine/media.h"
@@ -24,6 +23,7 @@
 #include "platform/mixer/mixer.h"
 #include "platform/sound/sound.h"
 #include "platform/text/text.h"
+#include "program/mainloop.h"
 #include "stagefolder.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
-#include "engine/startup.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace ripples {
 

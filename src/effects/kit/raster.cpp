@@ -5,7 +5,7 @@
 
 #include "effects/kit/colortables.h"
 #include "engine/banks.h"
-#include "engine/startup.h"
+#include "program/startup.h"
 
 namespace raster {
 

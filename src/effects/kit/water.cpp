@@ -12,8 +12,8 @@
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
-#include "engine/startup.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace water {
 

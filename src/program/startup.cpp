@@ -1,4 +1,4 @@
-#include "engine/startup.h"
+#include "program/startup.h"
 
 #include <cstring>
 

@@ -10,7 +10,6 @@
 #include <string>
 #include <thread>
 
-#include "engine/mainloop.h"
 #include "engine/movies.h"
 #include "engine/screen.h"
 #include "engine/showfiles.h"
@@ -23,6 +22,7 @@
 #include "platform/display/display.h"
 #include "platform/input/input.h"
 #include "platform/sound/sound.h"
+#include "program/mainloop.h"
 #include "stagefolder.h"
 
 namespace {

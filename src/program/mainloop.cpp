@@ -1,4 +1,4 @@
-#include "engine/mainloop.h"
+#include "program/mainloop.h"
 
 #include <FL/Enumerations.H>
 
@@ -17,7 +17,6 @@
 #include "engine/playback.h"
 #include "engine/screen.h"
 #include "engine/show.h"
-#include "engine/startup.h"
 #include "panel/panel.h"
 #include "platform/clock/clock.h"
 #include "platform/debug/debug.h"
@@ -25,6 +24,7 @@
 #include "platform/files/files.h"
 #include "platform/input/input.h"
 #include "platform/random/random.h"
+#include "program/startup.h"
 
 namespace mainloop {
 namespace display = platform::display;

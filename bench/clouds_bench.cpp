@@ -9,6 +9,7 @@
 #include "effects/kit/labels.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/remap.h"
+#include "effects/kit/rendertables.h"
 #include "engine/banks.h"
 #include "engine/catalogue.h"
 #include "engine/screen.h"
@@ -17,7 +18,6 @@
 #include "effectkit.h"
 #include "harness.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "effects/kit/colortables.h"
 #include "effects/kit/flare.h"
 #include "effects/kit/morph.h"
+#include "effects/kit/rendertables.h"
 #include "effects/morpheus.h"
 #include "engine/banks.h"
 #include "engine/catalogue.h"
@@ -18,7 +19,6 @@
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
 #include "platform/clock/clock.h"
-#include "program/startup.h"
 
 namespace {
 

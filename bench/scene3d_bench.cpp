@@ -21,7 +21,6 @@
 #include "engine/soundanalysis.h"
 #include "effectkit.h"
 #include "harness.h"
-#include "program/startup.h"
 
 namespace {
 

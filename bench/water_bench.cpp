@@ -8,13 +8,13 @@
 #include "effects/kit/fluidripples.h"
 #include "effects/kit/labels.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rendertables.h"
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/catalogue.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "harness.h"
-#include "program/startup.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "effects/kit.h"
 #include "effects/kit/colortables.h"
 #include "effects/kit/remap.h"
+#include "effects/kit/rendertables.h"
 #include "engine/assets.h"
 #include "engine/banks.h"
 #include "engine/catalogue.h"
@@ -16,20 +17,6 @@
 #include "engine/showfiles.h"
 #include "engine/soundanalysis.h"
 #include "panel/panel.h"
-
-namespace tables {
-
-int32_t RowPixelOffsets[480];
-int32_t RowByteOffsets[480];
-int32_t DivTable[640][2048];
-
-void BuildDivRows(int firstRow, int lastRow, int factor) {
-    for (int w = firstRow; w <= lastRow; ++w) {
-        for (int k = 0; k < 2048; ++k) DivTable[w][k] = w == 0 ? 0 : factor * (k - 1024) / w;  // truncates toward zero
-    }
-}
-
-}  // namespace tables
 
 void ShowLoadingScreen() {
     // Without the file the slot keeps what it held: black at start-up.
@@ -89,12 +76,7 @@ void StartupStage(int stage) {
             tables::BuildColorTables();
             InitLensFlare();
             break;
-        case 4:
-            for (int y = 0; y < 480; ++y) {
-                tables::RowPixelOffsets[y] = 640 * y;
-                tables::RowByteOffsets[y] = 1280 * y;
-            }
-            break;
+        case 4: tables::BuildRowOffsets(); break;
         case 5: tables::BuildDivRows(0, 319, 255); break;
         case 6: tables::BuildDivRows(320, 639, 255); break;
         default: break;

@@ -12,13 +12,13 @@
 #include "effects/kit/colortables.h"
 #include "effects/kit/privateframe.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rendertables.h"
 #include "effects/kit/sprites.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "guardedframe.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 
 using clouds::GhostCloud;
 using clouds::SpriteCloud;

@@ -8,6 +8,7 @@
 #include "effects/kit/colortables.h"
 #include "effects/kit/labels.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rendertables.h"
 #include "engine/banks.h"
 #include "engine/catalogue.h"
 #include "engine/screen.h"
@@ -15,7 +16,6 @@
 #include "guardedframe.h"
 #include "harness.h"
 #include "platform/clock/clock.h"
-#include "program/startup.h"
 
 namespace {
 

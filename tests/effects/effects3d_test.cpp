@@ -24,7 +24,6 @@
 #include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 #include "scenebytes.h"
 
 using scene3d::Scene3D;

@@ -22,7 +22,6 @@
 #include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 
 namespace {
 

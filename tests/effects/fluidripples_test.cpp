@@ -7,12 +7,12 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/fluidripples.h"
+#include "effects/kit/rendertables.h"
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "guardedframe.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 
 namespace {
 

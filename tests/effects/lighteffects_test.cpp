@@ -14,6 +14,7 @@
 #include "effects/kit/labels.h"
 #include "effects/kit/morph.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rendertables.h"
 #include "effects/morpheus.h"
 #include "engine/banks.h"
 #include "engine/catalogue.h"
@@ -24,7 +25,6 @@
 #include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 
 namespace {
 

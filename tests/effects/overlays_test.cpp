@@ -15,13 +15,13 @@
 #include "effects/kit/overlays.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/remap.h"
+#include "effects/kit/rendertables.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "engine/soundanalysis.h"
 #include "platform/random/random.h"
 #include "platform/sound/sound.h"
-#include "program/startup.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rendertables.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "guardedframe.h"
-#include "program/startup.h"
 
 using raster::RasterState;
 using raster::RasterVertex;

@@ -9,11 +9,11 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rendertables.h"
 #include "effects/kit/scene3d.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "guardedframe.h"
-#include "program/startup.h"
 #include "scenebytes.h"
 #include "stagefolder.h"
 

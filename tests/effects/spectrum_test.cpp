@@ -26,7 +26,6 @@
 #include "platform/clock/clock.h"
 #include "platform/movie/movie.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 
 namespace {
 

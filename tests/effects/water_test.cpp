@@ -8,11 +8,11 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rendertables.h"
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "guardedframe.h"
-#include "program/startup.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "effects/kit/fluidripples.h"
 #include "effects/kit/labels.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rendertables.h"
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/catalogue.h"
@@ -17,7 +18,6 @@
 #include "effectfixture.h"
 #include "harness.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "effects/blank.h"
+#include "effects/kit/rendertables.h"
 #include "engine/catalogue.h"
 #include "engine/playback.h"
 #include "engine/screen.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "effects/kit/colortables.h"
+#include "effects/kit/rendertables.h"
 #include "effects/kit/scene3d.h"
 #include "engine/screen.h"
-#include "program/startup.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "effects/kit/labels.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/remap.h"
+#include "effects/kit/rendertables.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/soundanalysis.h"
-#include "program/startup.h"
 
 // The rendering kit as start-up leaves it, for the tests and benchmarks that run effects.
 namespace effectkit {

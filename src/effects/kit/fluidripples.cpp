@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "effects/kit/colortables.h"
+#include "effects/kit/rendertables.h"
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 
 namespace ripples {
 

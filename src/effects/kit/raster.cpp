@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "effects/kit/colortables.h"
+#include "effects/kit/rendertables.h"
 #include "engine/banks.h"
-#include "program/startup.h"
 
 namespace raster {
 

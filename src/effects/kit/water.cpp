@@ -8,12 +8,12 @@
 #include "effects/effects.h"
 #include "effects/kit/colortables.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rendertables.h"
 #include "effects/kit/rotation.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "platform/random/random.h"
-#include "program/startup.h"
 
 namespace water {
 

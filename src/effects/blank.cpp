@@ -1,4 +1,4 @@
-#include "effects/blank.h"
+#include "engine/catalogue.h"
 
 #include <cstring>
 

@@ -19,7 +19,8 @@ enum Input {
 using InputCounts = int32_t[InputKinds];
 
 extern const char EffectNames[EffectCount][16];  // blank-padded to 15 characters
-// The hook tables never change while the program runs; tests swap in recording hooks.
+// The hook tables sit with the effects they list. They never change while the program runs;
+// tests swap in recording hooks.
 extern EffectHook EffectRenderTable[HookSlots];
 extern EffectHook EffectInitTable[HookSlots];
 extern EffectHook EffectLeaveTable[HookSlots];
@@ -44,3 +45,8 @@ int EffectIdOfNumber(int32_t effectNumber);
 void Reset();
 
 }  // namespace catalogue
+
+// The per-frame hook of an empty slide: a black frame.
+void BlankEffect();
+// The empty operation, for every hook slot an effect does not need.
+void NoOp();

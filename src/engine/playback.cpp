@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "effects/blank.h"
 #include "engine/assets.h"
 #include "engine/catalogue.h"
 #include "engine/modulation.h"

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "effects/blank.h"
 #include "effects/kit.h"
 #include "effects/kit/colortables.h"
 #include "effects/kit/remap.h"

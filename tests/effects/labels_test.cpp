@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "effects/blank.h"
 #include "effects/kit/labels.h"
+#include "engine/catalogue.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 

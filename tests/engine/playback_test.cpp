@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "effects/blank.h"
 #include "effects/kit/rendertables.h"
 #include "engine/catalogue.h"
 #include "engine/playback.h"

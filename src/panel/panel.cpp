@@ -29,6 +29,7 @@ int32_t BrowserFirst = 0;
 int32_t BrowserLimit = 2;
 char SkinPaths[2][SkinPathBytes] = {};
 uint8_t ParamboxSetUp = 0;
+void (*InputLevelHook)(int level) = nullptr;
 
 namespace {
 
@@ -158,6 +159,7 @@ void Reset() {
     BrowserLimit = 2;
     SkinPaths[0][0] = SkinPaths[1][0] = 0;
     ParamboxSetUp = 0;
+    InputLevelHook = nullptr;
     ResetPageState();
     ResetSequencerDraw();
     ResetBrowser();

@@ -16,6 +16,9 @@ constexpr const char* SkinFile = "Data\\STAGESKIN.INI";
 constexpr int SkinPathBytes = 255;
 extern char SkinPaths[2][SkinPathBytes];  // [0] normal, [1] lit; empty when missing
 extern uint8_t ParamboxSetUp;             // the Parambox's controls and pictures exist (once per run)
+// Sets the running sound source's recording level (livestage) or music volume (musicstage),
+// 0..255. The program installs it at start-up; until then the input meter's click sets nothing.
+extern void (*InputLevelHook)(int level);
 
 void OpenPanelPage(int page);  // 1 sequencer page, 2 Parambox
 void LeavePanelPage();

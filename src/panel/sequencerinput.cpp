@@ -13,7 +13,6 @@
 #include "panel/panel.h"
 #include "panel/texttab.h"
 #include "platform/input/input.h"
-#include "program/mainloop.h"
 
 namespace panel {
 namespace {
@@ -371,7 +370,7 @@ void HandleSequencerPanelMouse() {
         if (Right && Open()) {
             Post(405, 10);
             SensorAdjustLevel = (333 - Y) * 4;
-            mainloop::SetInputLevel(SensorAdjustLevel);
+            if (InputLevelHook) InputLevelHook(SensorAdjustLevel);
         }
     }
     // 17: the help box switch.

@@ -235,6 +235,7 @@ void ApplyKeyCommands() {
 
 void Startup(const SoundSource& source) {
     Source = &source;
+    panel::InputLevelHook = SetInputLevel;
     WarnWithoutDataFolder();
     platform::debug::Output("\n Scanning Directory Texture>> \n");
     ScanMediaBanks("Images\\", 0);

@@ -314,6 +314,20 @@ TEST(MusicHooks, SpaceAndBackSpaceDriveTheMusic) {
 }
 
 namespace {
+int LevelSet;
+void RecordLevel(int level) { LevelSet = level; }
+const SoundSource LevelSource = {Succeed, Succeed, Nothing, RecordLevel, nullptr, nullptr, nullptr, nullptr};
+}  // namespace
+
+TEST(PanelCommands, InputMeterSetsTheRunningSourcesLevel) {
+    LevelSet = -1;
+    Harness h;
+    h.Start(LevelSource).RunUntilPanelOpen().RunPasses(25);
+    h.Mouse(360, 270).Button(3, true).RunPasses(1).Button(3, false);
+    EXPECT_EQ(LevelSet, 252);
+}
+
+namespace {
 // A music source on the manual device with its threads, as musicstage runs on a real one. Its
 // tick edits the show, then fails.
 int ThreadedInit() {

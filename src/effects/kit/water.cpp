@@ -20,12 +20,14 @@ namespace water {
 int32_t HeightBlock[BlockEntries];
 TerrainVertex* TerrainMesh = nullptr;
 TerrainFace TerrainFaces[FaceRecords];
-TerrainStateRecord Terrain;
 bool RefuseMeshAllocation = false;
 
 namespace {
 
-TerrainStateRecord StartState() {
+// The terrain state as the program starts; the record's definition and Reset both take it from
+// here, so the three squares start an eighth and a quarter of their 8000-step cycle apart in the
+// programs too.
+constexpr TerrainStateRecord StartState() {
     TerrainStateRecord s{};
     s.ShiftX = -500.0f;
     s.Eye = 500.0f;
@@ -37,6 +39,8 @@ TerrainStateRecord StartState() {
 }
 
 }  // namespace
+
+TerrainStateRecord Terrain = StartState();
 
 void Reset() {
     delete[] TerrainMesh;

@@ -197,26 +197,45 @@ TEST_F(Clouds, SpriteTextureIndicesAreHeldToTheBank) {
     }
 }
 
-TEST_F(Clouds, SpriteAnglesStayWithinATurnWithoutChangingThePicture) {
-    // Angle, step and spin in, the angle kept, as DrawSprite turns it the same way.
-    struct Case { int32_t angle; int32_t step; float spin; int32_t want; };
+TEST_F(Clouds, SpriteAnglesAccumulateUnreducedIn64Bits) {
+    // Angle, step and spin in, the angle kept: the float sum truncated, never folded by a turn
+    // (256 steps are not exactly one turn of the sprite) and never wrapped at 32 bits.
+    struct Case { int64_t angle; int32_t step; float spin; int64_t want; };
     const Case cases[] = {
         {10, 3, 4.0f, 22},
-        {250, 15, 16.0f, 234},                  // 490 is 234 and a turn
-        {-250, -16, 16.0f, -250},               // -506: the sign kept, so degrees truncate alike
-        {INT_MAX - 3, 15, 16.0f, 236},          // a preset near the overflow point
-        {INT_MIN + 2, -16, 16.0f, -254},
-        {5, 7, INFINITY, 255},                  // held to the int32 range, then a turn
+        {250, 15, 16.0f, 490},
+        {-250, -16, 16.0f, -506},
+        {258, -5, 1.0f, 253},                          // folded, -3 would turn by -4 degrees, not 355
+        {INT_MAX - 3, 15, 16.0f, 2147483904},          // past the int32 range, in float steps
+        {INT_MIN + 2, -16, 16.0f, -2147483904},
+        {5, 7, INFINITY, INT64_MAX},                   // held to the int64 range
         {5, 7, NAN, 0},
     };
     for (const Case& c : cases) {
         Fresh();
-        OneSprite(0, 0, 1000, c.angle);
+        OneSprite(0, 0, 1000, 0);
+        SpriteCloud[0].Angle = c.angle;
         SpriteCloud[0].AngleStep = c.step;
         const auto want = Expected([&] { sprites::DrawSprite(320, 200, 225, 0, 0, c.want, 4, 20); });
         DrawSpriteCloud(0, 4, 20, c.spin);
         EXPECT_EQ(SpriteCloud[0].Angle, c.want) << "angle " << c.angle;
         EXPECT_TRUE(Frame() == want) << "angle " << c.angle;
+    }
+}
+
+TEST_F(Clouds, SpinningSpritesDrawTheUnboundedAngleAcrossASignChange) {
+    // A sprite of size 96 spun down through zero and back up, frame by frame against the angle
+    // summed without bound.
+    OneSprite(0, 0, 10000, 250);
+    SpriteCloud[0].AngleStep = 13;
+    int64_t angle = 250;
+    for (int n = 0; n < 300; ++n) {
+        const float spin = 7.3f - 0.049f * float(n < 150 ? n : 300 - n) * 2.0f;
+        angle = int64_t(float(13) * spin + float(angle));
+        const auto want = Expected([&] { sprites::DrawSprite(320, 200, 96, 0, 0, angle, 4, 20); });
+        DrawSpriteCloud(0, 4, 20, spin);
+        ASSERT_EQ(SpriteCloud[0].Angle, angle) << "frame " << n;
+        ASSERT_TRUE(Frame() == want) << "frame " << n;
     }
 }
 

@@ -47,7 +47,6 @@ using namespace clouds;
 namespace {
 
 constexpr float FullTurn = 6.2831853f;
-constexpr int32_t SpriteFullTurn = 256;
 constexpr int LastBackground = banks::BackgroundSlots - 1;
 constexpr int LastTexture = banks::TextureSlots - 1;
 
@@ -61,6 +60,14 @@ float TurnAngle(float angle, float step) {
     if (a >= FullTurn || a <= -FullTurn) a = std::fmod(a, FullTurn);
     if (!(a == a)) a = 0.0f;  // an infinite speed
     return a;
+}
+
+// A float's integer part, truncating toward zero, held to the int64 range (NaN gives 0).
+int64_t TruncateToInt64(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 9223372036854775808.0f) return INT64_MAX;
+    if (v <= -9223372036854775808.0f) return INT64_MIN;
+    return static_cast<int64_t>(v);
 }
 
 // texBase + Texture held to the texture bank, in 64 bits so a hostile base cannot overflow.
@@ -167,11 +174,9 @@ void DrawSpriteCloud(int32_t texBase, int32_t dstLevel, int32_t outLevel, float 
     for (int i = 0; i < SpriteCount; ++i) {
         SpriteRecord& p = SpriteCloud[i];
         if (p.ScreenX == SpriteHidden) continue;
-        // The angle stays within one turn either way (the remainder keeps its sign, so the
-        // sprite's degrees, truncated toward zero, stay those of the unbounded angle): hours of
-        // spinning neither overflow it nor lose the float sum's precision.
-        const float turned = float(p.AngleStep) * spinScale + float(p.Angle % SpriteFullTurn);
-        p.Angle = fx::TruncateToInt(turned) % SpriteFullTurn;
+        // Unreduced, in 64 bits: 256 steps are not exactly one turn of the sprite, so folding the
+        // angle would move its corners, and a long show at full spin could overflow an int32 angle.
+        p.Angle = TruncateToInt64(float(p.AngleStep) * spinScale + float(p.Angle));
         const int32_t s = std::clamp(fx::TruncateToInt(p.ViewZ) >> 5, 8, 160);
         sprites::DrawSprite(Offset(p.ScreenX, 320), Offset(p.ScreenY, 200), 256 - s, 0, TextureSlot(texBase, p.Texture), p.Angle,
                             dstLevel, outLevel);

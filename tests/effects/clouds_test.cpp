@@ -297,11 +297,17 @@ TEST_F(Clouds, SpriteCloudTurnsLiftsAndDrawsOnlyItsFrontHalf) {
     EXPECT_LT(shown, 192);
     EXPECT_GT(Pixels - frame.Count(0), 10000);  // sprites on the cleared frame
 
-    // Hours of turning: the lift stops at 500, the angles stay within a turn.
-    for (int i = 0; i < 3000; ++i) RunSpriteCloud(0, 0, -1, 0, 0.4f, -0.4f, 0.4f, 0, 20, 0);
+    // Long turning: the lift stops at 500, the angles are the plain sums of their steps.
+    float a = clouds::SpriteAngles.A, b = clouds::SpriteAngles.B, c = clouds::SpriteAngles.C;
+    for (int i = 0; i < 3000; ++i) {
+        RunSpriteCloud(0, 0, -1, 0, 0.4f, -0.4f, 0.4f, 0, 20, 0);
+        a += 2.0f * 0.4f, b -= 2.0f * -0.4f, c += 2.0f * 0.4f;
+    }
     EXPECT_EQ(clouds::SpriteLift, 507.0f);  // 19 + 8 a frame, stopping once past 500
-    for (float a : {clouds::SpriteAngles.A, clouds::SpriteAngles.B, clouds::SpriteAngles.C})
-        EXPECT_LT(std::fabs(a), 6.2831853f);
+    EXPECT_EQ(clouds::SpriteAngles.A, a);
+    EXPECT_EQ(clouds::SpriteAngles.B, b);
+    EXPECT_EQ(clouds::SpriteAngles.C, c);
+    EXPECT_GT(a, 2000.0f);  // far past a turn
 }
 
 TEST_F(Clouds, GhostFanGrowsFromNothingOneTriangleAFrame) {
@@ -418,12 +424,21 @@ TEST_F(Clouds, RunGhostCloudBackgroundsAndModes) {
         for (int i = 0; i < Pixels; ++i) differing += frame.pixels()[i] != base[i];
         EXPECT_EQ(differing > 0, c.fan) << "mode " << c.mode << " background " << c.background;
     }
-    // The angles turn by 0.0126, -0.0108 and 0.0112 a frame, and stay within a turn.
+    // The angles turn by 0.0126, -0.0108 and 0.0112 a frame, summed without folding however long
+    // the cloud turns (a folded angle moves the points by whole pixels after a few thousand frames).
     clouds::GhostAngles = {};
     RunGhostCloud(2, 0, -1, 0, 0, 0, 0);
     EXPECT_FLOAT_EQ(clouds::GhostAngles.A, 0.0126f);
     EXPECT_FLOAT_EQ(clouds::GhostAngles.B, -0.0108f);
     EXPECT_FLOAT_EQ(clouds::GhostAngles.C, 0.0112f);
-    for (int i = 0; i < 2000; ++i) RunGhostCloud(2, 0, -1, 0, 0, 0, 0);
-    EXPECT_LT(std::fabs(clouds::GhostAngles.A), 6.2831853f);
+    float a = clouds::GhostAngles.A, b = clouds::GhostAngles.B, c = clouds::GhostAngles.C;
+    playback::FrameStep = 1.0f;
+    for (int i = 0; i < 20000; ++i) {
+        RunGhostCloud(2, 0, -1, 0, 0, 0, 0);
+        a += 0.0126f * 1.0f, b -= 0.0108f * 1.0f, c += 0.0112f * 1.0f;
+    }
+    EXPECT_EQ(clouds::GhostAngles.A, a);
+    EXPECT_EQ(clouds::GhostAngles.B, b);
+    EXPECT_EQ(clouds::GhostAngles.C, c);
+    EXPECT_GT(a, 200.0f);  // far past a turn
 }

@@ -24,7 +24,7 @@ struct SpriteRecord {
 extern SpriteRecord SpriteCloud[SpriteRecords];
 extern int32_t SpriteCount;  // records in use, 0..256; 128 at program start
 struct CloudAngles {
-    float A, B, C;  // radians, each kept within one turn either way
+    float A, B, C;  // radians, accumulated frame by frame without folding
 };
 extern CloudAngles SpriteAngles;
 extern float SpriteLift;  // added to ViewY; 11 after InitSpriteCloud, then grows to 500

@@ -20,8 +20,7 @@ void FxTexureZoomerRender();
 void FxDeeeZoomInit();
 void FxDeeeZoomRender();
 
-// The effects still to be drawn: each file holds its three hooks; until an effect is built they
-// draw nothing and the frame keeps its last picture.
+// The other effects, each with a release hook as well; each file holds its effect's three hooks.
 // "Fluid" (effect id 0).
 void FxFluidInit();
 void FxFluidRender();

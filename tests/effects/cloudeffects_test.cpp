@@ -461,10 +461,11 @@ TEST_F(CloudEffects, ExtremeParametersStayInsideTheFrame) {
                         for (int f = 0; f < (costly ? 1 : 3); ++f) Render(id);
                         ASSERT_TRUE(frame.GuardsIntact()) << "effect " << id << " v " << v << " scale " << scale;
                         ASSERT_EQ(screen::FramePixels, frame.pixels());
+                        // The preset angles run on past the int32 range without wrapping round.
                         if (id == FlyingSpriteId)
                             for (int i = 0; i < 127; ++i) {
                                 if (clouds::SpriteCloud[i].ScreenX != clouds::SpriteHidden) {
-                                    ASSERT_LT(std::abs(clouds::SpriteCloud[i].Angle), 256) << i;
+                                    ASSERT_EQ(clouds::SpriteCloud[i].Angle > 0, i % 2 == 1) << i;
                                 }
                             }
                     }

@@ -197,26 +197,45 @@ TEST_F(Clouds, SpriteTextureIndicesAreHeldToTheBank) {
     }
 }
 
-TEST_F(Clouds, SpriteAnglesStayWithinATurnWithoutChangingThePicture) {
-    // Angle, step and spin in, the angle kept, as DrawSprite turns it the same way.
-    struct Case { int32_t angle; int32_t step; float spin; int32_t want; };
+TEST_F(Clouds, SpriteAnglesAccumulateUnreducedIn64Bits) {
+    // Angle, step and spin in, the angle kept: the float sum truncated, never folded by a turn
+    // (256 steps are not exactly one turn of the sprite) and never wrapped at 32 bits.
+    struct Case { int64_t angle; int32_t step; float spin; int64_t want; };
     const Case cases[] = {
         {10, 3, 4.0f, 22},
-        {250, 15, 16.0f, 234},                  // 490 is 234 and a turn
-        {-250, -16, 16.0f, -250},               // -506: the sign kept, so degrees truncate alike
-        {INT_MAX - 3, 15, 16.0f, 236},          // a preset near the overflow point
-        {INT_MIN + 2, -16, 16.0f, -254},
-        {5, 7, INFINITY, 255},                  // held to the int32 range, then a turn
+        {250, 15, 16.0f, 490},
+        {-250, -16, 16.0f, -506},
+        {258, -5, 1.0f, 253},                          // folded, -3 would turn by -4 degrees, not 355
+        {INT_MAX - 3, 15, 16.0f, 2147483904},          // past the int32 range, in float steps
+        {INT_MIN + 2, -16, 16.0f, -2147483904},
+        {5, 7, INFINITY, INT64_MAX},                   // held to the int64 range
         {5, 7, NAN, 0},
     };
     for (const Case& c : cases) {
         Fresh();
-        OneSprite(0, 0, 1000, c.angle);
+        OneSprite(0, 0, 1000, 0);
+        SpriteCloud[0].Angle = c.angle;
         SpriteCloud[0].AngleStep = c.step;
         const auto want = Expected([&] { sprites::DrawSprite(320, 200, 225, 0, 0, c.want, 4, 20); });
         DrawSpriteCloud(0, 4, 20, c.spin);
         EXPECT_EQ(SpriteCloud[0].Angle, c.want) << "angle " << c.angle;
         EXPECT_TRUE(Frame() == want) << "angle " << c.angle;
+    }
+}
+
+TEST_F(Clouds, SpinningSpritesDrawTheUnboundedAngleAcrossASignChange) {
+    // A sprite of size 96 spun down through zero and back up, frame by frame against the angle
+    // summed without bound.
+    OneSprite(0, 0, 10000, 250);
+    SpriteCloud[0].AngleStep = 13;
+    int64_t angle = 250;
+    for (int n = 0; n < 300; ++n) {
+        const float spin = 7.3f - 0.049f * float(n < 150 ? n : 300 - n) * 2.0f;
+        angle = int64_t(float(13) * spin + float(angle));
+        const auto want = Expected([&] { sprites::DrawSprite(320, 200, 96, 0, 0, angle, 4, 20); });
+        DrawSpriteCloud(0, 4, 20, spin);
+        ASSERT_EQ(SpriteCloud[0].Angle, angle) << "frame " << n;
+        ASSERT_TRUE(Frame() == want) << "frame " << n;
     }
 }
 
@@ -278,11 +297,17 @@ TEST_F(Clouds, SpriteCloudTurnsLiftsAndDrawsOnlyItsFrontHalf) {
     EXPECT_LT(shown, 192);
     EXPECT_GT(Pixels - frame.Count(0), 10000);  // sprites on the cleared frame
 
-    // Hours of turning: the lift stops at 500, the angles stay within a turn.
-    for (int i = 0; i < 3000; ++i) RunSpriteCloud(0, 0, -1, 0, 0.4f, -0.4f, 0.4f, 0, 20, 0);
+    // Long turning: the lift stops at 500, the angles are the plain sums of their steps.
+    float a = clouds::SpriteAngles.A, b = clouds::SpriteAngles.B, c = clouds::SpriteAngles.C;
+    for (int i = 0; i < 3000; ++i) {
+        RunSpriteCloud(0, 0, -1, 0, 0.4f, -0.4f, 0.4f, 0, 20, 0);
+        a += 2.0f * 0.4f, b -= 2.0f * -0.4f, c += 2.0f * 0.4f;
+    }
     EXPECT_EQ(clouds::SpriteLift, 507.0f);  // 19 + 8 a frame, stopping once past 500
-    for (float a : {clouds::SpriteAngles.A, clouds::SpriteAngles.B, clouds::SpriteAngles.C})
-        EXPECT_LT(std::fabs(a), 6.2831853f);
+    EXPECT_EQ(clouds::SpriteAngles.A, a);
+    EXPECT_EQ(clouds::SpriteAngles.B, b);
+    EXPECT_EQ(clouds::SpriteAngles.C, c);
+    EXPECT_GT(a, 2000.0f);  // far past a turn
 }
 
 TEST_F(Clouds, GhostFanGrowsFromNothingOneTriangleAFrame) {
@@ -399,12 +424,21 @@ TEST_F(Clouds, RunGhostCloudBackgroundsAndModes) {
         for (int i = 0; i < Pixels; ++i) differing += frame.pixels()[i] != base[i];
         EXPECT_EQ(differing > 0, c.fan) << "mode " << c.mode << " background " << c.background;
     }
-    // The angles turn by 0.0126, -0.0108 and 0.0112 a frame, and stay within a turn.
+    // The angles turn by 0.0126, -0.0108 and 0.0112 a frame, summed without folding however long
+    // the cloud turns (a folded angle moves the points by whole pixels after a few thousand frames).
     clouds::GhostAngles = {};
     RunGhostCloud(2, 0, -1, 0, 0, 0, 0);
     EXPECT_FLOAT_EQ(clouds::GhostAngles.A, 0.0126f);
     EXPECT_FLOAT_EQ(clouds::GhostAngles.B, -0.0108f);
     EXPECT_FLOAT_EQ(clouds::GhostAngles.C, 0.0112f);
-    for (int i = 0; i < 2000; ++i) RunGhostCloud(2, 0, -1, 0, 0, 0, 0);
-    EXPECT_LT(std::fabs(clouds::GhostAngles.A), 6.2831853f);
+    float a = clouds::GhostAngles.A, b = clouds::GhostAngles.B, c = clouds::GhostAngles.C;
+    playback::FrameStep = 1.0f;
+    for (int i = 0; i < 20000; ++i) {
+        RunGhostCloud(2, 0, -1, 0, 0, 0, 0);
+        a += 0.0126f * 1.0f, b -= 0.0108f * 1.0f, c += 0.0112f * 1.0f;
+    }
+    EXPECT_EQ(clouds::GhostAngles.A, a);
+    EXPECT_EQ(clouds::GhostAngles.B, b);
+    EXPECT_EQ(clouds::GhostAngles.C, c);
+    EXPECT_GT(a, 200.0f);  // far past a turn
 }

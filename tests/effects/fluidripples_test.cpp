@@ -121,8 +121,8 @@ TEST_F(Fluid, SlopesPickTheSourcePixelAsUnsignedSums) {
 }
 
 TEST_F(Fluid, SteepSlopesSquareWithoutOverflow) {
-    // a = 2^31 - 1 - 0: the square is taken in 64 bits, and the mode still picks a pixel of the
-    // frame; the level of a shaded mode is its low 8 bits held to 31.
+    // a = 2^31 - 1 - 0: the square wraps, and the mode still picks a pixel of the frame; the level
+    // of a shaded mode is its low 8 bits held to 31.
     for (int mode = 0; mode < 10; ++mode) {
         water::Reset();
         H(1, 100, 100) = INT32_MAX;
@@ -130,6 +130,45 @@ TEST_F(Fluid, SteepSlopesSquareWithoutOverflow) {
         ripples::FluidPage = 0;
         RenderFluid(mode, 1, 40, 20);
         EXPECT_TRUE(frame.GuardsIntact()) << mode;
+    }
+}
+
+// Modes 0..2 over heights steep enough that a^2 passes 2^31, against the rendering restated in
+// 32-bit two's complement: the square wraps and is shifted as a signed value.
+TEST_F(Fluid, SteepSlopesSquareIn32BitArithmetic) {
+    uint32_t seed = 12345;
+    for (int q = 0; q < ripples::UsedEntries; ++q) {
+        seed = seed * 1664525u + 1013904223u;
+        ripples::FluidPages(1)[q] = int32_t(seed >> 8) % 400000 - 200000;
+    }
+    const std::vector<int32_t> heights(ripples::FluidPages(1), ripples::FluidPages(1) + ripples::UsedEntries);
+    auto wrap = [](int64_t v) { return int32_t(uint32_t(uint64_t(v))); };
+    for (int mode = 0; mode < 3; ++mode) {
+        FillPattern();
+        std::vector<uint16_t> want(frame.pixels(), frame.pixels() + FramePixelCount);
+        // The first frame renders from page 1; mode 2 visits the odd rows below 478.
+        const int firstRow = mode == 2 ? 1 : 0, step = mode == 2 ? 2 : 1, endRow = mode == 2 ? 478 : 480;
+        for (int y = firstRow; y < endRow; y += step) {
+            for (int x = 0; x < 640; ++x) {
+                const int q = 640 * y + x;
+                const int32_t a = wrap(int64_t(heights[q]) - heights[q + 1]);
+                const int32_t b = wrap(int64_t(heights[q]) - heights[q + 640]);
+                const uint32_t cx = uint32_t(wrap(x + int64_t(wrap(int64_t(a) * a) >> 10)));
+                const uint32_t cy = uint32_t(wrap(y + int64_t(wrap(int64_t(b) * b) >> 10)));
+                const uint16_t source = want[640 * (cy % 480) + cx % 640];
+                const int32_t sum = wrap(int64_t(a) + b);
+                const int32_t level = mode == 1 ? wrap(20 - int64_t(sum >> 6)) : wrap(15 - int64_t(sum >> 7));
+                const int held = std::min(int(uint32_t(level) & 0xFF), 31);
+                want[q] = mode == 0 ? source : tables::ShadeTable[source][held];
+            }
+        }
+        ripples::FluidPage = 0;
+        RenderFluid(mode, -1, 1, 1);
+        std::copy(heights.begin(), heights.end(), ripples::FluidPages(1));  // the steps rewrote it
+        int wrong = 0;
+        for (int i = 0; i < FramePixelCount; ++i) wrong += frame.pixels()[i] != want[i];
+        EXPECT_EQ(wrong, 0) << "mode " << mode;
+        EXPECT_TRUE(frame.GuardsIntact());
     }
 }
 

@@ -277,6 +277,31 @@ TEST_F(Scene, EnvironmentModesMapTheTurnedNormal) {
     }
 }
 
+// The differences to the light are truncated after the subtraction: with fractional lights and
+// points, t and D are those of the exact differences.
+TEST_F(Scene, LightDifferencesAreTruncatedAfterTheSubtraction) {
+    struct Case { int mode; float light[3]; float point[3]; float nx; float wantU; };
+    const Case cases[] = {
+        {6, {0.0f, 0.0f, 1.3f}, {0.0f, 0.0f, 0.6f}, 0.25f, 0.0f},                   // t = 0: below 1
+        {6, {0.0f, 0.0f, 10.3f}, {0.0f, 0.0f, 0.7f}, 1.0f, 128.0f - 256.0f / 9.0f},  // t = 9
+        {6, {0.0f, 0.0f, -3.5f}, {0.0f, 0.0f, -5.4f}, 0.25f, 64.0f},                // t = 1.9 -> 1
+        {2, {3.4f, 4.4f, 0.2f}, {0.6f, 0.6f, -0.9f}, 500.0f,                        // 2, 3, 1
+         128.0f - 500.0f * float(std::sqrt(14.0)) / 500.0f},
+        {4, {-3.4f, 0.0f, 0.0f}, {-0.5f, 0.0f, 0.0f}, 500.0f, 126.0f},             // -2.9 -> -2
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Load(SceneBytes::Tetrahedron()));
+        PlainView();
+        scene3d::SetLight3D(c.light[0], c.light[1], c.light[2], c.mode);
+        for (auto& p : Scene3D.Points) {
+            for (int j = 0; j < 3; ++j) p.Model[j] = c.point[j];
+            p.Normal[0] = 0.0f, p.Normal[1] = c.nx, p.Normal[2] = 0.0f;  // turns to (nx, 0)
+        }
+        scene3d::TransformScene3D();
+        EXPECT_FLOAT_EQ(Scene3D.Points[0].EnvU, c.wantU) << "mode " << c.mode << " light z " << c.light[2];
+    }
+}
+
 // A point at the eye's depth is not visible and its faces are not drawn; points just in front of
 // the eye project to saturated coordinates the clipper takes safely.
 TEST_F(Scene, PointsAtOrJustInFrontOfTheEye) {

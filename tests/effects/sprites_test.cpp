@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -87,6 +88,27 @@ TEST_F(Sprites, CornersTurnWithTheAngle) {
         EXPECT_EQ(corner[k].V, wantV[k]);
         EXPECT_EQ(corner[k].MapU, wantU[k]);
         EXPECT_EQ(corner[k].MapV, wantV[k]);
+    }
+}
+
+// Angles far past a turn keep their whole degrees (angle x 360 / 256, truncated) however large:
+// 6,000,000 x 360 passes the int32 range, 3,000,000,000 is itself past it.
+TEST_F(Sprites, LargeAnglesTurnByTheirWholeDegrees) {
+    struct Case { int64_t angle; int64_t degrees; };
+    const Case cases[] = {{6000000, 8437500}, {-6000000, -8437500}, {6000001, 8437501},
+                          {3000000000LL, 4218750000LL}, {-3000000007LL, -4218750009LL}};
+    for (const Case& c : cases) {
+        const float theta = float(double(c.degrees) * double(3.141592f) / 180.0);
+        const double sn = double(float(std::sin(double(theta)))), cs = double(float(std::cos(double(theta))));
+        const int h = 48;  // size 96
+        const int a[4] = {-h, h - 1, h - 1, -h}, b[4] = {-h, -h, h - 1, h - 1};
+        RasterVertex corner[4];
+        sprites::SpriteCorners(300, 200, 96, c.angle, corner);
+        for (int k = 0; k < 4; ++k) {
+            const Point want{300 + int32_t(std::trunc(a[k] * cs + b[k] * sn)),
+                             200 + int32_t(std::trunc(a[k] * sn - b[k] * cs))};
+            EXPECT_EQ((Point{corner[k].X, corner[k].Y}), want) << "angle " << c.angle << " corner " << k;
+        }
     }
 }
 

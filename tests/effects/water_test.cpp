@@ -99,37 +99,38 @@ TEST_F(WaterTerrain, DropsStayInsideTheirRowsAndColumns) {
     EXPECT_EQ(Page(0)[640 * 204 + 103], -15);
 }
 
-TEST_F(WaterTerrain, HeightsAreReadInsideThePages) {
-    // Each entry holds its own row and column, so a vertex's height tells where it was read.
-    // Rows past 999 wrap to 0.., column 640 is read as 639; reads that were in range stay.
-    water::Reset();
-    InitWaterTerrain(0);
-    ASSERT_NE(TerrainMesh, nullptr);
-    for (int p = 0; p < 2; ++p)
-        for (int e = 0; e < water::PageEntries; ++e) Page(p)[e] = ((e / 640) * 1000 + e % 640) << 4;
-    ApplyWaterHeights(1);
-    int32_t x = -5120, z = -200000;
-    int wrappedRows = 0, lastColumns = 0;
-    for (int n = 0; n < water::GridCells; ++n) {
-        if (x > 4480) {
-            x = -5120;
-            z += 2448;
-            if (z > 197552) z = -200000;
+TEST_F(WaterTerrain, HeightsAreReadFromTheFlatPagesInsideTheBlock) {
+    // Each entry of the block holds its own index, so a vertex's height tells where it was read.
+    // Rows past 999 wrap to 0..; column 640 is column 0 of the next row, and the one such read
+    // past the end of the block takes its last entry.
+    for (int page = 0; page < 2; ++page) {
+        water::Reset();
+        InitWaterTerrain(0);
+        ASSERT_NE(TerrainMesh, nullptr);
+        for (int e = 0; e < water::BlockEntries; ++e) water::HeightBlock[e] = e << 4;
+        ApplyWaterHeights(page);
+        int32_t x = -5120, z = -200000;
+        int wrappedRows = 0, nextRowReads = 0;
+        for (int n = 0; n < water::GridCells; ++n) {
+            if (x > 4480) {
+                x = -5120;
+                z += 2448;
+                if (z > 197552) z = -200000;
+            }
+            for (int k = 0; k < 6; ++k) {
+                const int cornerX = x + 640 * (k == 1 || k == 3 || k == 4);
+                const int cornerZ = z + 2448 * (k == 2 || k == 4 || k == 5);
+                const int rawRow = ((cornerZ + 200000) >> 8) & 1023, column = (cornerX + 5120) >> 4;
+                const int entry = water::PageEntries * page + (rawRow % 1000) * 640 + column;
+                EXPECT_EQ(int(TerrainMesh[6 * n + k].Y), std::min(entry, water::BlockEntries - 1)) << n << " " << k;
+                wrappedRows += rawRow >= 1000;
+                nextRowReads += column == 640;
+            }
+            x += 640;
         }
-        for (int k = 0; k < 6; ++k) {
-            const int cornerX = x + 640 * (k == 1 || k == 3 || k == 4);
-            const int cornerZ = z + 2448 * (k == 2 || k == 4 || k == 5);
-            const int rawRow = ((cornerZ + 200000) >> 8) & 1023, rawColumn = (cornerX + 5120) >> 4;
-            const int y = int(TerrainMesh[6 * n + k].Y);
-            EXPECT_EQ(y / 1000, rawRow % 1000) << n;
-            EXPECT_EQ(y % 1000, std::min(rawColumn, 639)) << n;
-            wrappedRows += rawRow >= 1000;
-            lastColumns += rawColumn == 640;
-        }
-        x += 640;
+        EXPECT_GT(wrappedRows, 0);  // both kinds of read do occur
+        EXPECT_GT(nextRowReads, 0);
     }
-    EXPECT_GT(wrappedRows, 0);  // the cases the mend is about do occur
-    EXPECT_GT(lastColumns, 0);
 }
 
 TEST_F(WaterTerrain, EveryCellIsBuiltAndUnsetVerticesAreZero) {

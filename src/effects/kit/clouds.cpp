@@ -46,21 +46,17 @@ using namespace clouds;
 
 namespace {
 
-constexpr float FullTurn = 6.2831853f;
-constexpr int32_t SpriteFullTurn = 256;
 constexpr int LastBackground = banks::BackgroundSlots - 1;
 constexpr int LastTexture = banks::TextureSlots - 1;
 
 int Rand() { return platform::random::Rand(); }
 
-// A cloud angle turned by `step`, folded back by a whole turn once it has gone past one. The
-// angles turn every frame for the whole show: unfolded, a float angle in the hundreds of
-// thousands of radians would no longer take a step of a hundredth.
-float TurnAngle(float angle, float step) {
-    float a = angle + step;
-    if (a >= FullTurn || a <= -FullTurn) a = std::fmod(a, FullTurn);
-    if (!(a == a)) a = 0.0f;  // an infinite speed
-    return a;
+// A float's integer part, truncating toward zero, held to the int64 range (NaN gives 0).
+int64_t TruncateToInt64(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 9223372036854775808.0f) return INT64_MAX;
+    if (v <= -9223372036854775808.0f) return INT64_MIN;
+    return static_cast<int64_t>(v);
 }
 
 // texBase + Texture held to the texture bank, in 64 bits so a hostile base cannot overflow.
@@ -122,9 +118,9 @@ void RunSpriteCloud(int32_t store, int32_t texBase, int32_t background, int32_t 
     SpriteCount = std::clamp(count, 0, SpriteRecords);
     if (store != 0) return;
     const float f = playback::FrameStep;
-    SpriteAngles.A = TurnAngle(SpriteAngles.A, f * da);
-    SpriteAngles.B = TurnAngle(SpriteAngles.B, -(f * db));
-    SpriteAngles.C = TurnAngle(SpriteAngles.C, f * dc);
+    SpriteAngles.A += f * da;
+    SpriteAngles.B -= f * db;
+    SpriteAngles.C += f * dc;
 
     raster::RasterState.RasterTarget = screen::FramePixels;
     if (background == -1) {
@@ -167,11 +163,9 @@ void DrawSpriteCloud(int32_t texBase, int32_t dstLevel, int32_t outLevel, float 
     for (int i = 0; i < SpriteCount; ++i) {
         SpriteRecord& p = SpriteCloud[i];
         if (p.ScreenX == SpriteHidden) continue;
-        // The angle stays within one turn either way (the remainder keeps its sign, so the
-        // sprite's degrees, truncated toward zero, stay those of the unbounded angle): hours of
-        // spinning neither overflow it nor lose the float sum's precision.
-        const float turned = float(p.AngleStep) * spinScale + float(p.Angle % SpriteFullTurn);
-        p.Angle = fx::TruncateToInt(turned) % SpriteFullTurn;
+        // Unreduced, in 64 bits: 256 steps are not exactly one turn of the sprite, so folding the
+        // angle would move its corners, and a long show at full spin could overflow an int32 angle.
+        p.Angle = TruncateToInt64(float(p.AngleStep) * spinScale + float(p.Angle));
         const int32_t s = std::clamp(fx::TruncateToInt(p.ViewZ) >> 5, 8, 160);
         sprites::DrawSprite(Offset(p.ScreenX, 320), Offset(p.ScreenY, 200), 256 - s, 0, TextureSlot(texBase, p.Texture), p.Angle,
                             dstLevel, outLevel);
@@ -200,9 +194,9 @@ void RunGhostCloud(int32_t mode, int32_t texBase, int32_t background, int32_t di
     raster::RasterState.DstLevel = dstLevel;
     GhostDistance = distance;
     const float f = playback::FrameStep;
-    GhostAngles.A = TurnAngle(GhostAngles.A, 0.0126f * f);
-    GhostAngles.B = TurnAngle(GhostAngles.B, -(0.0108f * f));
-    GhostAngles.C = TurnAngle(GhostAngles.C, 0.0112f * f);
+    GhostAngles.A += 0.0126f * f;
+    GhostAngles.B -= 0.0108f * f;
+    GhostAngles.C += 0.0112f * f;
     ProjectGhostCloud();
     if (mode == 0) DrawGhostCloudWide(texBase, dx, dy);
     else if (mode == 1) DrawGhostCloud(texBase, dx, dy);

@@ -17,14 +17,14 @@ struct SpriteRecord {
     float X, Y, Z;              // position, each 16000 - rand()
     float ViewX, ViewY, ViewZ;  // turned position of the last projection
     int32_t ScreenX, ScreenY;   // relative to the projection centre; ScreenX SpriteHidden: hidden
-    int32_t Angle;              // sprite angle (256 a full turn), kept within one turn either way
+    int64_t Angle;              // sprite angle (256 a full turn), unreduced
     int32_t AngleStep;          // turn a frame at spin scale 1
     int16_t Texture;            // 0..3, added to the caller's texture base
 };
 extern SpriteRecord SpriteCloud[SpriteRecords];
 extern int32_t SpriteCount;  // records in use, 0..256; 128 at program start
 struct CloudAngles {
-    float A, B, C;  // radians, each kept within one turn either way
+    float A, B, C;  // radians, accumulated frame by frame without folding
 };
 extern CloudAngles SpriteAngles;
 extern float SpriteLift;  // added to ViewY; 11 after InitSpriteCloud, then grows to 500

@@ -38,10 +38,12 @@ constexpr int Pixels = 640 * 480;
 inline int32_t Add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 inline int32_t Sub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
-// x + s^2 >> shift as the renderer's unsigned 32-bit coordinate sum; the square is taken in 64
-// bits so a steep slope cannot overflow it.
+// x + (s^2 >> shift) as the renderer's unsigned 32-bit coordinate sum. Like all height arithmetic
+// the square wraps in 32 bits (formed unsigned, where wrapping is defined) and is shifted as a
+// signed value, so a steep slope whose square passes 2^31 moves the source backwards.
 inline uint32_t SquareSum(int32_t base, int32_t s, int shift) {
-    return uint32_t(base) + uint32_t(uint64_t((int64_t(s) * s) >> shift));
+    const int32_t square = int32_t(uint32_t(s) * uint32_t(s));
+    return uint32_t(base) + uint32_t(square >> shift);
 }
 
 // The level of a shaded mode: the low 8 bits of the expression, unsigned, above 31 black.

@@ -14,7 +14,7 @@
 namespace particles {
 
 Particle ParticleField[ParticleCount];
-CloudRecord Cloud;
+CloudRecord Cloud = StartCloud;
 
 namespace {
 
@@ -61,11 +61,7 @@ uint16_t GridTexel(const uint16_t* texture, int32_t x, int32_t z) {
 
 void Reset() {
     for (Particle& p : ParticleField) p = Particle{};
-    Cloud = CloudRecord{};
-    Cloud.DZ = 2.0f;
-    Cloud.DY = 1.0f;
-    Cloud.DX = 0.5f;
-    Cloud.SpeedDir = 1;
+    Cloud = StartCloud;
 }
 
 void InitParticleField(int32_t slot) {

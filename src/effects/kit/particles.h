@@ -33,6 +33,11 @@ struct CloudRecord {
     int32_t Clock;           // frame clock of the re-seeding
 };
 extern CloudRecord Cloud;
+// The cloud as the program starts: unturned, drifting by 2, 1 and 0.5 a frame, the turn speed 0
+// and rising. The record's definition and Reset both take it from here.
+constexpr CloudRecord StartCloud = {.A = 0, .B = 0, .C = 0, .SA = 0, .SB = 0, .SC = 0, .T1 = 0, .T2 = 0, .T3 = 0,
+                                    .DZ = 2.0f, .DY = 1.0f, .DX = 0.5f, .Distance = 0, .Speed = 0, .SpeedDir = 1,
+                                    .Clock = 0};
 
 // Lays the grid out, parks every particle at Y -5000 and colours it from TextureImages[slot].
 void InitParticleField(int32_t slot);

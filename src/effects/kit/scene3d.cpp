@@ -356,7 +356,6 @@ int CompareFaceDepth(const SceneFace& a, const SceneFace& b) { return (b.Depth >
 void TransformScene3D() {
     SceneRecord& s = Scene3D;
     const float lx = Light3D.X, ly = Light3D.Y, lz = Light3D.Z;
-    const int64_t lightX = SaturateToInt(lx), lightY = SaturateToInt(ly), lightZ = SaturateToInt(lz);
     for (SceneObject& o : s.Objects) {
         if (o.Visible == 0) continue;
         EnvPhaseBase += 0.04f;
@@ -375,11 +374,13 @@ void TransformScene3D() {
             float nx, ny, nz;
             rotation::Turn(m, p.Normal[0], p.Normal[1], p.Normal[2], nx, ny, nz);
             (void)nz;
+            // Differences to the light, each truncated toward zero to a whole number after the
+            // subtraction (held to the int32 range).
+            auto toLight = [&](float light, float at) { return SaturateToInt(double(light) - double(at)); };
             // Distance to the light over whole-unit differences. The squares are summed as
             // doubles: exact for every light a show sets, and no overflow for a hostile one.
             auto lightDistance = [&] {
-                const double dx = double(lightX - int64_t(p.Model[0])), dy = double(lightY - int64_t(p.Model[1])),
-                             dz = double(lightZ - int64_t(p.Model[2]));
+                const double dx = toLight(lx, p.Model[0]), dy = toLight(ly, p.Model[1]), dz = toLight(lz, p.Model[2]);
                 return float(std::sqrt(dx * dx + dy * dy + dz * dz));
             };
             switch (EnvMapMode) {
@@ -393,7 +394,7 @@ void TransformScene3D() {
                     }
                     break;
                 case 6: {
-                    const int64_t t = lightZ - int64_t(p.Model[2]);
+                    const int32_t t = toLight(lz, p.Model[2]);
                     if (t < 1) {
                         p.EnvU = p.EnvV = 0.0f;
                     } else {

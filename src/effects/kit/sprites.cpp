@@ -1,5 +1,6 @@
 #include "effects/kit/sprites.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -36,7 +37,7 @@ void FillOrdered(RasterVertex a, RasterVertex b, RasterVertex c, int32_t kind) {
 }
 
 void Draw(uint16_t* target, int32_t x, int32_t y, int32_t size, int32_t textureSet, int32_t textureIndex,
-          int32_t angle, int32_t dstLevel, int32_t outLevel) {
+          int64_t angle, int32_t dstLevel, int32_t outLevel) {
     RasterState.RasterTarget = target;
     RasterState.DstLevel = tables::ClampLevel(dstLevel);
     RasterState.OutLevel = tables::ClampLevel(outLevel);
@@ -61,10 +62,12 @@ const uint16_t* SpriteTexture(int32_t textureSet, int32_t textureIndex) {
     }
 }
 
-void SpriteCorners(int32_t x, int32_t y, int32_t size, int32_t angle, RasterVertex corners[4]) {
+void SpriteCorners(int32_t x, int32_t y, int32_t size, int64_t angle, RasterVertex corners[4]) {
     // Whole degrees first, then radians with pi held in single precision; the angle, its sine and
-    // its cosine are each rounded to single precision.
-    const int64_t degrees = int64_t(angle) * 360 / 256;
+    // its cosine are each rounded to single precision. An angle beyond +-2^63 / 360, far past
+    // anything a show turns to, is held there so the degree product stays inside 64 bits.
+    constexpr int64_t MaxAngle = INT64_MAX / 360;
+    const int64_t degrees = std::clamp(angle, -MaxAngle, MaxAngle) * 360 / 256;
     const float pi = 3.141592f;
     const float theta = float(double(degrees) * double(pi) / 180.0);
     const double s = double(float(std::sin(double(theta))));
@@ -83,12 +86,12 @@ void SpriteCorners(int32_t x, int32_t y, int32_t size, int32_t angle, RasterVert
     }
 }
 
-void DrawSprite(int32_t x, int32_t y, int32_t size, int32_t textureSet, int32_t textureIndex, int32_t angle,
+void DrawSprite(int32_t x, int32_t y, int32_t size, int32_t textureSet, int32_t textureIndex, int64_t angle,
                 int32_t dstLevel, int32_t outLevel) {
     Draw(screen::FramePixels, x, y, size, textureSet, textureIndex, angle, dstLevel, outLevel);
 }
 
-void DrawPanelSprite(int32_t x, int32_t y, int32_t size, int32_t textureSet, int32_t textureIndex, int32_t angle,
+void DrawPanelSprite(int32_t x, int32_t y, int32_t size, int32_t textureSet, int32_t textureIndex, int64_t angle,
                      int32_t dstLevel, int32_t outLevel) {
     Draw(screen::PanelPixels, x, y, size, textureSet, textureIndex, angle, dstLevel, outLevel);
 }

@@ -17,15 +17,15 @@ const uint16_t* SpriteTexture(int32_t textureSet, int32_t textureIndex);
 
 // A sprite's four corners P00, P10, P11, P01, positioned and with their UVs (the same values in
 // both pairs): a square of side 2 (size / 2) centred on (x, y), turned by angle (256 a full turn,
-// clockwise on the screen). At angle 0 the texture's rows run to the right and its columns
-// upwards; at 64 it stands upright.
-void SpriteCorners(int32_t x, int32_t y, int32_t size, int32_t angle, raster::RasterVertex corners[4]);
+// clockwise on the screen; taken in 64 bits, so a long-spinning sprite keeps its whole degrees).
+// At angle 0 the texture's rows run to the right and its columns upwards; at 64 it stands upright.
+void SpriteCorners(int32_t x, int32_t y, int32_t size, int64_t angle, raster::RasterVertex corners[4]);
 
 // Draws a sprite centred on (x, y) into FramePixels (its current value) / PanelPixels.
 // dstLevel and outLevel are levels 0..31, held to that range.
-void DrawSprite(int32_t x, int32_t y, int32_t size, int32_t textureSet, int32_t textureIndex, int32_t angle,
+void DrawSprite(int32_t x, int32_t y, int32_t size, int32_t textureSet, int32_t textureIndex, int64_t angle,
                 int32_t dstLevel, int32_t outLevel);
-void DrawPanelSprite(int32_t x, int32_t y, int32_t size, int32_t textureSet, int32_t textureIndex, int32_t angle,
+void DrawPanelSprite(int32_t x, int32_t y, int32_t size, int32_t textureSet, int32_t textureIndex, int64_t angle,
                      int32_t dstLevel, int32_t outLevel);
 
 // Maps TextureImages[textureIndex] onto a triangle, the points getting UV (0, 0), (255, 0) and

@@ -20,12 +20,14 @@ namespace water {
 int32_t HeightBlock[BlockEntries];
 TerrainVertex* TerrainMesh = nullptr;
 TerrainFace TerrainFaces[FaceRecords];
-TerrainStateRecord Terrain;
 bool RefuseMeshAllocation = false;
 
 namespace {
 
-TerrainStateRecord StartState() {
+// The terrain state as the program starts; the record's definition and Reset both take it from
+// here, so the three squares start an eighth and a quarter of their 8000-step cycle apart in the
+// programs too.
+constexpr TerrainStateRecord StartState() {
     TerrainStateRecord s{};
     s.ShiftX = -500.0f;
     s.Eye = 500.0f;
@@ -37,6 +39,8 @@ TerrainStateRecord StartState() {
 }
 
 }  // namespace
+
+TerrainStateRecord Terrain = StartState();
 
 void Reset() {
     delete[] TerrainMesh;
@@ -177,18 +181,20 @@ void AddWaterDrop(int32_t x, int32_t y, int32_t radius, int32_t depth, int32_t p
 
 void ApplyWaterHeights(int32_t page) {
     if (TerrainMesh == nullptr) return;
-    const int32_t* p = Page(page);
+    const int32_t pageStart = PageEntries * (page & 1);
     const bool tube = Terrain.Mode == 1;
-    // Rows wrap modulo 1000 and columns stop at 639, so every read lies inside the page; the
-    // rows and columns that were already in range read what they always did.
+    // Rows past 999 wrap to 0..23. The pages are flat runs of 640-entry rows, so column 640 of the
+    // right-hand cells is column 0 of the next row; only that read from the last row of page 1
+    // would pass the end of the block, and it takes the block's last entry instead.
     auto row = [](int32_t z) { return (((z + 200000) >> 8) & 1023) % PageRows; };
-    auto column = [](int32_t x) { return std::min((x + 5120) >> 4, PageColumns - 1); };
+    auto column = [](int32_t x) { return (x + 5120) >> 4; };
     WalkGrid([&](int n, int32_t x, int32_t z, bool) {
         const int32_t r[2] = {row(z), row(z + CellDepth)};
         const int32_t c[2] = {column(x), column(x + CellWidth)};
         for (int k = 0; k < 6; ++k) {
             TerrainVertex& t = TerrainMesh[6 * n + k];
-            const int32_t h = p[r[CornerZ[k]] * PageColumns + c[CornerX[k]]] >> 4;
+            const int32_t entry = std::min(pageStart + r[CornerZ[k]] * PageColumns + c[CornerX[k]], BlockEntries - 1);
+            const int32_t h = HeightBlock[entry] >> 4;
             if (tube) {
                 const int col = TubeColumn(x + CellWidth * CornerX[k]);
                 const float radius = float(h) + TubeRadius;

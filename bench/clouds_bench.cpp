@@ -90,14 +90,15 @@ static void BM_Ghostzoom(benchmark::State& state) {
     else RunEffect(state, 14, {{0, 255, 6}, {2, 208, 7}, {3, 200, 7}, {5, 255, 6}, {10, CostliestZoomType, 5}});
 }
 // "GhostLim" and "GhostLim 2": a quiet bass (typical); worst, a silent one that puts the whole fan
-// inside the drawing window, and the costliest wave map.
+// inside the drawing window, and the costliest wave map; for "GhostLim 2" also its sprite 1020
+// pixels wide, covering the frame.
 static void BM_GhostLim(benchmark::State& state) {
     if (state.range(0) == 0) RunEffect(state, 16, {}, 10);
     else RunEffect(state, 16, {{1, CostliestZoomType, 5}}, GhostLimBass);
 }
 static void BM_GhostLim2(benchmark::State& state) {
     if (state.range(0) == 0) RunEffect(state, 18, {{0, 255, 6}}, 10);
-    else RunEffect(state, 18, {{0, 255, 6}, {2, 0, 5}, {3, CostliestZoomType, 5}}, GhostLim2Bass);
+    else RunEffect(state, 18, {{0, 255, 7}, {2, 0, 5}, {3, CostliestZoomType, 5}}, GhostLim2Bass);
 }
 // "Multipas": typical, a 5 x 5 grid of 64-pixel sprites; worst, the 31 x 31 grid of blended
 // sprites each 1020 pixels wide, covering the whole frame.

@@ -25,6 +25,12 @@ struct Setting {
     int param, value, scale;
 };
 
+// "ZoomType" 170 picks wave kind 4, the polar warp whose scattered reads cost the most.
+constexpr int CostliestZoomType = 170;
+// A quiet bass puts the fan far away, where all of it lies inside the drawing window; nearer, its
+// corners leave the window and those triangles are skipped.
+constexpr int GhostLimBass = 0, GhostLim2Bass = 0;
+
 // Frames of effect `id` after its select hook, with photographic-like textures, a full spectrum,
 // a loud sample ring, every parameter at 160 (Scale 5) and then `settings`.
 void RunEffect(benchmark::State& state, int id, std::initializer_list<Setting> settings, int bass = 20) {
@@ -57,6 +63,9 @@ void RunEffect(benchmark::State& state, int id, std::initializer_list<Setting> s
     catalogue::EffectInitTable[id]();
     // The ghost fan at its full 126 triangles, as every ghost effect after the first shows it.
     clouds::GhostShown = clouds::GhostRecords - clouds::GhostStep;
+    // One frame first: a first frame may rebuild a cached wave map or table; the timed frames are
+    // the steady ones after it.
+    catalogue::EffectRenderTable[id]();
     for (auto _ : state) catalogue::EffectRenderTable[id]();
     analysis::Spectrum = nullptr;
     clouds::Reset();
@@ -70,37 +79,41 @@ static void BM_FlyingSprite(benchmark::State& state) {
     if (state.range(0) == 0) RunEffect(state, 9, {{1, 128, 5}, {3, 0, 5}});
     else RunEffect(state, 9, {{1, 128, 5}, {2, 128, 5}, {3, 255, 5}, {7, 127, 5}, {9, 255, 7}});
 }
-// "Ghostlye": the fan in the middle of the frame, far (typical) or near and large (worst).
+// "Ghostlye": the fan in the middle of the frame, near (typical) or far enough, at 30,000, that
+// every triangle of it lies inside the drawing window (worst), with a large sprite.
 static void BM_Ghostlye(benchmark::State& state) {
     if (state.range(0) == 0) RunEffect(state, 12, {{0, 128, 5}, {2, 208, 7}, {3, 200, 7}});
-    else RunEffect(state, 12, {{0, 40, 5}, {2, 208, 7}, {3, 200, 7}, {5, 255, 6}});
+    else RunEffect(state, 12, {{0, 255, 6}, {2, 208, 7}, {3, 200, 7}, {5, 255, 6}});
 }
 static void BM_Ghostzoom(benchmark::State& state) {
     if (state.range(0) == 0) RunEffect(state, 14, {{0, 128, 5}, {2, 208, 7}, {3, 200, 7}});
-    else RunEffect(state, 14, {{0, 40, 5}, {2, 208, 7}, {3, 200, 7}, {5, 255, 6}, {10, 50, 5}});
+    else RunEffect(state, 14, {{0, 255, 6}, {2, 208, 7}, {3, 200, 7}, {5, 255, 6}, {10, CostliestZoomType, 5}});
 }
-// "GhostLim" and "GhostLim 2": a quiet bass (typical) and a loud one that brings the fan near.
-static void BM_GhostLim(benchmark::State& state) { RunEffect(state, 16, {}, state.range(0) == 0 ? 10 : 35); }
+// "GhostLim" and "GhostLim 2": a quiet bass (typical); worst, a silent one that puts the whole fan
+// inside the drawing window, and the costliest wave map; for "GhostLim 2" also its sprite 1020
+// pixels wide, covering the frame.
+static void BM_GhostLim(benchmark::State& state) {
+    if (state.range(0) == 0) RunEffect(state, 16, {}, 10);
+    else RunEffect(state, 16, {{1, CostliestZoomType, 5}}, GhostLimBass);
+}
 static void BM_GhostLim2(benchmark::State& state) {
-    RunEffect(state, 18, {{0, 255, 6}}, state.range(0) == 0 ? 10 : 70);
+    if (state.range(0) == 0) RunEffect(state, 18, {{0, 255, 6}}, 10);
+    else RunEffect(state, 18, {{0, 255, 7}, {2, 0, 5}, {3, CostliestZoomType, 5}}, GhostLim2Bass);
 }
-// "Multipas": typical, a 5 x 5 grid of 64-pixel sprites; worst, the 31 x 31 grid covering the
-// frame with blended 48-pixel sprites; extreme, 961 sprites of 1024 pixels, each covering the
-// whole frame.
+// "Multipas": typical, a 5 x 5 grid of 64-pixel sprites; worst, the 31 x 31 grid of blended
+// sprites each 1020 pixels wide, covering the whole frame.
 static void BM_Multipas(benchmark::State& state) {
-    switch (state.range(0)) {
-        case 0:
-            RunEffect(state, 25, {{0, 85, 5}, {2, 148, 5}, {3, 148, 5}, {4, 192, 5}, {5, 192, 5}, {6, 64, 5},
-                                  {7, 80, 5}, {8, 80, 5}, {11, 0, 5}});
-            break;
-        case 1:
-            RunEffect(state, 25, {{0, 85, 5}, {2, 133, 5}, {3, 133, 5}, {4, 148, 5}, {5, 143, 5}, {6, 48, 5},
-                                  {7, 255, 7}, {8, 255, 7}, {10, 128, 5}, {11, 0, 5}});
-            break;
-        default:
-            RunEffect(state, 25, {{0, 85, 5}, {2, 128, 5}, {3, 128, 5}, {4, 128, 5}, {5, 128, 5}, {6, 255, 7},
-                                  {7, 255, 7}, {8, 255, 7}, {10, 128, 5}, {11, 0, 5}});
-    }
+    if (state.range(0) == 0)
+        RunEffect(state, 25, {{0, 85, 5}, {2, 148, 5}, {3, 148, 5}, {4, 192, 5}, {5, 192, 5}, {6, 64, 5}, {7, 80, 5},
+                              {8, 80, 5}, {11, 0, 5}});
+    else
+        RunEffect(state, 25, {{0, 85, 5}, {2, 128, 5}, {3, 128, 5}, {4, 128, 5}, {5, 128, 5}, {6, 255, 7}, {7, 255, 7},
+                              {8, 255, 7}, {10, 128, 5}, {11, 0, 5}});
+}
+// The 31 x 31 grid of blended 48-pixel sprites spread over the frame: the many-small-sprites end.
+static void BM_MultipasSmallGrid(benchmark::State& state) {
+    RunEffect(state, 25, {{0, 85, 5}, {2, 133, 5}, {3, 133, 5}, {4, 148, 5}, {5, 143, 5}, {6, 48, 5}, {7, 255, 7},
+                          {8, 255, 7}, {10, 128, 5}, {11, 0, 5}});
 }
 
 // The costliest kernel of the group alone: 127 large sprites of the cloud, blended, over a
@@ -120,11 +133,12 @@ static void BM_DenseSpriteCloud(benchmark::State& state) {
     clouds::Reset();
 }
 
-// Argument 0: typical parameters; 1: the worst case (2: Multipas's extreme).
-BENCHMARK(BM_FlyingSprite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Ghostlye)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Ghostzoom)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GhostLim)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GhostLim2)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Multipas)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+// Argument: typical parameters (0) or the worst case (1).
+BENCHMARK(BM_FlyingSprite)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ghostlye)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ghostzoom)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GhostLim)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GhostLim2)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Multipas)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MultipasSmallGrid)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DenseSpriteCloud)->Unit(benchmark::kMicrosecond);

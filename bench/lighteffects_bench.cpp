@@ -24,6 +24,9 @@ namespace {
 
 constexpr int Pixels = 640 * 480;
 constexpr int NovaId = 6, MorpheusId = 17, BackbumpId = 24, DigitalClockId = 26;
+// "Backbump"'s dearest light distance measured: nearer lights push every light-map read against
+// the map's edge, where the reads fall on a few texels.
+constexpr int BackbumpDist = 180;
 
 // Two backgrounds with detail everywhere, a relief, soft light rings, two textures; the tables
 // start-up builds, the lens flare's included.
@@ -69,6 +72,9 @@ void Params(const std::vector<std::pair<int, int>>& values, int scale = 5) {
 
 void RunEffect(benchmark::State& state, int id) {
     catalogue::EffectInitTable[id]();
+    // One frame first: a first frame may take a cached relief or table; the timed frames are the
+    // steady ones after it.
+    catalogue::EffectRenderTable[id]();
     for (auto _ : state) {
         catalogue::EffectRenderTable[id]();
         benchmark::ClobberMemory();
@@ -110,14 +116,20 @@ static void BM_Nova(benchmark::State& state) {
     state.SetLabel(state.range(0) == 0 ? "typical" : "worst");
     RunEffect(state, NovaId);
 }
-BENCHMARK(BM_Nova)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Nova)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// "Backbump" frames. Typical: the relief a still picture, its heights taken once; worst: the relief
+// a background movie, whose heights are taken again every frame, embossed.
 static void BM_Backbump(benchmark::State& state) {
     TheStage();
-    Params({{0, 150}, {1, 100}, {2, 160}, {3, 0}});
+    const bool worst = state.range(0) != 0;
+    if (!worst) Params({{0, 150}, {1, 100}, {2, 160}, {3, 0}});
+    else Params({{0, 150}, {1, 100}, {2, BackbumpDist}, {3, 255}});
+    std::strcpy(show::SlideBackgroundMovieNames[0][1], worst ? "AnimBack\\relief.avi" : "");
     RunEffect(state, BackbumpId);
+    show::SlideBackgroundMovieNames[0][1][0] = '\0';
 }
-BENCHMARK(BM_Backbump)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Backbump)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // "Morpheus" frames. Arguments: NbrPoint value, Step value, whether a sensor changes the pattern's
 // size every frame (each frame rebuilds the records in place).
@@ -143,10 +155,19 @@ BENCHMARK(BM_Morpheus)
     ->Args({77, 4, 1})    // a sensor on "Param": a rebuild every frame
     ->Unit(benchmark::kMicrosecond);
 
+// "Digital Clock" frames. Typical: the two sprites small in the top-left corner; worst: both 1020
+// pixels wide, centred and half transparent (blended).
 static void BM_DigitalClock(benchmark::State& state) {
     TheStage();
     digitalclock::Reset();
-    Params({{0, 73}, {1, 255}, {2, 255}, {4, 183}, {9, 180}, {15, 140}, {11, 60}, {17, 60}});
+    if (state.range(0) == 0) {
+        Params({{0, 73}, {1, 255}, {2, 255}, {4, 183}, {9, 180}, {15, 140}, {11, 60}, {17, 60}});
+    } else {
+        Params({{0, 73}, {1, 255}, {2, 255}, {4, 183}, {7, 208}, {8, 208}, {10, 160}, {11, 128}, {12, 0},
+                {13, 208}, {14, 208}, {16, 96}, {17, 128}, {18, 0}});
+        show::ParamScale[0][9] = show::ParamScale[0][15] = 7;
+        show::ParamValue[0][9] = show::ParamValue[0][15] = 255;
+    }
     RunEffect(state, DigitalClockId);
 }
-BENCHMARK(BM_DigitalClock)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DigitalClock)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

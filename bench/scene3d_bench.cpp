@@ -25,20 +25,28 @@
 namespace {
 
 constexpr int Back3DId = 2, Ball3DId = 3, Ghost3D1Id = 19, Ghost3D2Id = 20;
+// "Zoom" values at which the default scene fills the frame: the dearest distances measured (nearer,
+// the faces leave the frame; farther, they shrink).
+constexpr int Back3DZoom = 120, Ball3DZoom = 20, Ghost3D1Zoom = 20, Ghost3D2Zoom = 30;
 
 // One frame of a 3D effect after its select hook, drawing `mesh` as the slide's default scene:
-// photographic textures, soft light maps and gentle bump slopes in slots 0..5, a full spectrum.
-// Typical parameters: everything at 160 and Scale 5, the projection and eye distance at 4096
-// (as "3D Ghost 1" and "3D Ghost 2" fix them), Mode 0, "3D-Back" over background 1.
-void RunEffect(benchmark::State& state, int id, const stagegen::Mesh& mesh) {
+// photographic textures, soft light maps and gentle bump slopes in slots 0..5.
+// Typical: most of the spectrum, everything at 160 and Scale 5, the projection and eye distance at
+// 4096 (as "3D Ghost 1" and "3D Ghost 2" fix them), Mode 0, "3D-Back" over background 1.
+// Worst: the whole spectrum loud with a bass beat every frame, the scene near enough to fill the
+// frame, faces filled on both sides (Mode 1), the dearest frame treatment and overlays, and the
+// sprites large, centred and blended.
+void RunEffect(benchmark::State& state, int id, const stagegen::Mesh& mesh, bool worst) {
     Harness h;
     effectkit::BuildTables();
     effectkit::ResetKit();
     scene3d::Reset();
     object3d::Reset();
     particles::Reset();
-    std::vector<float> spectrum(512, 0.8f);
+    std::vector<float> spectrum(512, worst ? 1.0f : 0.8f);
     analysis::Spectrum = spectrum.data();
+    analysis::SensorLevels = {};
+    if (worst) analysis::SensorLevels.BassLevel = 100, analysis::SensorLevels.BassBeat = 1;
     for (int t = 0; t < 6; ++t)
         for (int u = 0; u < 256; ++u)
             for (int v = 0; v < 256; ++v) {
@@ -73,8 +81,29 @@ void RunEffect(benchmark::State& state, int id, const stagegen::Mesh& mesh) {
     } else {
         set(7, 0), set(3, 50);
     }
+    if (worst) {
+        if (id == Back3DId) {
+            set(0, Back3DZoom), set(2, 60);     // near; Mode 1
+            set(3, 0), set(4, 255, 7), set(5, 255, 7);  // dots overlay, every frame, the most
+            set(20, 128);
+            set(23, 255);                       // over the previous frame, smoothed, scattered
+        } else if (id == Ball3DId) {
+            set(0, Ball3DZoom), set(1, 50), set(2, 128);  // near; Mode 1
+        } else if (id == Ghost3D1Id) {
+            set(0, Ghost3D1Zoom), set(11, 2), set(12, 128);  // near; Mode 1 ((2 x 5) << 5 / 256)
+            set(6, 48, 7), set(7, 48, 7);       // the sprite centred...
+            set(9, 255, 7), set(10, 128), set(13, 0);  // ...1020 pixels wide, blended
+        } else {
+            set(3, Ghost3D2Zoom), set(7, 50), set(8, 128);  // near; Mode 1
+            set(9, 0), set(10, 0);              // bars; the sprite blended
+            set(11, 170);                       // the polar warp, the dearest wave map
+        }
+    }
     catalogue::EffectInitTable[id]();
     if (scene3d::Scene3D.FaceCount == 0) state.SkipWithError("the scene did not load");
+    // One frame first: a first frame may rebuild a cached wave map or table; the timed frames are
+    // the steady ones after it.
+    catalogue::EffectRenderTable[id]();
     for (auto _ : state) catalogue::EffectRenderTable[id]();
     state.counters["faces_drawn"] = scene3d::Scene3D.DrawCount;
     catalogue::EffectLeaveTable[id]();
@@ -108,17 +137,26 @@ stagegen::Mesh BigScene() { return {stagegen::Torus(250, 80, 100, 50, 0, 0, 0, 1
 
 }  // namespace
 
-static void BM_Back3D(benchmark::State& state) { RunEffect(state, Back3DId, stagegen::DefaultScene()); }
-static void BM_Ball3D(benchmark::State& state) { RunEffect(state, Ball3DId, stagegen::DefaultScene()); }
-static void BM_Ghost3D1(benchmark::State& state) { RunEffect(state, Ghost3D1Id, stagegen::DefaultScene()); }
-static void BM_Ghost3D2(benchmark::State& state) { RunEffect(state, Ghost3D2Id, stagegen::DefaultScene()); }
-static void BM_Back3D10000Faces(benchmark::State& state) { RunEffect(state, Back3DId, BigScene()); }
+static void BM_Back3D(benchmark::State& state) {
+    RunEffect(state, Back3DId, stagegen::DefaultScene(), state.range(0) != 0);
+}
+static void BM_Ball3D(benchmark::State& state) {
+    RunEffect(state, Ball3DId, stagegen::DefaultScene(), state.range(0) != 0);
+}
+static void BM_Ghost3D1(benchmark::State& state) {
+    RunEffect(state, Ghost3D1Id, stagegen::DefaultScene(), state.range(0) != 0);
+}
+static void BM_Ghost3D2(benchmark::State& state) {
+    RunEffect(state, Ghost3D2Id, stagegen::DefaultScene(), state.range(0) != 0);
+}
+static void BM_Back3D10000Faces(benchmark::State& state) { RunEffect(state, Back3DId, BigScene(), false); }
 static void BM_TransformDefaultScene(benchmark::State& state) { RunTransform(state, stagegen::DefaultScene()); }
 static void BM_Transform10000Faces(benchmark::State& state) { RunTransform(state, BigScene()); }
 BENCHMARK(BM_TransformDefaultScene);
 BENCHMARK(BM_Transform10000Faces);
-BENCHMARK(BM_Back3D);
-BENCHMARK(BM_Ball3D);
-BENCHMARK(BM_Ghost3D1);
-BENCHMARK(BM_Ghost3D2);
+// Argument: typical parameters (0) or the worst case (1).
+BENCHMARK(BM_Back3D)->ArgNames({"worst"})->Arg(0)->Arg(1);
+BENCHMARK(BM_Ball3D)->ArgNames({"worst"})->Arg(0)->Arg(1);
+BENCHMARK(BM_Ghost3D1)->ArgNames({"worst"})->Arg(0)->Arg(1);
+BENCHMARK(BM_Ghost3D2)->ArgNames({"worst"})->Arg(0)->Arg(1);
 BENCHMARK(BM_Back3D10000Faces);

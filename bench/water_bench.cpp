@@ -86,22 +86,27 @@ static void BM_FluidWorst(benchmark::State& state) {
 }
 BENCHMARK(BM_FluidWorst)->DenseRange(0, 9)->Unit(benchmark::kMicrosecond);
 
-// The terrains as the demo show flies them, and with a wider lens, no depth fog (every face
-// drawn), the fastest travel and the largest opaque sprite.
+// The terrains as the demo show flies them (typical), and their dearest frames as measured: the
+// lens near "Persp" 170 to 200 (wider lenses show fewer faces, narrower ones leave more off
+// screen), no depth fog (every face drawn), the texture scrolling its fastest and, over the
+// surface, the water moving and the largest sprite centred and blended.
 const std::vector<Setting> TypicalFlight = {{0, 140, 5}, {3, 140, 5}, {4, 130, 5}, {6, 200, 5}, {7, 200, 5}, {8, 40, 5},
                                             {10, 100, 5}, {14, 10, 5}};
-const std::vector<Setting> WorstFlight = {{0, 255, 7}, {3, 140, 5}, {4, 130, 5}, {6, 255, 5}, {7, 255, 5}, {8, 0, 5},
-                                          {10, 255, 7}, {14, 0, 5}};
+const std::vector<Setting> WorstTunnel = {{0, 140, 5}, {3, 140, 5}, {4, 255, 7}, {5, 255, 7}, {6, 170, 5}, {7, 170, 5},
+                                          {8, 0, 5}};
+const std::vector<Setting> WorstSurface = {{0, 140, 5}, {3, 140, 5}, {4, 255, 7}, {5, 255, 7}, {6, 200, 5}, {7, 200, 5},
+                                           {8, 0, 5}, {9, 0, 5}, {10, 255, 7}, {11, 128, 5}, {12, 128, 5},
+                                           {14, 128, 5}, {15, 0, 5}};
 
 static void BM_WormHoll(benchmark::State& state) {
-    RunEffect(state, WormHollId, state.range(0) ? WorstFlight : TypicalFlight);
+    RunEffect(state, WormHollId, state.range(0) ? WorstTunnel : TypicalFlight);
 }
 static void BM_FlyingKa(benchmark::State& state) {
-    RunEffect(state, FlyingKaId, state.range(0) ? WorstFlight : TypicalFlight);
+    RunEffect(state, FlyingKaId, state.range(0) ? WorstSurface : TypicalFlight);
 }
-// Argument 0: typical parameters; 1: the worst case.
-BENCHMARK(BM_WormHoll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FlyingKa)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Argument: typical parameters (0) or the worst case (1).
+BENCHMARK(BM_WormHoll)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlyingKa)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The kernels' parts: one terrain water step and one fluid step.
 static void BM_StepWater(benchmark::State& state) {

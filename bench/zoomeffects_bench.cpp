@@ -21,7 +21,7 @@ namespace {
 constexpr int Zoocillo = 1, RotoWave = 4, TexureZoomer = 5, DeeeZoom = 11;
 
 // "ZoomType" 170 picks wave kind 4, the polar warp whose scattered reads cost the most.
-constexpr int CostliestZoomType = 170;
+constexpr int CostliestWaveKind = 4, CostliestZoomType = 170;
 
 void Set(int p, int value, int scale = 5) {
     show::ParamValue[0][p] = value;
@@ -68,6 +68,7 @@ void SetUp(int id, bool worst) {
             Set(10, CostliestZoomType);
             break;
         case DeeeZoom:
+            BuildWaveMap(CostliestWaveKind);  // the scatter goes through what an effect before left
             Set(0, 255);                    // a sprite every frame
             Set(1, 48, 6), Set(2, 68, 6);   // scattered around the centre
             Set(3, 200);
@@ -97,6 +98,9 @@ void RunEffect(benchmark::State& state, int id) {
     playback::CurrentSlide = 0;
     SetUp(id, worst);
     catalogue::EffectInitTable[id]();
+    // One frame first: a first frame may rebuild a cached wave map or table; the timed frames are
+    // the steady ones after it.
+    catalogue::EffectRenderTable[id]();
     for (auto _ : state) {
         kernels::SmoothFrameToggle = pass;
         catalogue::EffectRenderTable[id]();

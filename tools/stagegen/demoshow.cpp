@@ -8,8 +8,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "engine/catalogue.h"
 #include "engine/modulation.h"
 #include "engine/show.h"
 #include "engine/showfiles.h"
@@ -167,6 +169,20 @@ void BuildShow() {
     playback::CurrentSlide = 0;
 }
 
+// One line per slide that plays an effect, in show order: the slide number from 1 as the panel
+// counts, a tab, and the effect's name. make run names its screenshots from it.
+std::string SlideList() {
+    std::string list;
+    for (int s = 0; s < show::SlideCount; ++s) {
+        const int id = catalogue::EffectIdOfNumber(show::SlideEffect[s]);
+        if (id < 0 || id >= catalogue::EffectCount) continue;
+        std::string name = catalogue::EffectNames[id];
+        name.erase(name.find_last_not_of(' ') + 1);
+        list += std::to_string(s + 1) + "\t" + name + "\n";
+    }
+    return list;
+}
+
 }  // namespace
 
 bool WriteDemoShow() {
@@ -174,6 +190,11 @@ bool WriteDemoShow() {
     const std::vector<uint8_t> bytes = PatternBytes();
     if (!platform::files::WriteFileAtomic("Data\\PREF.BIN", bytes.data(), bytes.size())) {
         std::fprintf(stderr, "stagegen: cannot write Data\\PREF.BIN\n");
+        return false;
+    }
+    const std::string list = SlideList();
+    if (!platform::files::WriteFileAtomic("demo-slides.txt", list.data(), list.size())) {
+        std::fprintf(stderr, "stagegen: cannot write demo-slides.txt\n");
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 namespace flare {
 
 float DistanceTable[DistanceRows][DistanceColumns];
+float RayAngleTable[RayAngleRows][DistanceColumns];
 FlareColor FlareColors[FlareColorSlots];
 const FlareColor FlareStartColors[FlareColorSlots] = {
     {10 / 255.0f, 100 / 255.0f, 239 / 255.0f}, {10 / 255.0f, 150 / 255.0f, 245 / 255.0f},
@@ -366,6 +367,301 @@ inline int AddRingSpans(Span* out, int source, const Ring& ring, double cx, doub
     return n;
 }
 
+// The corners of one run of a row, worked light by light over all of them at once (structure of
+// arrays), eight at a time. Each lane does the same operations in the same order as ShadeCorner
+// does for its corner, so the glow is the same to the bit; lanes a light does not reach add
+// nothing. Lanes past the run's end compute on padding and are never stored.
+constexpr int Lanes = 8;
+// The lane helpers are always inlined into the kernel that calls them, so no 32-byte vector is
+// ever passed between functions compiled for different processors (their conventions differ).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define LANE_HELPER inline __attribute__((always_inline))
+typedef float Floats __attribute__((vector_size(32)));
+typedef int32_t Ints __attribute__((vector_size(32)));
+constexpr int RunCapacity = 640 + Lanes;
+
+struct RunScratch {
+    alignas(32) float D[RunCapacity];     // the corner's distance from the sun
+    alignas(32) float De[RunCapacity];    // ... from the element being drawn
+    alignas(32) float dx[RunCapacity];    // horizontal offset from the sun
+    alignas(32) float fall[RunCapacity];  // (r4 - D) / r4
+    alignas(32) float c[RunCapacity];     // the ray's cosine
+    alignas(32) float ray[RunCapacity];   // the ray factor of sun-lit corners
+    alignas(32) int32_t sun[RunCapacity]; // -1 where the sun lights the corner
+    alignas(32) int32_t lit[RunCapacity]; // -1 where any light does
+    alignas(32) int32_t rgb[3][RunCapacity];
+};
+RunScratch Scratch;
+
+LANE_HELPER Floats LoadFloats(const float* p) {
+    Floats v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+LANE_HELPER Ints LoadInts(const int32_t* p) {
+    Ints v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+LANE_HELPER void Store(float* p, Floats v) { std::memcpy(p, &v, sizeof v); }
+LANE_HELPER void Store(int32_t* p, Ints v) { std::memcpy(p, &v, sizeof v); }
+LANE_HELPER Floats Splat(float x) { return Floats{x, x, x, x, x, x, x, x}; }
+LANE_HELPER Floats ToFloats(Ints v) { return __builtin_convertvector(v, Floats); }
+// Truncates toward zero, as a scalar conversion does; callers pass only values inside int32.
+LANE_HELPER Ints ToInts(Floats v) { return __builtin_convertvector(v, Ints); }
+LANE_HELPER Floats Abs(Floats v) { return Floats(Ints(v) & 0x7FFFFFFF); }
+
+// Grow of three channels by amount v x colour where `on`, by nothing elsewhere.
+LANE_HELPER void GrowLanes(Ints& r, Ints& g, Ints& b, Ints on, Floats v, const FlareColor& color) {
+    const Floats zero = Splat(0.0f);
+    r += ToInts((on ? v * Splat(color.r) : zero) * ToFloats(255 - r));
+    g += ToInts((on ? v * Splat(color.g) : zero) * ToFloats(255 - g));
+    b += ToInts((on ? v * Splat(color.b) : zero) * ToFloats(255 - b));
+}
+
+// Both forms of the kernels are in the binary; the loader picks the AVX2 one where the processor
+// has it. Vector width changes nothing in the arithmetic, only how many lanes go at once.
+#define FLARE_LANES_CLONES __attribute__((target_clones("avx2", "default")))
+
+// The distances of n corners from a point whose offsets from the first corner are (a0, b) and
+// step by da per corner, with padding past n. Returns whether they came from one row of the
+// table, whose angle row then serves too.
+bool FillDistances(float* out, int32_t a0, int32_t da, int32_t b, int n) {
+    const int64_t first = int64_t(a0), last = int64_t(a0) + int64_t(n - 1) * da;
+    const bool inTable = b >= DistanceLow && b <= DistanceHigh && std::min(first, last) >= DistanceLow &&
+                         std::max(first, last) <= DistanceHigh;
+    if (inTable) {
+        const float* row = DistanceTable[b - DistanceLow] + (a0 - DistanceLow);
+        if (da == 1)
+            std::memcpy(out, row, sizeof(float) * size_t(n));
+        else
+            for (int k = 0; k < n; ++k) out[k] = row[int64_t(k) * da];
+    } else {
+        for (int k = 0; k < n; ++k) out[k] = Distance(int32_t(first + int64_t(k) * da), b);
+    }
+    for (int k = n; k < n + Lanes; ++k) out[k] = 1e30f;
+    return inTable;
+}
+
+// The sun's base colour, fall-off and ray cosine at every corner (SunLight's first part).
+FLARE_LANES_CLONES void SunBase(RunScratch& w, int n, float r4, FlareColor sun) {
+    const Floats R4 = Splat(r4), zero = Splat(0.0f);
+    for (int k = 0; k < n; k += Lanes) {
+        const Floats d = LoadFloats(w.D + k);
+        const Floats fall = (R4 - d) / R4;
+        const Floats f2 = fall * fall;
+        const Ints on = (d < R4) & (f2 > Splat(0.3f));
+        const Floats m = on ? f2 : zero;
+        Store(w.rgb[0] + k, ToInts(m * Splat(sun.r) * Splat(255.0f)));
+        Store(w.rgb[1] + k, ToInts(m * Splat(sun.g) * Splat(255.0f)));
+        Store(w.rgb[2] + k, ToInts(m * Splat(sun.b) * Splat(255.0f)));
+        Store(w.fall + k, fall);
+        Store(w.sun + k, on);
+        Store(w.lit + k, on);
+        Store(w.c + k, LoadFloats(w.dx + k) / (d + Splat(0.0001f)));
+    }
+}
+
+// The rays' growth and the glow discs at every sun-lit corner (SunLight's second part).
+FLARE_LANES_CLONES void SunGlow(RunScratch& w, int n, const FrameSetup& f) {
+    const Floats zero = Splat(0.0f);
+    const Floats R1 = Splat(f.r1), R2 = Splat(f.r2), R3 = Splat(f.r3), R5 = Splat(f.r5);
+    const Floats ringWidth = Splat(0.07f * f.r3), limit = Splat(0.3f), one = Splat(1.0f);
+    for (int k = 0; k < n; k += Lanes) {
+        const Ints on = LoadInts(w.sun + k);
+        Ints r = LoadInts(w.rgb[0] + k), g = LoadInts(w.rgb[1] + k), b = LoadInts(w.rgb[2] + k);
+        const Floats ray = LoadFloats(w.ray + k);
+        const Floats weight = ray * ray * LoadFloats(w.fall + k);
+        r += ToInts((on ? weight * Splat(0.3f) : zero) * ToFloats(255 - r));
+        g += ToInts((on ? weight * Splat(0.4f) : zero) * ToFloats(255 - g));
+        b += ToInts((on ? weight * Splat(0.5f) : zero) * ToFloats(255 - b));
+
+        const Floats d = LoadFloats(w.D + k);
+        const Floats g0 = (R5 - d) / R5;
+        const Floats halo = g0 * g0;
+        const Ints inHalo = on & (d < R5) & (halo > limit);
+        GrowLanes(r, g, b, inHalo, halo, f.slots[3]);
+        const Floats h0 = (R2 - d) / R2;
+        GrowLanes(r, g, b, inHalo & (d < R2), h0 * h0, f.slots[1]);
+        const Floats q = Abs(d - R3) / ringWidth;
+        GrowLanes(r, g, b, inHalo & (d < R3) & (q < one), q, f.slots[4]);
+        const Floats m0 = (R1 - d) / R1;
+        GrowLanes(r, g, b, inHalo & (d < R1), m0 * m0, f.slots[0]);
+        Store(w.rgb[0] + k, r);
+        Store(w.rgb[1] + k, g);
+        Store(w.rgb[2] + k, b);
+    }
+}
+
+// One element's light at every corner, from the distances in w.De (ElementLight).
+FLARE_LANES_CLONES void ElementGlow(RunScratch& w, int n, const FlareElementRecord& e) {
+    const float radius = float(e.radius);
+    const Floats r = Splat(radius), limit = Splat(0.4f), one = Splat(1.0f);
+    const Floats soft = Splat(0.15f * radius), ring = Splat(0.12f * radius), thin = Splat(0.14f * radius);
+    const FlareColor color{e.r, e.g, e.b};
+    for (int k = 0; k < n; k += Lanes) {
+        const Floats de = LoadFloats(w.De + k);
+        Ints on = de < r;
+        Floats v;
+        switch (e.kind) {
+            case 1:
+                v = (r - de) / r;
+                on &= v > limit;
+                break;
+            case 2:
+                v = (r - de) / soft;
+                v = one < v ? one : v;
+                on &= v > limit;
+                break;
+            case 3:
+                v = (r - de) / ring;
+                v = v > one ? one - Splat(0.12f) * v : v;
+                on &= v > limit;
+                break;
+            case 4:
+                v = Abs(de - r) / thin;
+                on &= (v > limit) & (v < one);
+                break;
+            default: return;
+        }
+        Ints red = LoadInts(w.rgb[0] + k), green = LoadInts(w.rgb[1] + k), blue = LoadInts(w.rgb[2] + k);
+        GrowLanes(red, green, blue, on, v, color);
+        Store(w.rgb[0] + k, red);
+        Store(w.rgb[1] + k, green);
+        Store(w.rgb[2] + k, blue);
+        Store(w.lit + k, LoadInts(w.lit + k) | on);
+    }
+}
+
+LANE_HELPER bool AnyLane(Ints v) {
+    v |= __builtin_shuffle(v, Ints{4, 5, 6, 7, 0, 1, 2, 3});
+    v |= __builtin_shuffle(v, Ints{2, 3, 0, 1, 6, 7, 4, 5});
+    v |= __builtin_shuffle(v, Ints{1, 0, 3, 2, 5, 4, 7, 6});
+    return v[0] != 0;
+}
+
+// c (255 - a) / 255 + a held to 0..255, for 8-bit samples c and glows |a| <= GlowLaneLimit. The
+// quotient goes through single precision: |c (255 - a)| < 2^22 is exact there, and a quotient
+// below 2^14 lies at least 1/255 from the next whole number, far more than the rounding of the
+// division (at most 2^-11), so truncating it gives the integer division's result.
+constexpr int32_t GlowLaneLimit = 16000;
+LANE_HELPER Ints LightLanes(Ints c, Ints a) {
+    const Ints scaled = c * (255 - a);
+    Ints v = ToInts(ToFloats(scaled) / Splat(255.0f)) + a;
+    const Ints zero = Ints{} , full = zero + 255;
+    v = v < zero ? zero : v;
+    return v > full ? full : v;
+}
+
+typedef uint16_t PixelLanes __attribute__((vector_size(16)));
+
+// One row of one-pixel blocks: pixel i takes the glow a[i] where lit[i] (LightPixel per pixel).
+FLARE_LANES_CLONES void LightRun(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
+                                 const int32_t* lit, int n, bool rgb565) {
+    int k = 0;
+    for (; k + Lanes <= n; k += Lanes) {
+        const Ints on = LoadInts(lit + k);
+        if (!AnyLane(on)) continue;
+        const Ints g0 = LoadInts(a0 + k), g1 = LoadInts(a1 + k), g2 = LoadInts(a2 + k);
+        const Ints limit = Ints{} + GlowLaneLimit;
+        if (AnyLane((g0 > limit) | (g0 < -limit) | (g1 > limit) | (g1 < -limit) | (g2 > limit) | (g2 < -limit))) {
+            for (int i = k; i < k + Lanes; ++i)
+                if (lit[i])
+                    pixels[i] = rgb565 ? LightPixel<true>(pixels[i], a0[i], a1[i], a2[i])
+                                       : LightPixel<false>(pixels[i], a0[i], a1[i], a2[i]);
+            continue;
+        }
+        PixelLanes packed;
+        std::memcpy(&packed, pixels + k, sizeof packed);
+        const Ints p = __builtin_convertvector(packed, Ints);
+        Ints out;
+        if (rgb565) {
+            const Ints c0 = LightLanes((p >> 8) & 0xF8, g0), c1 = LightLanes((p >> 3) & 0xFC, g1);
+            const Ints c2 = LightLanes((p << 3) & 0xF8, g2);
+            out = ((c0 & 0xF8) << 8) | ((c1 & 0xFC) << 3) | (c2 >> 3);
+        } else {
+            const Ints c0 = LightLanes((p >> 7) & 0xF8, g0), c1 = LightLanes((p >> 2) & 0xF8, g1);
+            const Ints c2 = LightLanes((p << 3) & 0xF8, g2);
+            out = ((c0 & 0xF8) << 7) | ((c1 & 0xF8) << 2) | (c2 >> 3);
+        }
+        packed = __builtin_convertvector(on ? out : p, PixelLanes);
+        std::memcpy(pixels + k, &packed, sizeof packed);
+    }
+    for (; k < n; ++k)
+        if (lit[k])
+            pixels[k] = rgb565 ? LightPixel<true>(pixels[k], a0[k], a1[k], a2[k])
+                               : LightPixel<false>(pixels[k], a0[k], a1[k], a2[k]);
+}
+
+// Corners first..first+n-1 of row Y: the sun (when it reaches the run) and the listed elements,
+// stored in the maps, then every lit block blended.
+template <bool Rgb565, int S>
+void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32_t n, bool sun, const int* elements,
+              int elementCount) {
+    const int32_t s = S ? S : f.step;
+    RunScratch& w = Scratch;
+    const int32_t X0 = 1 + s + first * s;
+    const int padded = n + Lanes;
+    if (sun) {
+        const int32_t dy = Y - f.lightY;
+        const bool inTable = FillDistances(w.D, X0 - f.lightX, s, dy, n);
+        for (int k = 0; k < padded; ++k) w.dx[k] = float(X0 - f.lightX + k * s);
+        SunBase(w, n, f.r4, f.slots[2]);
+        // The ray factor, one corner at a time: only type 0 changes from frame to frame; the
+        // others depend on the corner's offset from the sun alone.
+        const float* angles =
+            inTable ? RayAngleTable[dy < 0 ? -dy : dy] + (X0 - f.lightX - DistanceLow) : nullptr;
+        int32_t last = -1;
+        for (int k = 0; k < padded; ++k) {
+            if (k >= n || !w.sun[k]) {
+                w.ray[k] = 0.0f;
+                continue;
+            }
+            last = k;
+            const float c = w.c[k];
+            switch (f.rayType) {
+                case 0: {
+                    const float a = angles ? angles[k * s] : std::acos(c);
+                    w.ray[k] = 1.0f - std::fabs(std::sin(a * f.rayScale + f.rayShift));
+                    break;
+                }
+                case 1: w.ray[k] = std::sin((angles ? angles[k * s] : std::acos(c)) * 7.14f + 3.14f); break;
+                case 2: w.ray[k] = std::sin((angles ? angles[k * s] : std::acos(c)) * 3.7f + 3.14f); break;
+                case 3: w.ray[k] = c; break;
+                default: w.ray[k] = FlareRay; break;
+            }
+        }
+        if (last >= 0) FlareRay = w.ray[last];
+        SunGlow(w, n, f);
+    } else {
+        for (int k = 0; k < padded; ++k) w.rgb[0][k] = w.rgb[1][k] = w.rgb[2][k] = w.lit[k] = 0;
+    }
+    for (int m = 0; m < elementCount; ++m) {
+        const FlareElementRecord& e = FlareElements[elements[m]];
+        FillDistances(w.De, e.x - X0, -s, e.y - Y, n);
+        ElementGlow(w, n, e);
+    }
+
+    int32_t* red = GlowMaps[0];
+    int32_t* green = GlowMaps[1];
+    int32_t* blue = GlowMaps[2];
+    const int64_t index0 = base + int64_t(first + 1) * s;
+    for (int k = 0; k < n; ++k) {
+        const int64_t index = index0 + int64_t(k) * s;
+        red[index] = w.rgb[0][k];
+        green[index] = w.rgb[1][k];
+        blue[index] = w.rgb[2][k];
+    }
+    if constexpr (S == 1) {
+        // Each one-pixel block takes the corner up and left of its own, stored a row earlier.
+        const int64_t ul = index0 - 641;
+        LightRun(screen::FramePixels + int64_t(Y) * 640 + first, red + ul, green + ul, blue + ul, w.lit, n, Rgb565);
+    } else {
+        for (int k = 0; k < n; ++k)
+            if (w.lit[k]) BlendBlock<Rgb565, S>(index0 + int64_t(k) * s, X0 + k * s, Y, s);
+    }
+}
+
 // The same frame, visiting with full work only the corners some light can reach. Each row is cut
 // at the ends of the lights' spans into runs with one set of lights; a run without light stores 0
 // at its corners and leaves its blocks as they are, the others go corner by corner through the
@@ -420,8 +716,7 @@ void DrawFast(const FrameSetup& f) {
                 }
                 continue;
             }
-            for (int32_t k = first; k < end; ++k)
-                ShadeCorner<Rgb565, S>(f, 1 + s + k * s, Y, base + int64_t(k + 1) * s, sun, active, n);
+            ShadeRun<Rgb565, S>(f, Y, base, first, end - first, sun, active, n);
         }
     }
 }
@@ -452,6 +747,14 @@ void BuildDistanceTable() {
     for (int b = DistanceLow; b <= DistanceHigh; ++b) {
         float* row = DistanceTable[b - DistanceLow];
         for (int a = DistanceLow; a <= DistanceHigh; ++a) row[a - DistanceLow] = DistanceOutsideTable(a, b);
+        row[DistanceColumns - 1] = 0;
+    }
+    // A distance is the same for b and -b, so one angle row serves both.
+    for (int b = DistanceLow; b <= 0; ++b) {
+        const float* distances = DistanceTable[b - DistanceLow];
+        float* row = RayAngleTable[-b];
+        for (int a = DistanceLow; a <= DistanceHigh; ++a)
+            row[a - DistanceLow] = std::acos(float(a) / (distances[a - DistanceLow] + 0.0001f));
         row[DistanceColumns - 1] = 0;
     }
 }

@@ -23,6 +23,9 @@ constexpr int Pixels = 640 * 480;
 struct Flare : ::testing::Test {
     GuardedFrame frame{0x4208};
     uint16_t* savedFrame = nullptr;
+    // Whether this processor runs the AVX2 form of the lit-corner kernels; tests that hold the
+    // fast form to the plain one run both forms where it does.
+    static inline const bool WideLanesHere = flare::FlareWideLanes;
 
     static void SetUpTestSuite() {
         screen::Screen.PixelFormatBits = 16;
@@ -38,6 +41,7 @@ struct Flare : ::testing::Test {
         flare::Reset();
     }
     void TearDown() override {
+        flare::FlareWideLanes = WideLanesHere;
         screen::FramePixels = savedFrame;
         screen::Screen.PixelFormatBits = 16;
         tables::BuildColorTables();
@@ -243,38 +247,42 @@ TEST_F(Flare, FastFormDrawsTheSameAsThePlainForm) {
         {2, 0, 0, 0, 8, 1, 7, 16},          {1, 3000, -2500, 9000, 6, 2, 19, 16},
         {1, 100, 80, 700, 1, 0, 19, 15},    {1, -50, 30, 20000, 7, 3, 19, 15},
     };
-    for (const Case& c : cases) {
-        screen::Screen.PixelFormatBits = c.formatBits;
-        tables::BuildColorTables();
-        flare::Reset();
-        flare::FlareLight.Size = 700;  // modes 0 and 2 grow from here
-        SetFlareColor(0, 256, 200, 100);
-        playback::SlideTicks = 12345;
-        // A first frame at another step leaves the maps as a running show would.
-        RenderLensFlare(1, 60, 20, 800, 3, 1, 19);
-        const FlareState start = FlareState::Take();
-        std::vector<uint16_t> picture(Pixels);
-        for (int i = 0; i < Pixels; ++i) picture[i] = uint16_t(i * 2654435761u >> 16);
+    for (const bool wide : {true, false}) {
+        flare::FlareWideLanes = wide && WideLanesHere;
+        for (const Case& c : cases) {
+            screen::Screen.PixelFormatBits = c.formatBits;
+            tables::BuildColorTables();
+            flare::Reset();
+            flare::FlareLight.Size = 700;  // modes 0 and 2 grow from here
+            SetFlareColor(0, 256, 200, 100);
+            playback::SlideTicks = 12345;
+            // A first frame at another step leaves the maps as a running show would.
+            RenderLensFlare(1, 60, 20, 800, 3, 1, 19);
+            const FlareState start = FlareState::Take();
+            std::vector<uint16_t> picture(Pixels);
+            for (int i = 0; i < Pixels; ++i) picture[i] = uint16_t(i * 2654435761u >> 16);
 
-        std::copy(picture.begin(), picture.end(), frame.pixels());
-        RenderLensFlare(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
-        const std::vector<uint16_t> fast(frame.pixels(), frame.pixels() + Pixels);
-        const FlareState fastState = FlareState::Take();
+            std::copy(picture.begin(), picture.end(), frame.pixels());
+            RenderLensFlare(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
+            const std::vector<uint16_t> fast(frame.pixels(), frame.pixels() + Pixels);
+            const FlareState fastState = FlareState::Take();
 
-        start.Put();
-        std::copy(picture.begin(), picture.end(), frame.pixels());
-        RenderLensFlarePlain(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
-        const FlareState plainState = FlareState::Take();
-        EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << "mode " << c.mode << " size " << c.size
-                                                                          << " step " << c.step;
-        EXPECT_TRUE(fastState.maps == plainState.maps) << "mode " << c.mode << " size " << c.size;
-        EXPECT_EQ(fastState.ray, plainState.ray);
-        EXPECT_FALSE(std::equal(fast.begin(), fast.end(), picture.begin())) << "the case draws nothing";
-        EXPECT_TRUE(frame.GuardsIntact());
+            start.Put();
+            std::copy(picture.begin(), picture.end(), frame.pixels());
+            RenderLensFlarePlain(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
+            const FlareState plainState = FlareState::Take();
+            const std::string what = "mode " + std::to_string(c.mode) + " size " + std::to_string(c.size) + " step " +
+                                     std::to_string(c.step) + (wide && WideLanesHere ? " wide" : " narrow");
+            EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << what;
+            EXPECT_TRUE(fastState.maps == plainState.maps) << what;
+            EXPECT_EQ(fastState.ray, plainState.ray);
+            EXPECT_FALSE(std::equal(fast.begin(), fast.end(), picture.begin())) << "the case draws nothing";
+            EXPECT_TRUE(frame.GuardsIntact());
+        }
     }
 }
 
-TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormats) {
+TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormatsAndLaneWidths) {
     // Frames drawn from the whole range of every input: light anywhere on and far off the frame,
     // sizes from none to a sun that covers it, every block step, ray type and element count,
     // any slide clock and slot colours, over a noisy picture and maps a running show left
@@ -285,6 +293,7 @@ TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormats) {
     std::vector<uint16_t> picture(Pixels);
     for (int frameNo = 0; frameNo < 48; ++frameNo) {
         const int formatBits = frameNo % 2 ? 15 : 16;
+        flare::FlareWideLanes = WideLanesHere && frameNo % 4 < 2;
         screen::Screen.PixelFormatBits = formatBits;
         tables::BuildColorTables();
         flare::Reset();
@@ -319,7 +328,8 @@ TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormats) {
         const std::string what = "frame " + std::to_string(frameNo) + ": mode " + std::to_string(mode) + " at " +
                                  std::to_string(x) + ", " + std::to_string(y) + " size " + std::to_string(size) +
                                  " step " + std::to_string(step) + " ray " + std::to_string(ray) + " elements " +
-                                 std::to_string(elements) + " format " + std::to_string(formatBits);
+                                 std::to_string(elements) + " format " + std::to_string(formatBits) +
+                                 (flare::FlareWideLanes ? " wide" : " narrow");
         EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << what;
         EXPECT_TRUE(fastState.maps == plainState.maps) << what;
         EXPECT_EQ(fastState.ray, plainState.ray) << what;

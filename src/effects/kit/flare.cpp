@@ -29,6 +29,12 @@ float FlareRay;
 int32_t FlareBlockSize;
 int32_t GlowMaps[3][GlowMapEntries];
 
+static bool ProcessorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+bool FlareWideLanes = ProcessorHasAvx2();
+
 namespace {
 
 // Light positions and element centres are kept within +-2^30, so differences of two of them and
@@ -419,9 +425,6 @@ LANE_HELPER void GrowLanes(Ints& r, Ints& g, Ints& b, Ints on, Floats v, const F
     b += ToInts((on ? v * Splat(color.b) : zero) * ToFloats(255 - b));
 }
 
-// Both forms of the kernels are in the binary; the loader picks the AVX2 one where the processor
-// has it. Vector width changes nothing in the arithmetic, only how many lanes go at once.
-#define FLARE_LANES_CLONES __attribute__((target_clones("avx2", "default")))
 
 // The distances of n corners from a point whose offsets from the first corner are (a0, b) and
 // step by da per corner, with padding past n. Returns whether they came from one row of the
@@ -444,7 +447,7 @@ bool FillDistances(float* out, int32_t a0, int32_t da, int32_t b, int n) {
 }
 
 // The sun's base colour, fall-off and ray cosine at every corner (SunLight's first part).
-FLARE_LANES_CLONES void SunBase(RunScratch& w, int n, float r4, FlareColor sun) {
+LANE_HELPER void SunBaseLanes(RunScratch& w, int n, float r4, FlareColor sun) {
     const Floats R4 = Splat(r4), zero = Splat(0.0f);
     for (int k = 0; k < n; k += Lanes) {
         const Floats d = LoadFloats(w.D + k);
@@ -463,7 +466,7 @@ FLARE_LANES_CLONES void SunBase(RunScratch& w, int n, float r4, FlareColor sun) 
 }
 
 // The rays' growth and the glow discs at every sun-lit corner (SunLight's second part).
-FLARE_LANES_CLONES void SunGlow(RunScratch& w, int n, const FrameSetup& f) {
+LANE_HELPER void SunGlowLanes(RunScratch& w, int n, const FrameSetup& f) {
     const Floats zero = Splat(0.0f);
     const Floats R1 = Splat(f.r1), R2 = Splat(f.r2), R3 = Splat(f.r3), R5 = Splat(f.r5);
     const Floats ringWidth = Splat(0.07f * f.r3), limit = Splat(0.3f), one = Splat(1.0f);
@@ -494,7 +497,7 @@ FLARE_LANES_CLONES void SunGlow(RunScratch& w, int n, const FrameSetup& f) {
 }
 
 // One element's light at every corner, from the distances in w.De (ElementLight).
-FLARE_LANES_CLONES void ElementGlow(RunScratch& w, int n, const FlareElementRecord& e) {
+LANE_HELPER void ElementGlowLanes(RunScratch& w, int n, const FlareElementRecord& e) {
     const float radius = float(e.radius);
     const Floats r = Splat(radius), limit = Splat(0.4f), one = Splat(1.0f);
     const Floats soft = Splat(0.15f * radius), ring = Splat(0.12f * radius), thin = Splat(0.14f * radius);
@@ -556,7 +559,7 @@ LANE_HELPER Ints LightLanes(Ints c, Ints a) {
 typedef uint16_t PixelLanes __attribute__((vector_size(16)));
 
 // One row of one-pixel blocks: pixel i takes the glow a[i] where lit[i] (LightPixel per pixel).
-FLARE_LANES_CLONES void LightRun(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
+LANE_HELPER void LightRunLanes(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
                                  const int32_t* lit, int n, bool rgb565) {
     int k = 0;
     for (; k + Lanes <= n; k += Lanes) {
@@ -593,6 +596,24 @@ FLARE_LANES_CLONES void LightRun(uint16_t* pixels, const int32_t* a0, const int3
                                : LightPixel<false>(pixels[k], a0[k], a1[k], a2[k]);
 }
 
+// Each kernel is compiled twice, for AVX2 and for any x86-64, and FlareWideLanes picks one per
+// call. Vector width changes nothing in the arithmetic, only how many lanes go at once.
+#define WIDE_LANES __attribute__((target("avx2")))
+WIDE_LANES void SunBaseWide(RunScratch& w, int n, float r4, FlareColor sun) { SunBaseLanes(w, n, r4, sun); }
+void SunBaseNarrow(RunScratch& w, int n, float r4, FlareColor sun) { SunBaseLanes(w, n, r4, sun); }
+WIDE_LANES void SunGlowWide(RunScratch& w, int n, const FrameSetup& f) { SunGlowLanes(w, n, f); }
+void SunGlowNarrow(RunScratch& w, int n, const FrameSetup& f) { SunGlowLanes(w, n, f); }
+WIDE_LANES void ElementGlowWide(RunScratch& w, int n, const FlareElementRecord& e) { ElementGlowLanes(w, n, e); }
+void ElementGlowNarrow(RunScratch& w, int n, const FlareElementRecord& e) { ElementGlowLanes(w, n, e); }
+WIDE_LANES void LightRunWide(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
+                             const int32_t* lit, int n, bool rgb565) {
+    LightRunLanes(pixels, a0, a1, a2, lit, n, rgb565);
+}
+void LightRunNarrow(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2, const int32_t* lit,
+                    int n, bool rgb565) {
+    LightRunLanes(pixels, a0, a1, a2, lit, n, rgb565);
+}
+
 // Corners first..first+n-1 of row Y: the sun (when it reaches the run) and the listed elements,
 // stored in the maps, then every lit block blended.
 template <bool Rgb565, int S>
@@ -606,7 +627,7 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
         const int32_t dy = Y - f.lightY;
         const bool inTable = FillDistances(w.D, X0 - f.lightX, s, dy, n);
         for (int k = 0; k < padded; ++k) w.dx[k] = float(X0 - f.lightX + k * s);
-        SunBase(w, n, f.r4, f.slots[2]);
+        FlareWideLanes ? SunBaseWide(w, n, f.r4, f.slots[2]) : SunBaseNarrow(w, n, f.r4, f.slots[2]);
         // The ray factor, one corner at a time: only type 0 changes from frame to frame; the
         // others depend on the corner's offset from the sun alone.
         const float* angles =
@@ -632,14 +653,14 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
             }
         }
         if (last >= 0) FlareRay = w.ray[last];
-        SunGlow(w, n, f);
+        FlareWideLanes ? SunGlowWide(w, n, f) : SunGlowNarrow(w, n, f);
     } else {
         for (int k = 0; k < padded; ++k) w.rgb[0][k] = w.rgb[1][k] = w.rgb[2][k] = w.lit[k] = 0;
     }
     for (int m = 0; m < elementCount; ++m) {
         const FlareElementRecord& e = FlareElements[elements[m]];
         FillDistances(w.De, e.x - X0, -s, e.y - Y, n);
-        ElementGlow(w, n, e);
+        FlareWideLanes ? ElementGlowWide(w, n, e) : ElementGlowNarrow(w, n, e);
     }
 
     int32_t* red = GlowMaps[0];
@@ -655,7 +676,11 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
     if constexpr (S == 1) {
         // Each one-pixel block takes the corner up and left of its own, stored a row earlier.
         const int64_t ul = index0 - 641;
-        LightRun(screen::FramePixels + int64_t(Y) * 640 + first, red + ul, green + ul, blue + ul, w.lit, n, Rgb565);
+        uint16_t* pixels = screen::FramePixels + int64_t(Y) * 640 + first;
+        if (FlareWideLanes)
+            LightRunWide(pixels, red + ul, green + ul, blue + ul, w.lit, n, Rgb565);
+        else
+            LightRunNarrow(pixels, red + ul, green + ul, blue + ul, w.lit, n, Rgb565);
     } else {
         for (int k = 0; k < n; ++k)
             if (w.lit[k]) BlendBlock<Rgb565, S>(index0 + int64_t(k) * s, X0 + k * s, Y, s);
@@ -664,8 +689,9 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
 
 // The same frame, visiting with full work only the corners some light can reach. Each row is cut
 // at the ends of the lights' spans into runs with one set of lights; a run without light stores 0
-// at its corners and leaves its blocks as they are, the others go corner by corner through the
-// lights of their run, the sun first and the elements in their order, as the plain form does.
+// at its corners and leaves its blocks as they are, the others take the lights of their run one
+// after the other over all its corners (ShadeRun), the sun first and the elements in their order,
+// which gives each corner what the plain form's corner-by-corner order gives it.
 template <bool Rgb565, int S>
 void DrawFast(const FrameSetup& f) {
     const int32_t s = S ? S : f.step;

@@ -374,17 +374,12 @@ inline int AddRingSpans(Span* out, int source, const Ring& ring, double cx, doub
 }
 
 // The corners of one run of a row, worked light by light over all of them at once (structure of
-// arrays), eight at a time. Each lane does the same operations in the same order as ShadeCorner
-// does for its corner, so the glow is the same to the bit; lanes a light does not reach add
-// nothing. Lanes past the run's end compute on padding and are never stored.
-constexpr int Lanes = 8;
-// The lane helpers are always inlined into the kernel that calls them, so no 32-byte vector is
-// ever passed between functions compiled for different processors (their conventions differ).
-#pragma GCC diagnostic ignored "-Wpsabi"
-#define LANE_HELPER inline __attribute__((always_inline))
-typedef float Floats __attribute__((vector_size(32)));
-typedef int32_t Ints __attribute__((vector_size(32)));
-constexpr int RunCapacity = 640 + Lanes;
+// arrays), several at a time: eight lanes in AVX2 registers, four in the ones every x86-64 has.
+// Each lane does the same operations in the same order as ShadeCorner does for its corner, so
+// the glow is the same to the bit; lanes a light does not reach add nothing. Lanes past the run's
+// end compute on padding and are never stored.
+constexpr int MaxLanes = 8;
+constexpr int RunCapacity = 640 + MaxLanes;
 
 struct RunScratch {
     alignas(32) float D[RunCapacity];     // the corner's distance from the sun
@@ -399,32 +394,62 @@ struct RunScratch {
 };
 RunScratch Scratch;
 
-LANE_HELPER Floats LoadFloats(const float* p) {
-    Floats v;
+// The lane helpers are always inlined into the kernel that calls them, so no 32-byte vector is
+// ever passed between functions compiled for different processors (their conventions differ).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define LANE_HELPER inline __attribute__((always_inline))
+
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef int32_t Ints8 __attribute__((vector_size(32)));
+typedef uint16_t Pixels8 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef uint16_t Pixels4 __attribute__((vector_size(8)));
+
+// A lane width: its float, int32 and pixel vectors.
+template <int N> struct LaneSet;
+template <> struct LaneSet<8> {
+    typedef Floats8 F;
+    typedef Ints8 I;
+    typedef Pixels8 P;
+};
+template <> struct LaneSet<4> {
+    typedef Floats4 F;
+    typedef Ints4 I;
+    typedef Pixels4 P;
+};
+
+template <typename V, typename T>
+LANE_HELPER V Load(const T* p) {
+    V v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-LANE_HELPER Ints LoadInts(const int32_t* p) {
-    Ints v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+template <typename V, typename T>
+LANE_HELPER void Store(T* p, V v) {
+    std::memcpy(p, &v, sizeof v);
 }
-LANE_HELPER void Store(float* p, Floats v) { std::memcpy(p, &v, sizeof v); }
-LANE_HELPER void Store(int32_t* p, Ints v) { std::memcpy(p, &v, sizeof v); }
-LANE_HELPER Floats Splat(float x) { return Floats{x, x, x, x, x, x, x, x}; }
-LANE_HELPER Floats ToFloats(Ints v) { return __builtin_convertvector(v, Floats); }
+template <typename F> LANE_HELPER F Splat(float x) { return F{} + x; }
+template <typename I, typename F> LANE_HELPER F ToFloats(I v) { return __builtin_convertvector(v, F); }
 // Truncates toward zero, as a scalar conversion does; callers pass only values inside int32.
-LANE_HELPER Ints ToInts(Floats v) { return __builtin_convertvector(v, Ints); }
-LANE_HELPER Floats Abs(Floats v) { return Floats(Ints(v) & 0x7FFFFFFF); }
+template <typename F, typename I> LANE_HELPER I ToInts(F v) { return __builtin_convertvector(v, I); }
+template <typename F, typename I> LANE_HELPER F Abs(F v) { return F(I(v) & 0x7FFFFFFF); }
+template <typename I> LANE_HELPER bool AnyLane(I v) {
+    uint64_t halves[sizeof(I) / 8];
+    std::memcpy(halves, &v, sizeof halves);
+    uint64_t any = 0;
+    for (uint64_t h : halves) any |= h;
+    return any != 0;
+}
 
 // Grow of three channels by amount v x colour where `on`, by nothing elsewhere.
-LANE_HELPER void GrowLanes(Ints& r, Ints& g, Ints& b, Ints on, Floats v, const FlareColor& color) {
-    const Floats zero = Splat(0.0f);
-    r += ToInts((on ? v * Splat(color.r) : zero) * ToFloats(255 - r));
-    g += ToInts((on ? v * Splat(color.g) : zero) * ToFloats(255 - g));
-    b += ToInts((on ? v * Splat(color.b) : zero) * ToFloats(255 - b));
+template <typename F, typename I>
+LANE_HELPER void GrowLanes(I& r, I& g, I& b, I on, F v, const FlareColor& color) {
+    const F zero = Splat<F>(0.0f);
+    r += ToInts<F, I>((on ? v * color.r : zero) * ToFloats<I, F>(255 - r));
+    g += ToInts<F, I>((on ? v * color.g : zero) * ToFloats<I, F>(255 - g));
+    b += ToInts<F, I>((on ? v * color.b : zero) * ToFloats<I, F>(255 - b));
 }
-
 
 // The distances of n corners from a point whose offsets from the first corner are (a0, b) and
 // step by da per corner, with padding past n. Returns whether they came from one row of the
@@ -442,54 +467,60 @@ bool FillDistances(float* out, int32_t a0, int32_t da, int32_t b, int n) {
     } else {
         for (int k = 0; k < n; ++k) out[k] = Distance(int32_t(first + int64_t(k) * da), b);
     }
-    for (int k = n; k < n + Lanes; ++k) out[k] = 1e30f;
+    for (int k = n; k < n + MaxLanes; ++k) out[k] = 1e30f;
     return inTable;
 }
 
 // The sun's base colour, fall-off and ray cosine at every corner (SunLight's first part).
+template <int N>
 LANE_HELPER void SunBaseLanes(RunScratch& w, int n, float r4, FlareColor sun) {
-    const Floats R4 = Splat(r4), zero = Splat(0.0f);
-    for (int k = 0; k < n; k += Lanes) {
-        const Floats d = LoadFloats(w.D + k);
-        const Floats fall = (R4 - d) / R4;
-        const Floats f2 = fall * fall;
-        const Ints on = (d < R4) & (f2 > Splat(0.3f));
-        const Floats m = on ? f2 : zero;
-        Store(w.rgb[0] + k, ToInts(m * Splat(sun.r) * Splat(255.0f)));
-        Store(w.rgb[1] + k, ToInts(m * Splat(sun.g) * Splat(255.0f)));
-        Store(w.rgb[2] + k, ToInts(m * Splat(sun.b) * Splat(255.0f)));
+    typedef typename LaneSet<N>::F F;
+    typedef typename LaneSet<N>::I I;
+    const F R4 = Splat<F>(r4), zero = Splat<F>(0.0f);
+    for (int k = 0; k < n; k += N) {
+        const F d = Load<F>(w.D + k);
+        const F fall = (R4 - d) / R4;
+        const F f2 = fall * fall;
+        const I on = (d < R4) & (f2 > 0.3f);
+        const F m = on ? f2 : zero;
+        Store(w.rgb[0] + k, ToInts<F, I>(m * sun.r * 255.0f));
+        Store(w.rgb[1] + k, ToInts<F, I>(m * sun.g * 255.0f));
+        Store(w.rgb[2] + k, ToInts<F, I>(m * sun.b * 255.0f));
         Store(w.fall + k, fall);
         Store(w.sun + k, on);
         Store(w.lit + k, on);
-        Store(w.c + k, LoadFloats(w.dx + k) / (d + Splat(0.0001f)));
+        Store(w.c + k, Load<F>(w.dx + k) / (d + 0.0001f));
     }
 }
 
 // The rays' growth and the glow discs at every sun-lit corner (SunLight's second part).
+template <int N>
 LANE_HELPER void SunGlowLanes(RunScratch& w, int n, const FrameSetup& f) {
-    const Floats zero = Splat(0.0f);
-    const Floats R1 = Splat(f.r1), R2 = Splat(f.r2), R3 = Splat(f.r3), R5 = Splat(f.r5);
-    const Floats ringWidth = Splat(0.07f * f.r3), limit = Splat(0.3f), one = Splat(1.0f);
-    for (int k = 0; k < n; k += Lanes) {
-        const Ints on = LoadInts(w.sun + k);
-        Ints r = LoadInts(w.rgb[0] + k), g = LoadInts(w.rgb[1] + k), b = LoadInts(w.rgb[2] + k);
-        const Floats ray = LoadFloats(w.ray + k);
-        const Floats weight = ray * ray * LoadFloats(w.fall + k);
-        r += ToInts((on ? weight * Splat(0.3f) : zero) * ToFloats(255 - r));
-        g += ToInts((on ? weight * Splat(0.4f) : zero) * ToFloats(255 - g));
-        b += ToInts((on ? weight * Splat(0.5f) : zero) * ToFloats(255 - b));
+    typedef typename LaneSet<N>::F F;
+    typedef typename LaneSet<N>::I I;
+    const F zero = Splat<F>(0.0f);
+    const F R1 = Splat<F>(f.r1), R2 = Splat<F>(f.r2), R3 = Splat<F>(f.r3), R5 = Splat<F>(f.r5);
+    const F ringWidth = Splat<F>(0.07f * f.r3);
+    for (int k = 0; k < n; k += N) {
+        const I on = Load<I>(w.sun + k);
+        I r = Load<I>(w.rgb[0] + k), g = Load<I>(w.rgb[1] + k), b = Load<I>(w.rgb[2] + k);
+        const F ray = Load<F>(w.ray + k);
+        const F weight = ray * ray * Load<F>(w.fall + k);
+        r += ToInts<F, I>((on ? weight * 0.3f : zero) * ToFloats<I, F>(255 - r));
+        g += ToInts<F, I>((on ? weight * 0.4f : zero) * ToFloats<I, F>(255 - g));
+        b += ToInts<F, I>((on ? weight * 0.5f : zero) * ToFloats<I, F>(255 - b));
 
-        const Floats d = LoadFloats(w.D + k);
-        const Floats g0 = (R5 - d) / R5;
-        const Floats halo = g0 * g0;
-        const Ints inHalo = on & (d < R5) & (halo > limit);
-        GrowLanes(r, g, b, inHalo, halo, f.slots[3]);
-        const Floats h0 = (R2 - d) / R2;
-        GrowLanes(r, g, b, inHalo & (d < R2), h0 * h0, f.slots[1]);
-        const Floats q = Abs(d - R3) / ringWidth;
-        GrowLanes(r, g, b, inHalo & (d < R3) & (q < one), q, f.slots[4]);
-        const Floats m0 = (R1 - d) / R1;
-        GrowLanes(r, g, b, inHalo & (d < R1), m0 * m0, f.slots[0]);
+        const F d = Load<F>(w.D + k);
+        const F g0 = (R5 - d) / R5;
+        const F halo = g0 * g0;
+        const I inHalo = on & (d < R5) & (halo > 0.3f);
+        GrowLanes<F, I>(r, g, b, inHalo, halo, f.slots[3]);
+        const F h0 = (R2 - d) / R2;
+        GrowLanes<F, I>(r, g, b, inHalo & (d < R2), h0 * h0, f.slots[1]);
+        const F q = Abs<F, I>(d - R3) / ringWidth;
+        GrowLanes<F, I>(r, g, b, inHalo & (d < R3) & (q < 1.0f), q, f.slots[4]);
+        const F m0 = (R1 - d) / R1;
+        GrowLanes<F, I>(r, g, b, inHalo & (d < R1), m0 * m0, f.slots[0]);
         Store(w.rgb[0] + k, r);
         Store(w.rgb[1] + k, g);
         Store(w.rgb[2] + k, b);
@@ -497,50 +528,46 @@ LANE_HELPER void SunGlowLanes(RunScratch& w, int n, const FrameSetup& f) {
 }
 
 // One element's light at every corner, from the distances in w.De (ElementLight).
+template <int N>
 LANE_HELPER void ElementGlowLanes(RunScratch& w, int n, const FlareElementRecord& e) {
+    typedef typename LaneSet<N>::F F;
+    typedef typename LaneSet<N>::I I;
     const float radius = float(e.radius);
-    const Floats r = Splat(radius), limit = Splat(0.4f), one = Splat(1.0f);
-    const Floats soft = Splat(0.15f * radius), ring = Splat(0.12f * radius), thin = Splat(0.14f * radius);
+    const F r = Splat<F>(radius), one = Splat<F>(1.0f);
+    const F soft = Splat<F>(0.15f * radius), ring = Splat<F>(0.12f * radius), thin = Splat<F>(0.14f * radius);
     const FlareColor color{e.r, e.g, e.b};
-    for (int k = 0; k < n; k += Lanes) {
-        const Floats de = LoadFloats(w.De + k);
-        Ints on = de < r;
-        Floats v;
+    for (int k = 0; k < n; k += N) {
+        const F de = Load<F>(w.De + k);
+        I on = de < r;
+        F v;
         switch (e.kind) {
             case 1:
                 v = (r - de) / r;
-                on &= v > limit;
+                on &= v > 0.4f;
                 break;
             case 2:
                 v = (r - de) / soft;
                 v = one < v ? one : v;
-                on &= v > limit;
+                on &= v > 0.4f;
                 break;
             case 3:
                 v = (r - de) / ring;
-                v = v > one ? one - Splat(0.12f) * v : v;
-                on &= v > limit;
+                v = v > one ? one - 0.12f * v : v;
+                on &= v > 0.4f;
                 break;
             case 4:
-                v = Abs(de - r) / thin;
-                on &= (v > limit) & (v < one);
+                v = Abs<F, I>(de - r) / thin;
+                on &= (v > 0.4f) & (v < one);
                 break;
             default: return;
         }
-        Ints red = LoadInts(w.rgb[0] + k), green = LoadInts(w.rgb[1] + k), blue = LoadInts(w.rgb[2] + k);
-        GrowLanes(red, green, blue, on, v, color);
+        I red = Load<I>(w.rgb[0] + k), green = Load<I>(w.rgb[1] + k), blue = Load<I>(w.rgb[2] + k);
+        GrowLanes<F, I>(red, green, blue, on, v, color);
         Store(w.rgb[0] + k, red);
         Store(w.rgb[1] + k, green);
         Store(w.rgb[2] + k, blue);
-        Store(w.lit + k, LoadInts(w.lit + k) | on);
+        Store(w.lit + k, Load<I>(w.lit + k) | on);
     }
-}
-
-LANE_HELPER bool AnyLane(Ints v) {
-    v |= __builtin_shuffle(v, Ints{4, 5, 6, 7, 0, 1, 2, 3});
-    v |= __builtin_shuffle(v, Ints{2, 3, 0, 1, 6, 7, 4, 5});
-    v |= __builtin_shuffle(v, Ints{1, 0, 3, 2, 5, 4, 7, 6});
-    return v[0] != 0;
 }
 
 // c (255 - a) / 255 + a held to 0..255, for 8-bit samples c and glows |a| <= GlowLaneLimit. The
@@ -548,47 +575,47 @@ LANE_HELPER bool AnyLane(Ints v) {
 // below 2^14 lies at least 1/255 from the next whole number, far more than the rounding of the
 // division (at most 2^-11), so truncating it gives the integer division's result.
 constexpr int32_t GlowLaneLimit = 16000;
-LANE_HELPER Ints LightLanes(Ints c, Ints a) {
-    const Ints scaled = c * (255 - a);
-    Ints v = ToInts(ToFloats(scaled) / Splat(255.0f)) + a;
-    const Ints zero = Ints{} , full = zero + 255;
+template <typename F, typename I>
+LANE_HELPER I LightLanes(I c, I a) {
+    const I scaled = c * (255 - a);
+    I v = ToInts<F, I>(ToFloats<I, F>(scaled) / 255.0f) + a;
+    const I zero = I{}, full = I{} + 255;
     v = v < zero ? zero : v;
     return v > full ? full : v;
 }
 
-typedef uint16_t PixelLanes __attribute__((vector_size(16)));
-
 // One row of one-pixel blocks: pixel i takes the glow a[i] where lit[i] (LightPixel per pixel).
+template <int N>
 LANE_HELPER void LightRunLanes(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
-                                 const int32_t* lit, int n, bool rgb565) {
+                               const int32_t* lit, int n, bool rgb565) {
+    typedef typename LaneSet<N>::F F;
+    typedef typename LaneSet<N>::I I;
+    typedef typename LaneSet<N>::P P;
     int k = 0;
-    for (; k + Lanes <= n; k += Lanes) {
-        const Ints on = LoadInts(lit + k);
+    for (; k + N <= n; k += N) {
+        const I on = Load<I>(lit + k);
         if (!AnyLane(on)) continue;
-        const Ints g0 = LoadInts(a0 + k), g1 = LoadInts(a1 + k), g2 = LoadInts(a2 + k);
-        const Ints limit = Ints{} + GlowLaneLimit;
+        const I g0 = Load<I>(a0 + k), g1 = Load<I>(a1 + k), g2 = Load<I>(a2 + k);
+        const I limit = I{} + GlowLaneLimit;
         if (AnyLane((g0 > limit) | (g0 < -limit) | (g1 > limit) | (g1 < -limit) | (g2 > limit) | (g2 < -limit))) {
-            for (int i = k; i < k + Lanes; ++i)
+            for (int i = k; i < k + N; ++i)
                 if (lit[i])
                     pixels[i] = rgb565 ? LightPixel<true>(pixels[i], a0[i], a1[i], a2[i])
                                        : LightPixel<false>(pixels[i], a0[i], a1[i], a2[i]);
             continue;
         }
-        PixelLanes packed;
-        std::memcpy(&packed, pixels + k, sizeof packed);
-        const Ints p = __builtin_convertvector(packed, Ints);
-        Ints out;
+        const I p = __builtin_convertvector(Load<P>(pixels + k), I);
+        I out;
         if (rgb565) {
-            const Ints c0 = LightLanes((p >> 8) & 0xF8, g0), c1 = LightLanes((p >> 3) & 0xFC, g1);
-            const Ints c2 = LightLanes((p << 3) & 0xF8, g2);
+            const I c0 = LightLanes<F, I>((p >> 8) & 0xF8, g0), c1 = LightLanes<F, I>((p >> 3) & 0xFC, g1);
+            const I c2 = LightLanes<F, I>((p << 3) & 0xF8, g2);
             out = ((c0 & 0xF8) << 8) | ((c1 & 0xFC) << 3) | (c2 >> 3);
         } else {
-            const Ints c0 = LightLanes((p >> 7) & 0xF8, g0), c1 = LightLanes((p >> 2) & 0xF8, g1);
-            const Ints c2 = LightLanes((p << 3) & 0xF8, g2);
+            const I c0 = LightLanes<F, I>((p >> 7) & 0xF8, g0), c1 = LightLanes<F, I>((p >> 2) & 0xF8, g1);
+            const I c2 = LightLanes<F, I>((p << 3) & 0xF8, g2);
             out = ((c0 & 0xF8) << 7) | ((c1 & 0xF8) << 2) | (c2 >> 3);
         }
-        packed = __builtin_convertvector(on ? out : p, PixelLanes);
-        std::memcpy(pixels + k, &packed, sizeof packed);
+        Store(pixels + k, __builtin_convertvector(on ? out : p, P));
     }
     for (; k < n; ++k)
         if (lit[k])
@@ -596,22 +623,22 @@ LANE_HELPER void LightRunLanes(uint16_t* pixels, const int32_t* a0, const int32_
                                : LightPixel<false>(pixels[k], a0[k], a1[k], a2[k]);
 }
 
-// Each kernel is compiled twice, for AVX2 and for any x86-64, and FlareWideLanes picks one per
-// call. Vector width changes nothing in the arithmetic, only how many lanes go at once.
+// Each kernel is compiled twice: eight lanes for AVX2 and four for any x86-64; FlareWideLanes
+// picks one per call. The lane width changes nothing in the arithmetic.
 #define WIDE_LANES __attribute__((target("avx2")))
-WIDE_LANES void SunBaseWide(RunScratch& w, int n, float r4, FlareColor sun) { SunBaseLanes(w, n, r4, sun); }
-void SunBaseNarrow(RunScratch& w, int n, float r4, FlareColor sun) { SunBaseLanes(w, n, r4, sun); }
-WIDE_LANES void SunGlowWide(RunScratch& w, int n, const FrameSetup& f) { SunGlowLanes(w, n, f); }
-void SunGlowNarrow(RunScratch& w, int n, const FrameSetup& f) { SunGlowLanes(w, n, f); }
-WIDE_LANES void ElementGlowWide(RunScratch& w, int n, const FlareElementRecord& e) { ElementGlowLanes(w, n, e); }
-void ElementGlowNarrow(RunScratch& w, int n, const FlareElementRecord& e) { ElementGlowLanes(w, n, e); }
+WIDE_LANES void SunBaseWide(RunScratch& w, int n, float r4, FlareColor sun) { SunBaseLanes<8>(w, n, r4, sun); }
+void SunBaseNarrow(RunScratch& w, int n, float r4, FlareColor sun) { SunBaseLanes<4>(w, n, r4, sun); }
+WIDE_LANES void SunGlowWide(RunScratch& w, int n, const FrameSetup& f) { SunGlowLanes<8>(w, n, f); }
+void SunGlowNarrow(RunScratch& w, int n, const FrameSetup& f) { SunGlowLanes<4>(w, n, f); }
+WIDE_LANES void ElementGlowWide(RunScratch& w, int n, const FlareElementRecord& e) { ElementGlowLanes<8>(w, n, e); }
+void ElementGlowNarrow(RunScratch& w, int n, const FlareElementRecord& e) { ElementGlowLanes<4>(w, n, e); }
 WIDE_LANES void LightRunWide(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
                              const int32_t* lit, int n, bool rgb565) {
-    LightRunLanes(pixels, a0, a1, a2, lit, n, rgb565);
+    LightRunLanes<8>(pixels, a0, a1, a2, lit, n, rgb565);
 }
 void LightRunNarrow(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2, const int32_t* lit,
                     int n, bool rgb565) {
-    LightRunLanes(pixels, a0, a1, a2, lit, n, rgb565);
+    LightRunLanes<4>(pixels, a0, a1, a2, lit, n, rgb565);
 }
 
 // Corners first..first+n-1 of row Y: the sun (when it reaches the run) and the listed elements,
@@ -622,7 +649,7 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
     const int32_t s = S ? S : f.step;
     RunScratch& w = Scratch;
     const int32_t X0 = 1 + s + first * s;
-    const int padded = n + Lanes;
+    const int padded = n + MaxLanes;
     if (sun) {
         const int32_t dy = Y - f.lightY;
         const bool inTable = FillDistances(w.D, X0 - f.lightX, s, dy, n);

@@ -451,34 +451,54 @@ LANE_HELPER void GrowLanes(I& r, I& g, I& b, I on, F v, const FlareColor& color)
     b += ToInts<F, I>((on ? v * color.b : zero) * ToFloats<I, F>(255 - b));
 }
 
+// The distances of a run's corners: lane k reads at[k * direction]. Lanes past the run's end
+// read padding, or further entries of the table, and are never stored.
+struct DistanceRun {
+    const float* at;
+    int direction;  // 1 or -1
+    bool inTable;   // from one row of the table, whose angle row then serves too
+};
+
 // The distances of n corners from a point whose offsets from the first corner are (a0, b) and
-// step by da per corner, with padding past n. Returns whether they came from one row of the
-// table, whose angle row then serves too.
-bool FillDistances(float* out, int32_t a0, int32_t da, int32_t b, int n) {
+// step by da per corner. A run along a table row, forward or backward, is read in place where
+// its padding lanes stay inside the table; any other is copied into `scratch` with padding.
+DistanceRun FindDistances(float* scratch, int32_t a0, int32_t da, int32_t b, int n) {
     const int64_t first = int64_t(a0), last = int64_t(a0) + int64_t(n - 1) * da;
     const bool inTable = b >= DistanceLow && b <= DistanceHigh && std::min(first, last) >= DistanceLow &&
                          std::max(first, last) <= DistanceHigh;
     if (inTable) {
-        const float* row = DistanceTable[b - DistanceLow] + (a0 - DistanceLow);
-        if (da == 1)
-            std::memcpy(out, row, sizeof(float) * size_t(n));
-        else
-            for (int k = 0; k < n; ++k) out[k] = row[int64_t(k) * da];
+        const int64_t flat = int64_t(b - DistanceLow) * DistanceColumns + (a0 - DistanceLow);
+        const float* row = &DistanceTable[0][0] + flat;
+        if (da == 1 && flat + n + MaxLanes <= int64_t(DistanceRows) * DistanceColumns) return {row, 1, true};
+        if (da == -1 && flat - n - MaxLanes >= 0) return {row, -1, true};
+        for (int k = 0; k < n; ++k) scratch[k] = row[int64_t(k) * da];
     } else {
-        for (int k = 0; k < n; ++k) out[k] = Distance(int32_t(first + int64_t(k) * da), b);
+        for (int k = 0; k < n; ++k) scratch[k] = Distance(int32_t(first + int64_t(k) * da), b);
     }
-    for (int k = n; k < n + MaxLanes; ++k) out[k] = 1e30f;
-    return inTable;
+    for (int k = n; k < n + MaxLanes; ++k) scratch[k] = 1e30f;
+    return {scratch, 1, inTable};
+}
+
+// Lanes k.. of a run of distances.
+template <typename F>
+LANE_HELPER F LoadDistances(const DistanceRun& run, int k) {
+    constexpr int N = int(sizeof(F) / sizeof(float));
+    if (run.direction > 0) return Load<F>(run.at + k);
+    const F backward = Load<F>(run.at - k - (N - 1));
+    if constexpr (N == 8)
+        return __builtin_shuffle(backward, Ints8{7, 6, 5, 4, 3, 2, 1, 0});
+    else
+        return __builtin_shuffle(backward, Ints4{3, 2, 1, 0});
 }
 
 // The sun's base colour, fall-off and ray cosine at every corner (SunLight's first part).
 template <int N>
-LANE_HELPER void SunBaseLanes(RunScratch& w, int n, float r4, FlareColor sun) {
+LANE_HELPER void SunBaseLanes(RunScratch& w, const DistanceRun& D, int n, float r4, FlareColor sun) {
     typedef typename LaneSet<N>::F F;
     typedef typename LaneSet<N>::I I;
     const F R4 = Splat<F>(r4), zero = Splat<F>(0.0f);
     for (int k = 0; k < n; k += N) {
-        const F d = Load<F>(w.D + k);
+        const F d = LoadDistances<F>(D, k);
         const F fall = (R4 - d) / R4;
         const F f2 = fall * fall;
         const I on = (d < R4) & (f2 > 0.3f);
@@ -495,7 +515,7 @@ LANE_HELPER void SunBaseLanes(RunScratch& w, int n, float r4, FlareColor sun) {
 
 // The rays' growth and the glow discs at every sun-lit corner (SunLight's second part).
 template <int N>
-LANE_HELPER void SunGlowLanes(RunScratch& w, int n, const FrameSetup& f) {
+LANE_HELPER void SunGlowLanes(RunScratch& w, const DistanceRun& D, int n, const FrameSetup& f) {
     typedef typename LaneSet<N>::F F;
     typedef typename LaneSet<N>::I I;
     const F zero = Splat<F>(0.0f);
@@ -510,7 +530,7 @@ LANE_HELPER void SunGlowLanes(RunScratch& w, int n, const FrameSetup& f) {
         g += ToInts<F, I>((on ? weight * 0.4f : zero) * ToFloats<I, F>(255 - g));
         b += ToInts<F, I>((on ? weight * 0.5f : zero) * ToFloats<I, F>(255 - b));
 
-        const F d = Load<F>(w.D + k);
+        const F d = LoadDistances<F>(D, k);
         const F g0 = (R5 - d) / R5;
         const F halo = g0 * g0;
         const I inHalo = on & (d < R5) & (halo > 0.3f);
@@ -527,9 +547,9 @@ LANE_HELPER void SunGlowLanes(RunScratch& w, int n, const FrameSetup& f) {
     }
 }
 
-// One element's light at every corner, from the distances in w.De (ElementLight).
+// One element's light at every corner, De from its centre (ElementLight).
 template <int N>
-LANE_HELPER void ElementGlowLanes(RunScratch& w, int n, const FlareElementRecord& e) {
+LANE_HELPER void ElementGlowLanes(RunScratch& w, const DistanceRun& De, int n, const FlareElementRecord& e) {
     typedef typename LaneSet<N>::F F;
     typedef typename LaneSet<N>::I I;
     const float radius = float(e.radius);
@@ -537,7 +557,7 @@ LANE_HELPER void ElementGlowLanes(RunScratch& w, int n, const FlareElementRecord
     const F soft = Splat<F>(0.15f * radius), ring = Splat<F>(0.12f * radius), thin = Splat<F>(0.14f * radius);
     const FlareColor color{e.r, e.g, e.b};
     for (int k = 0; k < n; k += N) {
-        const F de = Load<F>(w.De + k);
+        const F de = LoadDistances<F>(De, k);
         I on = de < r;
         F v;
         switch (e.kind) {
@@ -626,12 +646,22 @@ LANE_HELPER void LightRunLanes(uint16_t* pixels, const int32_t* a0, const int32_
 // Each kernel is compiled twice: eight lanes for AVX2 and four for any x86-64; FlareWideLanes
 // picks one per call. The lane width changes nothing in the arithmetic.
 #define WIDE_LANES __attribute__((target("avx2")))
-WIDE_LANES void SunBaseWide(RunScratch& w, int n, float r4, FlareColor sun) { SunBaseLanes<8>(w, n, r4, sun); }
-void SunBaseNarrow(RunScratch& w, int n, float r4, FlareColor sun) { SunBaseLanes<4>(w, n, r4, sun); }
-WIDE_LANES void SunGlowWide(RunScratch& w, int n, const FrameSetup& f) { SunGlowLanes<8>(w, n, f); }
-void SunGlowNarrow(RunScratch& w, int n, const FrameSetup& f) { SunGlowLanes<4>(w, n, f); }
-WIDE_LANES void ElementGlowWide(RunScratch& w, int n, const FlareElementRecord& e) { ElementGlowLanes<8>(w, n, e); }
-void ElementGlowNarrow(RunScratch& w, int n, const FlareElementRecord& e) { ElementGlowLanes<4>(w, n, e); }
+WIDE_LANES void SunBaseWide(RunScratch& w, const DistanceRun& D, int n, float r4, FlareColor sun) {
+    SunBaseLanes<8>(w, D, n, r4, sun);
+}
+void SunBaseNarrow(RunScratch& w, const DistanceRun& D, int n, float r4, FlareColor sun) {
+    SunBaseLanes<4>(w, D, n, r4, sun);
+}
+WIDE_LANES void SunGlowWide(RunScratch& w, const DistanceRun& D, int n, const FrameSetup& f) {
+    SunGlowLanes<8>(w, D, n, f);
+}
+void SunGlowNarrow(RunScratch& w, const DistanceRun& D, int n, const FrameSetup& f) { SunGlowLanes<4>(w, D, n, f); }
+WIDE_LANES void ElementGlowWide(RunScratch& w, const DistanceRun& De, int n, const FlareElementRecord& e) {
+    ElementGlowLanes<8>(w, De, n, e);
+}
+void ElementGlowNarrow(RunScratch& w, const DistanceRun& De, int n, const FlareElementRecord& e) {
+    ElementGlowLanes<4>(w, De, n, e);
+}
 WIDE_LANES void LightRunWide(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
                              const int32_t* lit, int n, bool rgb565) {
     LightRunLanes<8>(pixels, a0, a1, a2, lit, n, rgb565);
@@ -652,9 +682,10 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
     const int padded = n + MaxLanes;
     if (sun) {
         const int32_t dy = Y - f.lightY;
-        const bool inTable = FillDistances(w.D, X0 - f.lightX, s, dy, n);
+        const DistanceRun D = FindDistances(w.D, X0 - f.lightX, s, dy, n);
+        const bool inTable = D.inTable;
         for (int k = 0; k < padded; ++k) w.dx[k] = float(X0 - f.lightX + k * s);
-        FlareWideLanes ? SunBaseWide(w, n, f.r4, f.slots[2]) : SunBaseNarrow(w, n, f.r4, f.slots[2]);
+        FlareWideLanes ? SunBaseWide(w, D, n, f.r4, f.slots[2]) : SunBaseNarrow(w, D, n, f.r4, f.slots[2]);
         // The ray factor, one corner at a time: only type 0 changes from frame to frame; the
         // others depend on the corner's offset from the sun alone.
         const float* angles =
@@ -680,14 +711,14 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
             }
         }
         if (last >= 0) FlareRay = w.ray[last];
-        FlareWideLanes ? SunGlowWide(w, n, f) : SunGlowNarrow(w, n, f);
+        FlareWideLanes ? SunGlowWide(w, D, n, f) : SunGlowNarrow(w, D, n, f);
     } else {
         for (int k = 0; k < padded; ++k) w.rgb[0][k] = w.rgb[1][k] = w.rgb[2][k] = w.lit[k] = 0;
     }
     for (int m = 0; m < elementCount; ++m) {
         const FlareElementRecord& e = FlareElements[elements[m]];
-        FillDistances(w.De, e.x - X0, -s, e.y - Y, n);
-        FlareWideLanes ? ElementGlowWide(w, n, e) : ElementGlowNarrow(w, n, e);
+        const DistanceRun De = FindDistances(w.De, e.x - X0, -s, e.y - Y, n);
+        FlareWideLanes ? ElementGlowWide(w, De, n, e) : ElementGlowNarrow(w, De, n, e);
     }
 
     int32_t* red = GlowMaps[0];

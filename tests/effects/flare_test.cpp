@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "effects/kit.h"
@@ -12,6 +13,7 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "guardedframe.h"
+#include "platform/random/random.h"
 
 namespace {
 
@@ -21,6 +23,9 @@ constexpr int Pixels = 640 * 480;
 struct Flare : ::testing::Test {
     GuardedFrame frame{0x4208};
     uint16_t* savedFrame = nullptr;
+    // Whether this processor runs the AVX2 form of the lit-corner kernels; tests that hold the
+    // fast form to the plain one run both forms where it does.
+    static inline const bool WideLanesHere = flare::FlareWideLanes;
 
     static void SetUpTestSuite() {
         screen::Screen.PixelFormatBits = 16;
@@ -36,6 +41,7 @@ struct Flare : ::testing::Test {
         flare::Reset();
     }
     void TearDown() override {
+        flare::FlareWideLanes = WideLanesHere;
         screen::FramePixels = savedFrame;
         screen::Screen.PixelFormatBits = 16;
         tables::BuildColorTables();
@@ -241,34 +247,93 @@ TEST_F(Flare, FastFormDrawsTheSameAsThePlainForm) {
         {2, 0, 0, 0, 8, 1, 7, 16},          {1, 3000, -2500, 9000, 6, 2, 19, 16},
         {1, 100, 80, 700, 1, 0, 19, 15},    {1, -50, 30, 20000, 7, 3, 19, 15},
     };
-    for (const Case& c : cases) {
-        screen::Screen.PixelFormatBits = c.formatBits;
+    for (const bool wide : {true, false}) {
+        flare::FlareWideLanes = wide && WideLanesHere;
+        for (const Case& c : cases) {
+            screen::Screen.PixelFormatBits = c.formatBits;
+            tables::BuildColorTables();
+            flare::Reset();
+            flare::FlareLight.Size = 700;  // modes 0 and 2 grow from here
+            SetFlareColor(0, 256, 200, 100);
+            playback::SlideTicks = 12345;
+            // A first frame at another step leaves the maps as a running show would.
+            RenderLensFlare(1, 60, 20, 800, 3, 1, 19);
+            const FlareState start = FlareState::Take();
+            std::vector<uint16_t> picture(Pixels);
+            for (int i = 0; i < Pixels; ++i) picture[i] = uint16_t(i * 2654435761u >> 16);
+
+            std::copy(picture.begin(), picture.end(), frame.pixels());
+            RenderLensFlare(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
+            const std::vector<uint16_t> fast(frame.pixels(), frame.pixels() + Pixels);
+            const FlareState fastState = FlareState::Take();
+
+            start.Put();
+            std::copy(picture.begin(), picture.end(), frame.pixels());
+            RenderLensFlarePlain(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
+            const FlareState plainState = FlareState::Take();
+            const std::string what = "mode " + std::to_string(c.mode) + " size " + std::to_string(c.size) + " step " +
+                                     std::to_string(c.step) + (wide && WideLanesHere ? " wide" : " narrow");
+            EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << what;
+            EXPECT_TRUE(fastState.maps == plainState.maps) << what;
+            EXPECT_EQ(fastState.ray, plainState.ray);
+            EXPECT_FALSE(std::equal(fast.begin(), fast.end(), picture.begin())) << "the case draws nothing";
+            EXPECT_TRUE(frame.GuardsIntact());
+        }
+    }
+}
+
+TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormatsAndLaneWidths) {
+    // Frames drawn from the whole range of every input: light anywhere on and far off the frame,
+    // sizes from none to a sun that covers it, every block step, ray type and element count,
+    // any slide clock and slot colours, over a noisy picture and maps a running show left
+    // behind (the entries above the first corner row anything at all).
+    using platform::random::Rand;
+    platform::random::Seed(2026);
+    auto pick = [](int lo, int hi) { return lo + int((int64_t(Rand()) * 32768 + Rand()) % (int64_t(hi) - lo + 1)); };
+    std::vector<uint16_t> picture(Pixels);
+    for (int frameNo = 0; frameNo < 48; ++frameNo) {
+        const int formatBits = frameNo % 2 ? 15 : 16;
+        flare::FlareWideLanes = WideLanesHere && frameNo % 4 < 2;
+        screen::Screen.PixelFormatBits = formatBits;
         tables::BuildColorTables();
         flare::Reset();
-        flare::FlareLight.Size = 700;  // modes 0 and 2 grow from here
-        SetFlareColor(0, 256, 200, 100);
-        playback::SlideTicks = 12345;
-        // A first frame at another step leaves the maps as a running show would.
-        RenderLensFlare(1, 60, 20, 800, 3, 1, 19);
+        const bool far = pick(0, 7) == 0;
+        const int mode = pick(0, 9) < 6 ? 1 : pick(-1, 3);
+        const int x = far ? pick(-6000, 6000) : pick(-700, 700), y = far ? pick(-6000, 6000) : pick(-600, 600);
+        const int size = pick(0, 9) == 0 ? pick(-500, 60000) : pick(0, 8192);
+        const int step = pick(0, 5) == 0 ? pick(-2, 40) : pick(1, 4);
+        const int ray = pick(-1, 5), elements = pick(-1, 20);
+        flare::FlareLight.Size = pick(0, 5000);
+        flare::FlareAngle = float(pick(0, 6283)) / 1000.0f;
+        flare::FlareFadeCount = pick(0, 256);
+        flare::FlareRay = float(pick(-1000, 1000)) / 1000.0f;
+        for (int slot = 0; slot < flare::FlareColorSlots; ++slot) SetFlareColor(slot, pick(0, 256), pick(0, 256), pick(0, 256));
+        playback::SlideTicks = uint32_t(pick(0, 1 << 30));
+        RenderLensFlare(1, pick(-300, 300), pick(-200, 200), pick(0, 3000), pick(1, 8), pick(0, 4), 19);
+        const int limit = pick(0, 1) ? 300 : 40000;
+        for (int ch = 0; ch < 3; ++ch)
+            for (int i = 0; i < 640; ++i) flare::GlowMaps[ch][i] = pick(-limit, limit);
+        for (uint16_t& p : picture) p = uint16_t(Rand() * 2 + (Rand() & 1));
         const FlareState start = FlareState::Take();
-        std::vector<uint16_t> picture(Pixels);
-        for (int i = 0; i < Pixels; ++i) picture[i] = uint16_t(i * 2654435761u >> 16);
 
         std::copy(picture.begin(), picture.end(), frame.pixels());
-        RenderLensFlare(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
+        RenderLensFlare(mode, x, y, size, step, ray, elements);
         const std::vector<uint16_t> fast(frame.pixels(), frame.pixels() + Pixels);
         const FlareState fastState = FlareState::Take();
 
         start.Put();
         std::copy(picture.begin(), picture.end(), frame.pixels());
-        RenderLensFlarePlain(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
+        RenderLensFlarePlain(mode, x, y, size, step, ray, elements);
         const FlareState plainState = FlareState::Take();
-        EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << "mode " << c.mode << " size " << c.size
-                                                                          << " step " << c.step;
-        EXPECT_TRUE(fastState.maps == plainState.maps) << "mode " << c.mode << " size " << c.size;
-        EXPECT_EQ(fastState.ray, plainState.ray);
-        EXPECT_FALSE(std::equal(fast.begin(), fast.end(), picture.begin())) << "the case draws nothing";
-        EXPECT_TRUE(frame.GuardsIntact());
+        const std::string what = "frame " + std::to_string(frameNo) + ": mode " + std::to_string(mode) + " at " +
+                                 std::to_string(x) + ", " + std::to_string(y) + " size " + std::to_string(size) +
+                                 " step " + std::to_string(step) + " ray " + std::to_string(ray) + " elements " +
+                                 std::to_string(elements) + " format " + std::to_string(formatBits) +
+                                 (flare::FlareWideLanes ? " wide" : " narrow");
+        EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << what;
+        EXPECT_TRUE(fastState.maps == plainState.maps) << what;
+        EXPECT_EQ(fastState.ray, plainState.ray) << what;
+        EXPECT_TRUE(frame.GuardsIntact()) << what;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -47,6 +48,60 @@ struct Morph : ::testing::Test {
     // One visit of every record, each moving by `progress`.
     static bool VisitAll(int32_t progress) { return StepPixelMorph(-1, 0, 0, 0, progress, Pixels, 1, UnitSpeed); }
 };
+
+// The records of a pattern computed record by record with every angle, sine and cosine worked
+// out afresh, the way the morph defines them; InitPixelMorph must give exactly these.
+std::vector<morph::MorphRecord> PlainRecords(int32_t pattern, int32_t delay, int32_t size) {
+    using platform::random::Rand;
+    struct Point { int32_t x, y; };
+    auto trunc = [](double v) { return int32_t(v); };
+    auto scatter = [](int32_t x, int32_t y, int shift, bool withX, bool doubleY, bool xInY) {
+        const int32_t rx = Rand() >> shift;
+        const int32_t ry = Rand() >> shift;
+        return Point{(withX ? x : 0) + rx + y - 352, (xInY ? x : 0) + ry + (doubleY ? 2 * y : y) - 264};
+    };
+    const int32_t kind = std::clamp(pattern, 0, 15);
+    const double s = size;
+    std::vector<morph::MorphRecord> records(Pixels);
+    double theta = 0;
+    for (int32_t n = 0; n < Pixels; ++n) {
+        const int32_t x = n % 640, y = n / 640;
+        if (x != 320) theta = std::atan2(double(y - 240), double(x - 320));
+        Point a{x, y}, b{x, y};
+        switch (kind) {
+            case 0: b = {320, 200}; break;
+            case 1: b = scatter(x, y, 2, false, false, false); break;
+            case 2: b = scatter(x, y, 4, true, true, false); break;
+            case 3: b = scatter(x, y, 8, true, false, true); break;
+            case 4: b = {trunc(s * std::cos(theta) + 320), trunc(s * std::sin(theta) + 240)}; break;
+            case 5: b = {trunc(s * std::cos(2 * theta) + 320), trunc(s * std::sin(2 * theta) + 240)}; break;
+            case 6: b = {trunc(2 * s * std::cos(2 * theta) + 320), trunc(s * std::cos(8 * theta) + 240)}; break;
+            case 7: b = {trunc(256 * s * std::cos(theta) + 320), trunc(1024 * s * std::sin(theta) + 240)}; break;
+            case 8: a = {320, 200}; break;
+            case 9: a = scatter(x, y, 2, false, false, false); break;
+            case 10: a = scatter(x, y, 4, true, true, false); break;
+            case 11: a = scatter(x, y, 8, true, false, true); break;
+            case 12: {
+                const double r = std::trunc(std::sqrt(double((y - 240) * (y - 240) + (x - 320) * (x - 320))));
+                a = {trunc(r * std::cos(s / 100 + theta) + 320), trunc(r * std::sin(s / 100 + theta) + 240)};
+                break;
+            }
+            case 13: a = {trunc(s * std::cos(2 * theta) + 320), trunc(s * std::sin(2 * theta) + 240)}; break;
+            case 14: a = {trunc(2 * s * std::cos(2 * theta) + 320), trunc(s * std::cos(8 * theta) + 240)}; break;
+            default: a = {trunc(s * std::cos(theta) + 320), trunc(4 * s * std::sin(theta) + 240)}; break;
+        }
+        morph::MorphRecord& r = records[n];
+        r.glow = kind == 5 || kind == 6 || kind == 7 || kind >= 13 ? Rand() >> 12 : 0;
+        r.ax = a.x, r.ay = a.y, r.bx = b.x, r.by = b.y;
+        r.progress = 25600;
+        r.speed = Rand() / 2 + 16768;
+        r.phase = 0;
+        r.delay = int16_t(std::clamp(delay, 0, 32767));
+        r.stepX = float(double(int64_t(b.x) - a.x) / 25600);
+        r.stepY = float(double(int64_t(b.y) - a.y) / 25600);
+    }
+    return records;
+}
 
 }  // namespace
 
@@ -186,4 +241,23 @@ TEST_F(Morph, TheIndexStepsModuloThePictureWhateverTheStride) {
     InitPixelMorph(7, 0, 255);
     for (int n = 0; n < 4; ++n) StepPixelMorph(-1, 0, 0, 0, 3000, Pixels, 7, 0);
     EXPECT_TRUE(frame.GuardsIntact());
+}
+
+TEST_F(Morph, RebuildsGiveTheRecordsOfThePlainComputationForEveryPatternAndSize) {
+    // Every pattern at sizes from 0 to beyond the largest "Param" gives, from the same random
+    // draws, the same records bit for bit, on the rebuild that first needs an angle table and on
+    // every one after it.
+    const int32_t sizes[] = {0, 1, 77, 255, 1020, -3};
+    for (int32_t pattern = 0; pattern <= 16; ++pattern)
+        for (int32_t size : sizes) {
+            platform::random::Seed(uint32_t(pattern * 31 + size + 5));
+            const std::vector<morph::MorphRecord> want = PlainRecords(pattern, pattern, size);
+            platform::random::Seed(uint32_t(pattern * 31 + size + 5));
+            InitPixelMorph(pattern, pattern, size);
+            ASSERT_NE(morph::PixelMorph, nullptr);
+            int firstWrong = -1;
+            for (int n = 0; n < Pixels && firstWrong < 0; ++n)
+                if (std::memcmp(&want[n], &morph::PixelMorph[n], sizeof(morph::MorphRecord)) != 0) firstWrong = n;
+            EXPECT_EQ(firstWrong, -1) << "pattern " << pattern << " size " << size;
+        }
 }

@@ -11,6 +11,7 @@
 namespace flare {
 
 float DistanceTable[DistanceRows][DistanceColumns];
+float RayAngleTable[RayAngleRows][DistanceColumns];
 FlareColor FlareColors[FlareColorSlots];
 const FlareColor FlareStartColors[FlareColorSlots] = {
     {10 / 255.0f, 100 / 255.0f, 239 / 255.0f}, {10 / 255.0f, 150 / 255.0f, 245 / 255.0f},
@@ -27,6 +28,12 @@ float FlareAngle;
 float FlareRay;
 int32_t FlareBlockSize;
 int32_t GlowMaps[3][GlowMapEntries];
+
+static bool ProcessorHasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+bool FlareWideLanes = ProcessorHasAvx2();
 
 namespace {
 
@@ -366,10 +373,383 @@ inline int AddRingSpans(Span* out, int source, const Ring& ring, double cx, doub
     return n;
 }
 
+// The corners of one run of a row, worked light by light over all of them at once (structure of
+// arrays), several at a time: eight lanes in AVX2 registers, four in the ones every x86-64 has.
+// Each lane does the same operations in the same order as ShadeCorner does for its corner, so
+// the glow is the same to the bit; lanes a light does not reach add nothing. Lanes past the run's
+// end compute on padding and are never stored.
+constexpr int MaxLanes = 8;
+constexpr int RunCapacity = 640 + MaxLanes;
+
+struct RunScratch {
+    alignas(32) float D[RunCapacity];     // the corner's distance from the sun
+    alignas(32) float De[RunCapacity];    // ... from the element being drawn
+    alignas(32) float dx[RunCapacity];    // horizontal offset from the sun
+    alignas(32) float fall[RunCapacity];  // (r4 - D) / r4
+    alignas(32) float c[RunCapacity];     // the ray's cosine
+    alignas(32) float ray[RunCapacity];   // the ray factor of sun-lit corners
+    alignas(32) int32_t sun[RunCapacity]; // -1 where the sun lights the corner
+    alignas(32) int32_t lit[RunCapacity]; // -1 where any light does
+    alignas(32) int32_t rgb[3][RunCapacity];
+};
+RunScratch Scratch;
+
+// The lane helpers are always inlined into the kernel that calls them, so no 32-byte vector is
+// ever passed between functions compiled for different processors (their conventions differ).
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define LANE_HELPER inline __attribute__((always_inline))
+
+typedef float Floats8 __attribute__((vector_size(32)));
+typedef int32_t Ints8 __attribute__((vector_size(32)));
+typedef uint16_t Pixels8 __attribute__((vector_size(16)));
+typedef float Floats4 __attribute__((vector_size(16)));
+typedef int32_t Ints4 __attribute__((vector_size(16)));
+typedef uint16_t Pixels4 __attribute__((vector_size(8)));
+
+// A lane width: its float, int32 and pixel vectors.
+template <int N> struct LaneSet;
+template <> struct LaneSet<8> {
+    typedef Floats8 F;
+    typedef Ints8 I;
+    typedef Pixels8 P;
+};
+template <> struct LaneSet<4> {
+    typedef Floats4 F;
+    typedef Ints4 I;
+    typedef Pixels4 P;
+};
+
+template <typename V, typename T>
+LANE_HELPER V Load(const T* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+template <typename V, typename T>
+LANE_HELPER void Store(T* p, V v) {
+    std::memcpy(p, &v, sizeof v);
+}
+template <typename F> LANE_HELPER F Splat(float x) { return F{} + x; }
+template <typename I, typename F> LANE_HELPER F ToFloats(I v) { return __builtin_convertvector(v, F); }
+// Truncates toward zero, as a scalar conversion does; callers pass only values inside int32.
+template <typename F, typename I> LANE_HELPER I ToInts(F v) { return __builtin_convertvector(v, I); }
+template <typename F, typename I> LANE_HELPER F Abs(F v) { return F(I(v) & 0x7FFFFFFF); }
+template <typename I> LANE_HELPER bool AnyLane(I v) {
+    uint64_t halves[sizeof(I) / 8];
+    std::memcpy(halves, &v, sizeof halves);
+    uint64_t any = 0;
+    for (uint64_t h : halves) any |= h;
+    return any != 0;
+}
+
+// Grow of three channels by amount v x colour where `on`, by nothing elsewhere.
+template <typename F, typename I>
+LANE_HELPER void GrowLanes(I& r, I& g, I& b, I on, F v, const FlareColor& color) {
+    const F zero = Splat<F>(0.0f);
+    r += ToInts<F, I>((on ? v * color.r : zero) * ToFloats<I, F>(255 - r));
+    g += ToInts<F, I>((on ? v * color.g : zero) * ToFloats<I, F>(255 - g));
+    b += ToInts<F, I>((on ? v * color.b : zero) * ToFloats<I, F>(255 - b));
+}
+
+// The distances of a run's corners: lane k reads at[k * direction]. Lanes past the run's end
+// read padding, or further entries of the table, and are never stored.
+struct DistanceRun {
+    const float* at;
+    int direction;  // 1 or -1
+    bool inTable;   // from one row of the table, whose angle row then serves too
+};
+
+// The distances of n corners from a point whose offsets from the first corner are (a0, b) and
+// step by da per corner. A run along a table row, forward or backward, is read in place where
+// its padding lanes stay inside the table; any other is copied into `scratch` with padding.
+DistanceRun FindDistances(float* scratch, int32_t a0, int32_t da, int32_t b, int n) {
+    const int64_t first = int64_t(a0), last = int64_t(a0) + int64_t(n - 1) * da;
+    const bool inTable = b >= DistanceLow && b <= DistanceHigh && std::min(first, last) >= DistanceLow &&
+                         std::max(first, last) <= DistanceHigh;
+    if (inTable) {
+        const int64_t flat = int64_t(b - DistanceLow) * DistanceColumns + (a0 - DistanceLow);
+        const float* row = &DistanceTable[0][0] + flat;
+        if (da == 1 && flat + n + MaxLanes <= int64_t(DistanceRows) * DistanceColumns) return {row, 1, true};
+        if (da == -1 && flat - n - MaxLanes >= 0) return {row, -1, true};
+        for (int k = 0; k < n; ++k) scratch[k] = row[int64_t(k) * da];
+    } else {
+        for (int k = 0; k < n; ++k) scratch[k] = Distance(int32_t(first + int64_t(k) * da), b);
+    }
+    for (int k = n; k < n + MaxLanes; ++k) scratch[k] = 1e30f;
+    return {scratch, 1, inTable};
+}
+
+// Lanes k.. of a run of distances.
+template <typename F>
+LANE_HELPER F LoadDistances(const DistanceRun& run, int k) {
+    constexpr int N = int(sizeof(F) / sizeof(float));
+    if (run.direction > 0) return Load<F>(run.at + k);
+    const F backward = Load<F>(run.at - k - (N - 1));
+    if constexpr (N == 8)
+        return __builtin_shuffle(backward, Ints8{7, 6, 5, 4, 3, 2, 1, 0});
+    else
+        return __builtin_shuffle(backward, Ints4{3, 2, 1, 0});
+}
+
+// The sun's base colour, fall-off and ray cosine at every corner (SunLight's first part).
+template <int N>
+LANE_HELPER void SunBaseLanes(RunScratch& w, const DistanceRun& D, int n, float r4, FlareColor sun) {
+    typedef typename LaneSet<N>::F F;
+    typedef typename LaneSet<N>::I I;
+    const F R4 = Splat<F>(r4), zero = Splat<F>(0.0f);
+    for (int k = 0; k < n; k += N) {
+        const F d = LoadDistances<F>(D, k);
+        const F fall = (R4 - d) / R4;
+        const F f2 = fall * fall;
+        const I on = (d < R4) & (f2 > 0.3f);
+        const F m = on ? f2 : zero;
+        Store(w.rgb[0] + k, ToInts<F, I>(m * sun.r * 255.0f));
+        Store(w.rgb[1] + k, ToInts<F, I>(m * sun.g * 255.0f));
+        Store(w.rgb[2] + k, ToInts<F, I>(m * sun.b * 255.0f));
+        Store(w.fall + k, fall);
+        Store(w.sun + k, on);
+        Store(w.lit + k, on);
+        Store(w.c + k, Load<F>(w.dx + k) / (d + 0.0001f));
+    }
+}
+
+// The rays' growth and the glow discs at every sun-lit corner (SunLight's second part).
+template <int N>
+LANE_HELPER void SunGlowLanes(RunScratch& w, const DistanceRun& D, int n, const FrameSetup& f) {
+    typedef typename LaneSet<N>::F F;
+    typedef typename LaneSet<N>::I I;
+    const F zero = Splat<F>(0.0f);
+    const F R1 = Splat<F>(f.r1), R2 = Splat<F>(f.r2), R3 = Splat<F>(f.r3), R5 = Splat<F>(f.r5);
+    const F ringWidth = Splat<F>(0.07f * f.r3);
+    for (int k = 0; k < n; k += N) {
+        const I on = Load<I>(w.sun + k);
+        I r = Load<I>(w.rgb[0] + k), g = Load<I>(w.rgb[1] + k), b = Load<I>(w.rgb[2] + k);
+        const F ray = Load<F>(w.ray + k);
+        const F weight = ray * ray * Load<F>(w.fall + k);
+        r += ToInts<F, I>((on ? weight * 0.3f : zero) * ToFloats<I, F>(255 - r));
+        g += ToInts<F, I>((on ? weight * 0.4f : zero) * ToFloats<I, F>(255 - g));
+        b += ToInts<F, I>((on ? weight * 0.5f : zero) * ToFloats<I, F>(255 - b));
+
+        const F d = LoadDistances<F>(D, k);
+        const F g0 = (R5 - d) / R5;
+        const F halo = g0 * g0;
+        const I inHalo = on & (d < R5) & (halo > 0.3f);
+        GrowLanes<F, I>(r, g, b, inHalo, halo, f.slots[3]);
+        const F h0 = (R2 - d) / R2;
+        GrowLanes<F, I>(r, g, b, inHalo & (d < R2), h0 * h0, f.slots[1]);
+        const F q = Abs<F, I>(d - R3) / ringWidth;
+        GrowLanes<F, I>(r, g, b, inHalo & (d < R3) & (q < 1.0f), q, f.slots[4]);
+        const F m0 = (R1 - d) / R1;
+        GrowLanes<F, I>(r, g, b, inHalo & (d < R1), m0 * m0, f.slots[0]);
+        Store(w.rgb[0] + k, r);
+        Store(w.rgb[1] + k, g);
+        Store(w.rgb[2] + k, b);
+    }
+}
+
+// One element's light at every corner, De from its centre (ElementLight).
+template <int N>
+LANE_HELPER void ElementGlowLanes(RunScratch& w, const DistanceRun& De, int n, const FlareElementRecord& e) {
+    typedef typename LaneSet<N>::F F;
+    typedef typename LaneSet<N>::I I;
+    const float radius = float(e.radius);
+    const F r = Splat<F>(radius), one = Splat<F>(1.0f);
+    const F soft = Splat<F>(0.15f * radius), ring = Splat<F>(0.12f * radius), thin = Splat<F>(0.14f * radius);
+    const FlareColor color{e.r, e.g, e.b};
+    for (int k = 0; k < n; k += N) {
+        const F de = LoadDistances<F>(De, k);
+        I on = de < r;
+        F v;
+        switch (e.kind) {
+            case 1:
+                v = (r - de) / r;
+                on &= v > 0.4f;
+                break;
+            case 2:
+                v = (r - de) / soft;
+                v = one < v ? one : v;
+                on &= v > 0.4f;
+                break;
+            case 3:
+                v = (r - de) / ring;
+                v = v > one ? one - 0.12f * v : v;
+                on &= v > 0.4f;
+                break;
+            case 4:
+                v = Abs<F, I>(de - r) / thin;
+                on &= (v > 0.4f) & (v < one);
+                break;
+            default: return;
+        }
+        I red = Load<I>(w.rgb[0] + k), green = Load<I>(w.rgb[1] + k), blue = Load<I>(w.rgb[2] + k);
+        GrowLanes<F, I>(red, green, blue, on, v, color);
+        Store(w.rgb[0] + k, red);
+        Store(w.rgb[1] + k, green);
+        Store(w.rgb[2] + k, blue);
+        Store(w.lit + k, Load<I>(w.lit + k) | on);
+    }
+}
+
+// c (255 - a) / 255 + a held to 0..255, for 8-bit samples c and glows |a| <= GlowLaneLimit. The
+// quotient goes through single precision: |c (255 - a)| < 2^22 is exact there, and a quotient
+// below 2^14 lies at least 1/255 from the next whole number, far more than the rounding of the
+// division (at most 2^-11), so truncating it gives the integer division's result.
+constexpr int32_t GlowLaneLimit = 16000;
+template <typename F, typename I>
+LANE_HELPER I LightLanes(I c, I a) {
+    const I scaled = c * (255 - a);
+    I v = ToInts<F, I>(ToFloats<I, F>(scaled) / 255.0f) + a;
+    const I zero = I{}, full = I{} + 255;
+    v = v < zero ? zero : v;
+    return v > full ? full : v;
+}
+
+// One row of one-pixel blocks: pixel i takes the glow a[i] where lit[i] (LightPixel per pixel).
+template <int N>
+LANE_HELPER void LightRunLanes(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
+                               const int32_t* lit, int n, bool rgb565) {
+    typedef typename LaneSet<N>::F F;
+    typedef typename LaneSet<N>::I I;
+    typedef typename LaneSet<N>::P P;
+    int k = 0;
+    for (; k + N <= n; k += N) {
+        const I on = Load<I>(lit + k);
+        if (!AnyLane(on)) continue;
+        const I g0 = Load<I>(a0 + k), g1 = Load<I>(a1 + k), g2 = Load<I>(a2 + k);
+        const I limit = I{} + GlowLaneLimit;
+        if (AnyLane((g0 > limit) | (g0 < -limit) | (g1 > limit) | (g1 < -limit) | (g2 > limit) | (g2 < -limit))) {
+            for (int i = k; i < k + N; ++i)
+                if (lit[i])
+                    pixels[i] = rgb565 ? LightPixel<true>(pixels[i], a0[i], a1[i], a2[i])
+                                       : LightPixel<false>(pixels[i], a0[i], a1[i], a2[i]);
+            continue;
+        }
+        const I p = __builtin_convertvector(Load<P>(pixels + k), I);
+        I out;
+        if (rgb565) {
+            const I c0 = LightLanes<F, I>((p >> 8) & 0xF8, g0), c1 = LightLanes<F, I>((p >> 3) & 0xFC, g1);
+            const I c2 = LightLanes<F, I>((p << 3) & 0xF8, g2);
+            out = ((c0 & 0xF8) << 8) | ((c1 & 0xFC) << 3) | (c2 >> 3);
+        } else {
+            const I c0 = LightLanes<F, I>((p >> 7) & 0xF8, g0), c1 = LightLanes<F, I>((p >> 2) & 0xF8, g1);
+            const I c2 = LightLanes<F, I>((p << 3) & 0xF8, g2);
+            out = ((c0 & 0xF8) << 7) | ((c1 & 0xF8) << 2) | (c2 >> 3);
+        }
+        Store(pixels + k, __builtin_convertvector(on ? out : p, P));
+    }
+    for (; k < n; ++k)
+        if (lit[k])
+            pixels[k] = rgb565 ? LightPixel<true>(pixels[k], a0[k], a1[k], a2[k])
+                               : LightPixel<false>(pixels[k], a0[k], a1[k], a2[k]);
+}
+
+// Each kernel is compiled twice: eight lanes for AVX2 and four for any x86-64; FlareWideLanes
+// picks one per call. The lane width changes nothing in the arithmetic.
+#define WIDE_LANES __attribute__((target("avx2")))
+WIDE_LANES void SunBaseWide(RunScratch& w, const DistanceRun& D, int n, float r4, FlareColor sun) {
+    SunBaseLanes<8>(w, D, n, r4, sun);
+}
+void SunBaseNarrow(RunScratch& w, const DistanceRun& D, int n, float r4, FlareColor sun) {
+    SunBaseLanes<4>(w, D, n, r4, sun);
+}
+WIDE_LANES void SunGlowWide(RunScratch& w, const DistanceRun& D, int n, const FrameSetup& f) {
+    SunGlowLanes<8>(w, D, n, f);
+}
+void SunGlowNarrow(RunScratch& w, const DistanceRun& D, int n, const FrameSetup& f) { SunGlowLanes<4>(w, D, n, f); }
+WIDE_LANES void ElementGlowWide(RunScratch& w, const DistanceRun& De, int n, const FlareElementRecord& e) {
+    ElementGlowLanes<8>(w, De, n, e);
+}
+void ElementGlowNarrow(RunScratch& w, const DistanceRun& De, int n, const FlareElementRecord& e) {
+    ElementGlowLanes<4>(w, De, n, e);
+}
+WIDE_LANES void LightRunWide(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
+                             const int32_t* lit, int n, bool rgb565) {
+    LightRunLanes<8>(pixels, a0, a1, a2, lit, n, rgb565);
+}
+void LightRunNarrow(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2, const int32_t* lit,
+                    int n, bool rgb565) {
+    LightRunLanes<4>(pixels, a0, a1, a2, lit, n, rgb565);
+}
+
+// Corners first..first+n-1 of row Y: the sun (when it reaches the run) and the listed elements,
+// stored in the maps, then every lit block blended.
+template <bool Rgb565, int S>
+void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32_t n, bool sun, const int* elements,
+              int elementCount) {
+    const int32_t s = S ? S : f.step;
+    RunScratch& w = Scratch;
+    const int32_t X0 = 1 + s + first * s;
+    const int padded = n + MaxLanes;
+    if (sun) {
+        const int32_t dy = Y - f.lightY;
+        const DistanceRun D = FindDistances(w.D, X0 - f.lightX, s, dy, n);
+        const bool inTable = D.inTable;
+        for (int k = 0; k < padded; ++k) w.dx[k] = float(X0 - f.lightX + k * s);
+        FlareWideLanes ? SunBaseWide(w, D, n, f.r4, f.slots[2]) : SunBaseNarrow(w, D, n, f.r4, f.slots[2]);
+        // The ray factor, one corner at a time: only type 0 changes from frame to frame; the
+        // others depend on the corner's offset from the sun alone.
+        const float* angles =
+            inTable ? RayAngleTable[dy < 0 ? -dy : dy] + (X0 - f.lightX - DistanceLow) : nullptr;
+        int32_t last = -1;
+        for (int k = 0; k < padded; ++k) {
+            if (k >= n || !w.sun[k]) {
+                w.ray[k] = 0.0f;
+                continue;
+            }
+            last = k;
+            const float c = w.c[k];
+            switch (f.rayType) {
+                case 0: {
+                    const float a = angles ? angles[k * s] : std::acos(c);
+                    w.ray[k] = 1.0f - std::fabs(std::sin(a * f.rayScale + f.rayShift));
+                    break;
+                }
+                case 1: w.ray[k] = std::sin((angles ? angles[k * s] : std::acos(c)) * 7.14f + 3.14f); break;
+                case 2: w.ray[k] = std::sin((angles ? angles[k * s] : std::acos(c)) * 3.7f + 3.14f); break;
+                case 3: w.ray[k] = c; break;
+                default: w.ray[k] = FlareRay; break;
+            }
+        }
+        if (last >= 0) FlareRay = w.ray[last];
+        FlareWideLanes ? SunGlowWide(w, D, n, f) : SunGlowNarrow(w, D, n, f);
+    } else {
+        for (int k = 0; k < padded; ++k) w.rgb[0][k] = w.rgb[1][k] = w.rgb[2][k] = w.lit[k] = 0;
+    }
+    for (int m = 0; m < elementCount; ++m) {
+        const FlareElementRecord& e = FlareElements[elements[m]];
+        const DistanceRun De = FindDistances(w.De, e.x - X0, -s, e.y - Y, n);
+        FlareWideLanes ? ElementGlowWide(w, De, n, e) : ElementGlowNarrow(w, De, n, e);
+    }
+
+    int32_t* red = GlowMaps[0];
+    int32_t* green = GlowMaps[1];
+    int32_t* blue = GlowMaps[2];
+    const int64_t index0 = base + int64_t(first + 1) * s;
+    for (int k = 0; k < n; ++k) {
+        const int64_t index = index0 + int64_t(k) * s;
+        red[index] = w.rgb[0][k];
+        green[index] = w.rgb[1][k];
+        blue[index] = w.rgb[2][k];
+    }
+    if constexpr (S == 1) {
+        // Each one-pixel block takes the corner up and left of its own, stored a row earlier.
+        const int64_t ul = index0 - 641;
+        uint16_t* pixels = screen::FramePixels + int64_t(Y) * 640 + first;
+        if (FlareWideLanes)
+            LightRunWide(pixels, red + ul, green + ul, blue + ul, w.lit, n, Rgb565);
+        else
+            LightRunNarrow(pixels, red + ul, green + ul, blue + ul, w.lit, n, Rgb565);
+    } else {
+        for (int k = 0; k < n; ++k)
+            if (w.lit[k]) BlendBlock<Rgb565, S>(index0 + int64_t(k) * s, X0 + k * s, Y, s);
+    }
+}
+
 // The same frame, visiting with full work only the corners some light can reach. Each row is cut
 // at the ends of the lights' spans into runs with one set of lights; a run without light stores 0
-// at its corners and leaves its blocks as they are, the others go corner by corner through the
-// lights of their run, the sun first and the elements in their order, as the plain form does.
+// at its corners and leaves its blocks as they are, the others take the lights of their run one
+// after the other over all its corners (ShadeRun), the sun first and the elements in their order,
+// which gives each corner what the plain form's corner-by-corner order gives it.
 template <bool Rgb565, int S>
 void DrawFast(const FrameSetup& f) {
     const int32_t s = S ? S : f.step;
@@ -420,8 +800,7 @@ void DrawFast(const FrameSetup& f) {
                 }
                 continue;
             }
-            for (int32_t k = first; k < end; ++k)
-                ShadeCorner<Rgb565, S>(f, 1 + s + k * s, Y, base + int64_t(k + 1) * s, sun, active, n);
+            ShadeRun<Rgb565, S>(f, Y, base, first, end - first, sun, active, n);
         }
     }
 }
@@ -452,6 +831,14 @@ void BuildDistanceTable() {
     for (int b = DistanceLow; b <= DistanceHigh; ++b) {
         float* row = DistanceTable[b - DistanceLow];
         for (int a = DistanceLow; a <= DistanceHigh; ++a) row[a - DistanceLow] = DistanceOutsideTable(a, b);
+        row[DistanceColumns - 1] = 0;
+    }
+    // A distance is the same for b and -b, so one angle row serves both.
+    for (int b = DistanceLow; b <= 0; ++b) {
+        const float* distances = DistanceTable[b - DistanceLow];
+        float* row = RayAngleTable[-b];
+        for (int a = DistanceLow; a <= DistanceHigh; ++a)
+            row[a - DistanceLow] = std::acos(float(a) / (distances[a - DistanceLow] + 0.0001f));
         row[DistanceColumns - 1] = 0;
     }
 }

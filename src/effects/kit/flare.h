@@ -14,6 +14,10 @@ constexpr int DistanceHigh = 998;
 constexpr int DistanceRows = 1999;
 constexpr int DistanceColumns = 2000;
 extern float DistanceTable[DistanceRows][DistanceColumns];
+// The rays' angle at each offset (a, b) of the distance table, entry [|b|][a + 1000] =
+// acos(a / (distance + 0.0001)) in single precision, the value the rays take of it (8 MB).
+constexpr int RayAngleRows = 1 - DistanceLow;
+extern float RayAngleTable[RayAngleRows][DistanceColumns];
 
 struct FlareColor {
     float r, g, b;  // 0..1, a little more where a slot is given 256
@@ -50,10 +54,15 @@ extern int32_t FlareBlockSize; // the block step of the last frame
 constexpr int GlowMapEntries = 640 * 480;
 extern int32_t GlowMaps[3][GlowMapEntries];
 
+// Whether the lit corners are worked with the processor's AVX2 instructions (eight lanes in one
+// register) rather than the ones every x86-64 has; set from the processor at start-up. Both give
+// the same picture; tests switch it to check the other form.
+extern bool FlareWideLanes;
+
 // Start-up values of everything but the distance table: maps cleared, colour slots at their
 // start, no fade done, Size 0, the light at (20, 100) and the elements laid out for it.
 void Reset();
-// Fills DistanceTable.
+// Fills DistanceTable and RayAngleTable.
 void BuildDistanceTable();
 
 // The distance between two frame points whose difference is (a, b): from the table inside its

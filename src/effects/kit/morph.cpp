@@ -43,6 +43,40 @@ Point Scatter(int32_t x, int32_t y, int shift, bool withX, bool doubleY, bool xI
     return {(withX ? x : 0) + rx + y - 352, (xInY ? x : 0) + ry + (doubleY ? 2 * y : y) - 264};
 }
 
+// Each pixel's angle around (320, 240) and the sines and cosines the patterns take of it. They
+// depend on the pixel alone, so each is computed once, on the first rebuild that needs it, and
+// every rebuild after that only looks it up.
+enum AngleKind { Theta, CosTheta, SinTheta, Cos2Theta, Sin2Theta, Cos8Theta, AngleKinds };
+double AngleTables[AngleKinds][MorphPixels];
+bool AngleTableBuilt[AngleKinds];
+
+const double* Angles(AngleKind which) {
+    if (AngleTableBuilt[which]) return AngleTables[which];
+    double* out = AngleTables[which];
+    if (which == Theta) {
+        double theta = 0;
+        for (int32_t n = 0; n < MorphPixels; ++n) {
+            const int32_t x = n % 640, y = n / 640;
+            // On the centre column the angle of the pixel before is used again.
+            if (x != 320) theta = std::atan2(double(y - 240), double(x - 320));
+            out[n] = theta;
+        }
+    } else {
+        const double* theta = Angles(Theta);
+        for (int32_t n = 0; n < MorphPixels; ++n) {
+            switch (which) {
+                case CosTheta: out[n] = std::cos(theta[n]); break;
+                case SinTheta: out[n] = std::sin(theta[n]); break;
+                case Cos2Theta: out[n] = std::cos(2 * theta[n]); break;
+                case Sin2Theta: out[n] = std::sin(2 * theta[n]); break;
+                default: out[n] = std::cos(8 * theta[n]); break;
+            }
+        }
+    }
+    AngleTableBuilt[which] = true;
+    return out;
+}
+
 template <bool Rgb565>
 bool Step(float v, int32_t count, int32_t step, int32_t fixedSpeed) {
     MorphRecord* records = PixelMorph;
@@ -104,11 +138,15 @@ void InitPixelMorph(int32_t pattern, int32_t delay, int32_t size) {
     const int32_t kind = std::clamp(pattern, 0, 15);
     const int16_t wait = int16_t(std::clamp(delay, 0, 32767));
     const double s = size;
-    double theta = 0;
+    // Only the tables this pattern reads are looked up (and built on their first use).
+    const double* theta = kind == 12 ? Angles(Theta) : nullptr;
+    const double* cos1 = kind == 4 || kind == 7 || kind >= 15 ? Angles(CosTheta) : nullptr;
+    const double* sin1 = kind == 4 || kind == 7 || kind >= 15 ? Angles(SinTheta) : nullptr;
+    const double* cos2 = kind == 5 || kind == 6 || kind == 13 || kind == 14 ? Angles(Cos2Theta) : nullptr;
+    const double* sin2 = kind == 5 || kind == 13 ? Angles(Sin2Theta) : nullptr;
+    const double* cos8 = kind == 6 || kind == 14 ? Angles(Cos8Theta) : nullptr;
     for (int32_t n = 0; n < MorphPixels; ++n) {
         const int32_t x = n % 640, y = n / 640;
-        // On the centre column the angle of the pixel before is used again.
-        if (x != 320) theta = std::atan2(double(y - 240), double(x - 320));
         MorphRecord& r = PixelMorph[n];
         const Point home{x, y};
         Point a = home, b = home;
@@ -118,22 +156,22 @@ void InitPixelMorph(int32_t pattern, int32_t delay, int32_t size) {
             case 1: b = Scatter(x, y, 2, false, false, false); break;
             case 2: b = Scatter(x, y, 4, true, true, false); break;
             case 3: b = Scatter(x, y, 8, true, false, true); break;
-            case 4: b = {Trunc(s * std::cos(theta) + 320), Trunc(s * std::sin(theta) + 240)}; break;
-            case 5: b = {Trunc(s * std::cos(2 * theta) + 320), Trunc(s * std::sin(2 * theta) + 240)}; break;
-            case 6: b = {Trunc(2 * s * std::cos(2 * theta) + 320), Trunc(s * std::cos(8 * theta) + 240)}; break;
-            case 7: b = {Trunc(256 * s * std::cos(theta) + 320), Trunc(1024 * s * std::sin(theta) + 240)}; break;
+            case 4: b = {Trunc(s * cos1[n] + 320), Trunc(s * sin1[n] + 240)}; break;
+            case 5: b = {Trunc(s * cos2[n] + 320), Trunc(s * sin2[n] + 240)}; break;
+            case 6: b = {Trunc(2 * s * cos2[n] + 320), Trunc(s * cos8[n] + 240)}; break;
+            case 7: b = {Trunc(256 * s * cos1[n] + 320), Trunc(1024 * s * sin1[n] + 240)}; break;
             case 8: a = {320, 200}; break;
             case 9: a = Scatter(x, y, 2, false, false, false); break;
             case 10: a = Scatter(x, y, 4, true, true, false); break;
             case 11: a = Scatter(x, y, 8, true, false, true); break;
             case 12: {
                 const double radius = std::trunc(std::sqrt(double((y - 240) * (y - 240) + (x - 320) * (x - 320))));
-                a = {Trunc(radius * std::cos(s / 100 + theta) + 320), Trunc(radius * std::sin(s / 100 + theta) + 240)};
+                a = {Trunc(radius * std::cos(s / 100 + theta[n]) + 320), Trunc(radius * std::sin(s / 100 + theta[n]) + 240)};
                 break;
             }
-            case 13: a = {Trunc(s * std::cos(2 * theta) + 320), Trunc(s * std::sin(2 * theta) + 240)}; break;
-            case 14: a = {Trunc(2 * s * std::cos(2 * theta) + 320), Trunc(s * std::cos(8 * theta) + 240)}; break;
-            default: a = {Trunc(s * std::cos(theta) + 320), Trunc(4 * s * std::sin(theta) + 240)}; break;
+            case 13: a = {Trunc(s * cos2[n] + 320), Trunc(s * sin2[n] + 240)}; break;
+            case 14: a = {Trunc(2 * s * cos2[n] + 320), Trunc(s * cos8[n] + 240)}; break;
+            default: a = {Trunc(s * cos1[n] + 320), Trunc(4 * s * sin1[n] + 240)}; break;
         }
         if (kind == 5 || kind == 6 || kind == 7 || kind >= 13) glow = platform::random::Rand() >> 12;
         r.ax = a.x, r.ay = a.y, r.bx = b.x, r.by = b.y;

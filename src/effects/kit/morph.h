@@ -39,6 +39,7 @@ void Reset();
 // Builds the records for pattern 0..15 (larger values act as 15, negative ones as 0) with the
 // given delay (held to 0..32767) and size. Allocates the block when none is held and otherwise
 // rebuilds in place; when the block cannot be had, no records exist and nothing is stepped.
+// The angle tables a pattern reads are built on its first use and kept for the whole run.
 void InitPixelMorph(int32_t pattern, int32_t delay, int32_t size);
 
 // Moves and plots `count` records, stepping the index by `step` (modulo the picture) before each;

@@ -84,13 +84,14 @@ struct Area {
 };
 
 // Every rectangle where the sequencer page writes a text or draws a bar or a picture of its own.
-// Widths are those of the longest text each place shows, measured in the page fonts.
+// Widths are those of the longest text each place shows, measured in the page fonts, and never
+// less than the fonts' average width (6 pixels in slot 0, 5 in slot 1) a character.
 constexpr Area DrawnAreas[] = {
     {{5, 5, 320, 240}, "preview"},
     {{345, 40, 131, 131}, "effect-input window"},
     {{500, 40, 131, 131}, "resource browser and path window"},
     {TextTabLines, "Text tab lines and settings"},
-    {{350, 40, 110, 128}, "Text tab font list"},
+    {{350, 40, 120, 128}, "Text tab font list"},
     {{SequencerTextX, SequencerTextY, SequencerCellPitch * (SequencerCells - 1) + 20, Slot0Height},
      "Sequencer Line effect numbers"},
     {{TimelineX, TimelineY, TimelineW, TimelineRows}, "timeline"},
@@ -102,10 +103,10 @@ constexpr Area DrawnAreas[] = {
     {{296, 269, 18, 59}, "medium meter, peak and gain mark"},
     {{329, 269, 17, 59}, "treble meter, peak and gain mark"},
     {{362, 270, 16, 58}, "input level"},
-    {{TimerX, CounterRowY, 66, Slot0Height}, "timer"},
+    {{TimerX, CounterRowY, 87, Slot0Height}, "timer (up to the Play/Pause button's edge)"},
     {{SlideCounterX, CounterRowY, 26, Slot0Height}, "current slide"},
     {{DurationX, CounterRowY, 60, Slot0Height}, "duration"},
-    {{EffectNumberX, CounterRowY, 32, Slot0Height}, "effect number"},
+    {{EffectNumberX, CounterRowY, 60, Slot0Height}, "effect number"},
     {{SpeedX, CounterRowY, 46, Slot0Height}, "general speed"},
     {{450, 180, 26, Slot0Height}, "first input shown"},
     {{600, 180, 26, Slot0Height}, "first browser entry"},

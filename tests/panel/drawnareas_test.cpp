@@ -13,6 +13,7 @@
 #include "engine/show.h"
 #include "harness.h"
 #include "panel/pagestate.h"
+#include "panel/parambox.h"
 #include "panel/skinlayout.h"
 
 namespace {
@@ -89,6 +90,48 @@ TEST(DrawnAreas, SequencerPageDrawsOnlyWhereTheLayoutSays) {
             const std::string stray = StrayPixels();
             ASSERT_TRUE(stray.empty()) << c.what << ", pass " << pass << ": drawn outside the layout's areas at" << stray;
         }
+    }
+}
+
+TEST(DrawnAreas, ParamboxDrawsOnlyWhereTheLayoutSays) {
+    // Every column with a link text and a sensor name, the first with the spectrum meter and the
+    // second with the scope, on the slowest effect name.
+    Harness h;
+    h.Start();
+    for (int s = 0; s < show::SlideCount; ++s) {
+        show::SlideEffect[s] = 5;
+        show::SlideDuration[s] = 4000;
+    }
+    for (int p = 0; p < 24; ++p) {
+        show::ParamLink[0][p] = 1;
+        show::ParamSensor[0][p] = p == 0 ? 7 : p == 1 ? 6 : 8;
+    }
+    playback::CurrentSlide = 0;
+    ui::PendingCommand = 'E';
+    h.RunUntilPanelOpen();
+    if (!panel::ParamboxControlsCreated) panel::CreateParamboxControls();
+    h.RunPasses(25);
+    for (uint16_t& p : banks::PanelBaseImage) p = BasePixel;
+    for (uint16_t& p : banks::PanelLitImage) p = LitPixel;
+    namespace parambox = layout::parambox;
+    h.Mouse(620, 300);
+    for (int pass = 0; pass < 30; ++pass) {
+        h.RunPasses(1);
+        std::string stray;
+        int count = 0;
+        for (int y = 0; y < screen::Height; ++y)
+            for (int x = 0; x < screen::Width; ++x) {
+                const uint16_t p = screen::PanelPixels[y * screen::Width + x];
+                if (p == BasePixel || p == LitPixel || p == 0) continue;
+                bool inside = false;
+                for (const parambox::ColumnArea& area : parambox::DrawnAreas)
+                    for (int c = 0; c < area.columns && !inside; ++c) {
+                        const layout::Rect r = parambox::InColumn(area, c);
+                        inside = x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+                    }
+                if (!inside && ++count <= 5) stray += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+            }
+        ASSERT_EQ(count, 0) << "pass " << pass << ": drawn outside the layout's areas at" << stray;
     }
 }
 

@@ -88,7 +88,8 @@ TEST(DrawnAreas, SequencerPageDrawsOnlyWhereTheLayoutSays) {
             panel::HelpIndex = c.helpIndex;
             h.RunPasses(1);
             const std::string stray = StrayPixels();
-            ASSERT_TRUE(stray.empty()) << c.what << ", pass " << pass << ": drawn outside the layout's areas at" << stray;
+            ASSERT_TRUE(stray.empty())
+                << c.what << ", pass " << pass << ": drawn outside the layout's areas at" << stray;
         }
     }
 }

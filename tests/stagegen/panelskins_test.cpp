@@ -145,7 +145,8 @@ TEST(SkinLayout, NoLabelLiesWhereThePageDraws) {
             const Rect label = layout::LabelRect(item, line);
             if (label.w == 0) continue;
             for (const layout::Area& area : layout::DrawnAreas)
-                EXPECT_FALSE(layout::Overlap(label, area.rect)) << (line ? item.line2 : item.line1) << " under " << area.what;
+                EXPECT_FALSE(layout::Overlap(label, area.rect))
+                    << (line ? item.line2 : item.line1) << " under " << area.what;
         }
     }
     // The settings page's step arrows beside its rows of text.

@@ -7,6 +7,7 @@
 #   tests/e2e/parambox.sh BUILD_DIR
 #
 # Prints PASS/FAIL per case and a final "N passed, M failed"; exits non-zero on any failure.
+# The page's screenshot is kept as BUILD_DIR/e2e-shots/parambox-page.png.
 set -euo pipefail
 
 # shellcheck source=tests/e2e/lib.sh
@@ -44,6 +45,9 @@ paint_and_save() {
   sleep 1
   hold_keys e
   sleep 1
+  shoot || return 1
+  mkdir -p "$BUILD/e2e-shots"
+  cp "$SHOT" "$BUILD/e2e-shots/parambox-page.png"
   local y x
   y=$(screen_y 254)
   xdotool mousemove "$(screen_x 72)" "$y" mousedown 1

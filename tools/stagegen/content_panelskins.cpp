@@ -1,8 +1,8 @@
 // The sequencer page skins and Data\STAGESKIN.INI.
-#include <cstring>
 
 #include "content.h"
 #include "output.h"
+#include "skins.h"
 #include "panel/skinlayout.h"
 
 namespace stagegen {
@@ -70,8 +70,6 @@ const Glyph* FindGlyph(char c) {
     return nullptr;
 }
 
-int TextWidth(const char* text) { return text[0] ? int(std::strlen(text)) * 6 - 1 : 0; }
-
 void DrawText(Picture& picture, int x, int y, const char* text, Rgb color) {
     for (int k = 0; text[k]; ++k) {
         const Glyph* glyph = FindGlyph(text[k]);
@@ -101,12 +99,12 @@ void Bevel(Picture& picture, int x, int y, int w, int h, Rgb face, bool pressed)
     FillRect(picture, x + w - 1, y, 1, h, pressed ? light : dark);
 }
 
-// The label centred on the item, one or two lines.
+// The item's label, one or two lines where the layout puts them.
 void Label(Picture& picture, const Item& item, Rgb color) {
-    const bool two = item.line2[0] != 0;
-    const int top = item.y + (item.h - (two ? 16 : 7)) / 2;
-    DrawText(picture, item.x + (item.w - TextWidth(item.line1)) / 2, top, item.line1, color);
-    if (two) DrawText(picture, item.x + (item.w - TextWidth(item.line2)) / 2, top + 9, item.line2, color);
+    for (int line = 0; line < 2; ++line) {
+        const layout::Rect at = layout::LabelRect(item, line);
+        DrawText(picture, at.x, at.y, line == 0 ? item.line1 : item.line2, color);
+    }
 }
 
 // The page's background: a dark blue-grey panel with a faint vertical shading.
@@ -141,6 +139,22 @@ void DrawItem(Picture& picture, const Item& item, bool lit) {
             FillRect(picture, item.x - 1, item.y - 1, item.w + 2, item.h + 2, Bytes(120, 130, 170));
             FillRect(picture, item.x, item.y, item.w, item.h, Bytes(0, 0, 0));
             break;
+        case layout::DisplayItem:
+            FillRect(picture, item.x, item.y, item.w, item.h, Bytes(90, 100, 140));
+            FillRect(picture, item.x + 1, item.y + 1, item.w - 2, item.h - 2, Bytes(10, 12, 26));
+            break;
+        case layout::HelpItem:
+            // The help texts: a pale title on the dark bar above the first line's cell, dark navy
+            // lines on the light page below it.
+            FillRect(picture, item.x, item.y, item.w, item.h, Bytes(120, 130, 170));
+            if (lit) {
+                const int bar = layout::HelpTitleY + layout::HelpLinePitch;
+                FillRect(picture, item.x + 1, item.y + 1, item.w - 2, bar - item.y - 1, Bytes(24, 34, 84));
+                FillRect(picture, item.x + 1, bar, item.w - 2, item.y + item.h - 1 - bar, Bytes(236, 238, 246));
+            } else {
+                FillRect(picture, item.x + 1, item.y + 1, item.w - 2, item.h - 2, Bytes(0, 0, 0));
+            }
+            break;
         case layout::MeterItem:
             for (int row = 0; row < item.h; ++row) {
                 const double level = 1.0 - row / double(item.h - 1);
@@ -153,8 +167,10 @@ void DrawItem(Picture& picture, const Item& item, bool lit) {
     }
 }
 
+}  // namespace
+
 // One skin: every item of the layout, lit or not, and the Sequencer Line's 17 slide cells.
-Picture Skin(bool lit) {
+Picture SequencerSkin(bool lit) {
     Picture picture(Width, Height);
     Backdrop(picture);
     for (const Item& item : Items) DrawItem(picture, item, lit);
@@ -162,22 +178,26 @@ Picture Skin(bool lit) {
         const Item cell = {16 + 32 * k, 343, 32, 32, layout::ButtonItem, "", ""};
         DrawItem(picture, cell, lit);
     }
-    // The Text tab's settings page lights a step button at either end of each of its eight rows
-    // while a click steps it: down at the left, up at the right.
-    if (lit) {
-        for (int row = 0; row < 8; ++row) {
-            DrawItem(picture, {343, 43 + 16 * row, 16, 16, layout::ButtonItem, "<", ""}, true);
-            DrawItem(picture, {465, 43 + 16 * row, 16, 16, layout::ButtonItem, ">", ""}, true);
+    // The Text tab's settings page: its step buttons, pressed in the lit skin while a click steps
+    // a row. The normal skin shows only their arrows, since the window is black on other tabs.
+    for (int row = 0; row < layout::StepRows; ++row) {
+        const int y = layout::StepTop + layout::StepSize * row;
+        const Item down = {layout::StepDownX, y, layout::StepSize, layout::StepSize, layout::ButtonItem, "<", ""};
+        const Item up = {layout::StepUpX, y, layout::StepSize, layout::StepSize, layout::ButtonItem, ">", ""};
+        if (lit) {
+            DrawItem(picture, down, true);
+            DrawItem(picture, up, true);
+        } else {
+            Label(picture, down, Bytes(150, 170, 220));
+            Label(picture, up, Bytes(150, 170, 220));
         }
     }
     return picture;
 }
 
-}  // namespace
-
 void MakePanelSkins() {
-    WriteJpeg("Data\\skin.jpg", Skin(false), 95);
-    WriteJpeg("Data\\skin2.jpg", Skin(true), 95);
+    WriteJpeg("Data\\skin.jpg", SequencerSkin(false), SkinQuality);
+    WriteJpeg("Data\\skin2.jpg", SequencerSkin(true), SkinQuality);
     // Counters in white on a dark blue; Sequencer Line numbers in black on a pale yellow.
     const char ini[] = "Data\\skin.jpg\nData\\skin2.jpg\n255,255,255\n20,24,60\n0,0,0\n255,240,160\n";
     Write("Data\\STAGESKIN.INI", ini, sizeof ini - 1);

@@ -5,6 +5,8 @@
 
 #include "content.h"
 #include "output.h"
+#include "panel/skinlayout.h"
+#include "skins.h"
 
 namespace stagegen {
 namespace {
@@ -88,6 +90,8 @@ void Arrow(Picture& p, int x, int y, int w, int h, bool right, Rgb color) {
     }
 }
 
+}  // namespace
+
 // Both Parambox skins from one layout: `lit` is the picture the page copies pressed buttons,
 // the enabled lamp, the sequence bars, the selector cells and the meters from.
 Picture ParamboxSkin(bool lit) {
@@ -97,7 +101,6 @@ Picture ParamboxSkin(bool lit) {
     const Rgb buttonFace = lit ? Bytes(90, 170, 230) : Bytes(58, 66, 92);
     const Rgb buttonText = lit ? Bytes(10, 20, 40) : ink;
     Gradient(p, 0, 0, 640, 480, panelTop, panelBottom);
-    Label(p, 190, 14, "PARAMBOX", ink, 2);
 
     // The preview window (the page draws 160x120 at 10,10).
     Frame(p, 8, 8, 164, 124, dim);
@@ -106,7 +109,6 @@ Picture ParamboxSkin(bool lit) {
     // The effect chooser: arrows either side of the effect's number and name.
     Fill(p, 186, 158, 90, 30, Bytes(8, 10, 16));
     Frame(p, 186, 158, 90, 30, dim);
-    Label(p, 190, 148, "EFFECT", dim);
     Fill(p, 166, 160, 16, 24, lit ? buttonFace : Bytes(40, 46, 64));
     Arrow(p, 166, 160, 16, 24, false, lit ? buttonText : ink);
     Fill(p, 280, 160, 16, 24, lit ? buttonFace : Bytes(40, 46, 64));
@@ -114,12 +116,8 @@ Picture ParamboxSkin(bool lit) {
 
     // Save, load and reset: the left button for the settings, the right one for effect presets.
     Button(p, 550, 12, 89, 48, "SAVE", buttonFace, buttonText);
-    Label(p, 556, 48, "L:ALL R:FX", lit ? buttonText : dim);
     Button(p, 550, 61, 89, 44, "LOAD", buttonFace, buttonText);
-    Label(p, 556, 94, "L:ALL R:FX", lit ? buttonText : dim);
     Button(p, 540, 106, 89, 48, "RESET", buttonFace, buttonText);
-    Label(p, 470, 168, "LEFT: SETTINGS", dim);
-    Label(p, 470, 178, "RIGHT: PRESET .VFX", dim);
 
     // The enabled lamp.
     Fill(p, 580, 210, 59, 58, Bytes(20, 22, 30));
@@ -132,7 +130,6 @@ Picture ParamboxSkin(bool lit) {
             const Rgb off = Mix(Bytes(70, 80, 70), Bytes(30, 36, 30), d);
             p.At(590 + x, 213 + y) = lit ? on : off;
         }
-    Label(p, 586, 256, "ENABLE", lit ? Bytes(200, 255, 160) : dim);
 
     // The column arrows.
     Fill(p, 15, 340, 30, 70, lit ? buttonFace : Bytes(40, 46, 64));
@@ -154,9 +151,6 @@ Picture ParamboxSkin(bool lit) {
         const int faderX = 70 + 104 * c;
         Fill(p, faderX + 6, 312, 4, 88, Bytes(6, 6, 10));
         Frame(p, faderX + 5, 311, 6, 90, dim);
-        // Knob captions (the scale knob has no room for one).
-        Label(p, 112 + 104 * c + 2, 333, "SPEED", dim);
-        Label(p, 93 + 104 * c - 14, 453, "SENSOR", dim);
         // The link selector: four groups on the left, the group's four options on the right.
         const int sx = 96 + 104 * c;
         static const char* const Groups[4] = {"INT", "EFF", "GRV", "SYN"};
@@ -169,8 +163,22 @@ Picture ParamboxSkin(bool lit) {
             Fill(p, sx + 44, 355 + 10 * row, 4, 4, lit ? Bytes(20, 20, 20) : dim);
         }
     }
+    // The captions: the page's title, the buttons' hints, the lamp's and the knobs' names.
+    namespace layout = panel::skinlayout::parambox;
+    for (const layout::Caption& caption : layout::Captions) {
+        Rgb color = dim;
+        if (caption.style == layout::TitleCaption) color = ink;
+        if (lit && caption.style == layout::ButtonCaption) color = buttonText;
+        if (lit && caption.style == layout::LampCaption) color = Bytes(200, 255, 160);
+        for (int c = 0; c < caption.columns; ++c) {
+            const panel::skinlayout::Rect at = layout::CaptionRect(caption, c);
+            Label(p, at.x, at.y, caption.text, color, layout::CaptionScale(caption));
+        }
+    }
     return p;
 }
+
+namespace {
 
 // A knob strip: `frames` pictures of 32x32 stacked from the top, the pointer turning from
 // -135 to +135 degrees.

@@ -176,11 +176,10 @@ constexpr bool SpanKernel(Texel k) {
     return k == Texel::Blend || k == Texel::BlendBright || k == Texel::BumpLitBlend || k == Texel::LitBlend;
 }
 
-// The kernel walks the buffers in blocks of this many pixels; the buffers are padded to whole
+// The kernel walks the spans in blocks of this many pixels; the buffers are padded to whole
 // blocks, and what the padding computes is not written back.
 constexpr int SpanBlock = 16;
 alignas(64) uint16_t SpanTexels[Width + SpanBlock];
-alignas(64) uint16_t SpanPixels[Width + SpanBlock];
 alignas(64) uint16_t SpanLevels[Width + SpanBlock];    // light values as the light map holds them
 
 // A span's coordinates at its left end and their per-pixel steps, 8.8 with wrap-around.
@@ -230,36 +229,49 @@ inline uint16_t BlendChannels(uint16_t t, uint16_t s, uint16_t p, uint16_t d) {
     return uint16_t((((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F));
 }
 
-// Blends count gathered texels into SpanPixels. factor is the fixed channel factor; the bump-lit
-// kinds take theirs from the light values in SpanLevels.
+// Blends one block of gathered texels into pixels. factor is the fixed channel factor; the
+// bump-lit kinds take theirs from the light values in levels.
 template <Texel K, bool Rgb565>
-[[gnu::always_inline]] inline void MixSpan(int count, uint16_t src, uint16_t dst, uint16_t factor) {
-    uint16_t* __restrict pixels = SpanPixels;
-    const uint16_t* __restrict texels = SpanTexels;
-    const uint16_t* __restrict levels = SpanLevels;
-    for (int base = 0; base < count; base += SpanBlock) {
-        for (int i = base; i < base + SpanBlock; ++i) {
-            const uint16_t t = texels[i], p = pixels[i];
-            if constexpr (K == Texel::Blend) {
-                const uint16_t out = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
-                pixels[i] = t != 0 ? out : p;
-            } else if constexpr (K == Texel::BlendBright) {
-                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+[[gnu::always_inline]] inline void MixBlock(uint16_t* __restrict pixels, const uint16_t* __restrict texels,
+                                            const uint16_t* __restrict levels, uint16_t src, uint16_t dst,
+                                            uint16_t factor) {
+    for (int i = 0; i < SpanBlock; ++i) {
+        const uint16_t t = texels[i], p = pixels[i];
+        if constexpr (K == Texel::Blend) {
+            const uint16_t out = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+            pixels[i] = t != 0 ? out : p;
+        } else if constexpr (K == Texel::BlendBright) {
+            pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+        } else {
+            const uint16_t light = levels[i] > 31 ? 31 : levels[i];
+            const uint16_t lightFactor = uint16_t(31 - light);
+            if constexpr (K == Texel::BumpLitBlend) {
+                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), lightFactor);
             } else {
-                const uint16_t light = levels[i] > 31 ? 31 : levels[i];
-                const uint16_t lightFactor = uint16_t(31 - light);
-                if constexpr (K == Texel::BumpLitBlend) {
-                    pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), lightFactor);
-                } else {
-                    const uint16_t lit = ShadeChannels<Rgb565>(t, lightFactor);
-                    pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(lit, src, p, dst), lightFactor);
-                }
+                const uint16_t lit = ShadeChannels<Rgb565>(t, lightFactor);
+                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(lit, src, p, dst), lightFactor);
             }
         }
     }
 }
 
-// One span of a blending filler through the row buffers, count pixels from p. Returns the light
+// Blends count gathered texels into the span's pixels at p: whole blocks in place, the last part
+// through a block-sized buffer so that nothing past the span is read or written.
+template <Texel K, bool Rgb565>
+[[gnu::always_inline]] inline void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
+    int base = 0;
+    for (; base + SpanBlock <= count; base += SpanBlock)
+        MixBlock<K, Rgb565>(p + base, SpanTexels + base, SpanLevels + base, src, dst, factor);
+    const int rest = count - base;
+    if (rest > 0) {
+        uint16_t tail[SpanBlock] = {};
+        for (int i = 0; i < rest; ++i) tail[i] = p[base + i];
+        MixBlock<K, Rgb565>(tail, SpanTexels + base, SpanLevels + base, src, dst, factor);
+        for (int i = 0; i < rest; ++i) p[base + i] = tail[i];
+    }
+}
+
+// One span of a blending filler, count pixels from p, through the row buffers. Returns the light
 // value of the last pixel for the bump-lit kinds (held to 31), else -1.
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline int KernelSpanBody(uint16_t* p, int count, const SpanStart& s, int src, int dst,
@@ -288,9 +300,7 @@ template <Texel K, bool Rgb565>
         }
         lastLight = int(LightLevel(SpanLevels[count - 1]));
     }
-    std::memcpy(SpanPixels, p, size_t(count) * sizeof(uint16_t));
-    MixSpan<K, Rgb565>(count, uint16_t(src), uint16_t(dst), uint16_t(31 - fixedLevel));
-    std::memcpy(p, SpanPixels, size_t(count) * sizeof(uint16_t));
+    MixSpan<K, Rgb565>(p, count, uint16_t(src), uint16_t(dst), uint16_t(31 - fixedLevel));
     return lastLight;
 }
 

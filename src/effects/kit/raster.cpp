@@ -229,45 +229,64 @@ inline uint16_t BlendChannels(uint16_t t, uint16_t s, uint16_t p, uint16_t d) {
     return uint16_t((((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F));
 }
 
-// Blends one block of gathered texels into pixels. factor is the fixed channel factor; the
-// bump-lit kinds take theirs from the light values in levels.
+// One pixel of a blending kind: texel t over frame pixel p. factor is the fixed channel factor;
+// the bump-lit kinds take theirs from the light value.
 template <Texel K, bool Rgb565>
-[[gnu::always_inline]] inline void MixBlock(uint16_t* __restrict pixels, const uint16_t* __restrict texels,
-                                            const uint16_t* __restrict levels, uint16_t src, uint16_t dst,
-                                            uint16_t factor) {
-    for (int i = 0; i < SpanBlock; ++i) {
-        const uint16_t t = texels[i], p = pixels[i];
-        if constexpr (K == Texel::Blend) {
-            const uint16_t out = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
-            pixels[i] = t != 0 ? out : p;
-        } else if constexpr (K == Texel::BlendBright) {
-            pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+[[gnu::always_inline]] inline uint16_t MixPixel(uint16_t t, uint16_t p, uint16_t level, uint16_t src, uint16_t dst,
+                                                uint16_t factor) {
+    if constexpr (K == Texel::Blend) {
+        const uint16_t mixed = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+        return t != 0 ? mixed : p;
+    } else if constexpr (K == Texel::BlendBright) {
+        return ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+    } else {
+        const uint16_t lightFactor = uint16_t(31 - (level > 31 ? 31 : level));
+        if constexpr (K == Texel::BumpLitBlend) {
+            return ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), lightFactor);
         } else {
-            const uint16_t light = levels[i] > 31 ? 31 : levels[i];
-            const uint16_t lightFactor = uint16_t(31 - light);
-            if constexpr (K == Texel::BumpLitBlend) {
-                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), lightFactor);
-            } else {
-                const uint16_t lit = ShadeChannels<Rgb565>(t, lightFactor);
-                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(lit, src, p, dst), lightFactor);
-            }
+            const uint16_t lit = ShadeChannels<Rgb565>(t, lightFactor);
+            return ShadeChannels<Rgb565>(BlendChannels<Rgb565>(lit, src, p, dst), lightFactor);
         }
     }
 }
 
-// Blends count gathered texels into the span's pixels at p: whole blocks in place, the last part
-// through a block-sized buffer so that nothing past the span is read or written.
+// The first count (below SpanBlock) pixels of a block, in at most four moves.
+inline void StorePart(uint16_t* to, const uint16_t* from, int count) {
+    int i = 0;
+    if (count & 8) std::memcpy(to, from, 8 * sizeof(uint16_t)), i = 8;
+    if (count & 4) std::memcpy(to + i, from + i, 4 * sizeof(uint16_t)), i += 4;
+    if (count & 2) std::memcpy(to + i, from + i, 2 * sizeof(uint16_t)), i += 2;
+    if (count & 1) to[i] = from[i];
+}
+
+// Blends count gathered texels into the span's pixels at p, a block at a time: whole blocks in
+// place; the last part from the frame into a block-sized buffer, then only the span's own pixels
+// back. That block reads up to SpanBlock - 1 pixels past the span, never beyond the frame: spans
+// lie in rows 0..478, so those pixels are at most the first ones of row 479.
+template <Texel K, bool Rgb565>
+[[gnu::always_inline]] inline void MixBlock(const uint16_t* __restrict in, uint16_t* __restrict out,
+                                            const uint16_t* __restrict texels, const uint16_t* __restrict levels,
+                                            uint16_t src, uint16_t dst, uint16_t factor) {
+    for (int i = 0; i < SpanBlock; ++i) out[i] = MixPixel<K, Rgb565>(texels[i], in[i], levels[i], src, dst, factor);
+}
+
+template <Texel K, bool Rgb565>
+[[gnu::always_inline]] inline void MixBlockInPlace(uint16_t* __restrict pixels, const uint16_t* __restrict texels,
+                                                   const uint16_t* __restrict levels, uint16_t src, uint16_t dst,
+                                                   uint16_t factor) {
+    for (int i = 0; i < SpanBlock; ++i)
+        pixels[i] = MixPixel<K, Rgb565>(texels[i], pixels[i], levels[i], src, dst, factor);
+}
+
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
     int base = 0;
     for (; base + SpanBlock <= count; base += SpanBlock)
-        MixBlock<K, Rgb565>(p + base, SpanTexels + base, SpanLevels + base, src, dst, factor);
-    const int rest = count - base;
-    if (rest > 0) {
-        uint16_t tail[SpanBlock] = {};
-        for (int i = 0; i < rest; ++i) tail[i] = p[base + i];
-        MixBlock<K, Rgb565>(tail, SpanTexels + base, SpanLevels + base, src, dst, factor);
-        for (int i = 0; i < rest; ++i) p[base + i] = tail[i];
+        MixBlockInPlace<K, Rgb565>(p + base, SpanTexels + base, SpanLevels + base, src, dst, factor);
+    if (base < count) {
+        uint16_t out[SpanBlock];
+        MixBlock<K, Rgb565>(p + base, out, SpanTexels + base, SpanLevels + base, src, dst, factor);
+        StorePart(p + base, out, count - base);
     }
 }
 

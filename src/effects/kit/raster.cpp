@@ -323,23 +323,8 @@ template <Texel K, bool Rgb565>
     return lastLight;
 }
 
-// The span kernel built twice: for baseline x86-64 and for processors with AVX2, whose wider
-// registers take twice the pixels a step. Both give the same pixels.
-template <Texel K, bool Rgb565>
-int KernelSpan(uint16_t* p, int count, const SpanStart& s, int src, int dst, int fixedLevel) {
-    return KernelSpanBody<K, Rgb565>(p, count, s, src, dst, fixedLevel);
-}
-
-#if defined(__x86_64__)
-template <Texel K, bool Rgb565>
-[[gnu::target("avx2")]] int KernelSpanAvx2(uint16_t* p, int count, const SpanStart& s, int src, int dst,
-                                           int fixedLevel) {
-    return KernelSpanBody<K, Rgb565>(p, count, s, src, dst, fixedLevel);
-}
-#endif
-
 template <Texel K, bool Inclusive, bool Rgb565>
-void FillRows() {
+[[gnu::always_inline]] inline void FillRowsBody() {
     RasterRecord& r = RasterState;
     uint16_t* const target = r.RasterTarget;
     const uint16_t* const texture = r.RasterTexture;
@@ -359,10 +344,6 @@ void FillRows() {
         return tables::BlendFields<Rgb565>(texel, src, pixel, dst);
     };
     int lastLight = -1;
-    auto kernel = KernelSpan<K, Rgb565>;
-#if defined(__x86_64__)
-    if (WideSpans) kernel = KernelSpanAvx2<K, Rgb565>;
-#endif
 
     int y = r.Vertices[0].Y;
     for (; y < r.Vertices[2].Y; ++y) {
@@ -395,7 +376,7 @@ void FillRows() {
             if (!PlainSpans) {
                 const SpanStart s = {u, v, mu, mv, uint32_t(stepU), uint32_t(stepV), uint32_t(stepMapU),
                                      uint32_t(stepMapV)};
-                const int light = kernel(p, int(end - p), s, src, dst, fixedLevel);
+                const int light = KernelSpanBody<K, Rgb565>(p, int(end - p), s, src, dst, fixedLevel);
                 if (light >= 0) lastLight = light;
                 continue;
             }
@@ -443,6 +424,32 @@ void FillRows() {
         if (lastLight >= 0) r.OutLevel = lastLight;
 }
 
+// The row loop built twice: for baseline x86-64 and for processors with AVX2, whose wider
+// registers take twice the pixels a step in the span kernels. Both give the same pixels.
+template <Texel K, bool Inclusive, bool Rgb565>
+void FillRows() {
+    FillRowsBody<K, Inclusive, Rgb565>();
+}
+
+#if defined(__x86_64__)
+template <Texel K, bool Inclusive, bool Rgb565>
+[[gnu::target("avx2")]] void FillRowsAvx2() {
+    FillRowsBody<K, Inclusive, Rgb565>();
+}
+#endif
+
+template <Texel K, bool Inclusive>
+void FillRowsFor() {
+    const bool rgb565 = tables::ColorFieldTables.rgb565;
+#if defined(__x86_64__)
+    if (WideSpans) {
+        rgb565 ? FillRowsAvx2<K, Inclusive, true>() : FillRowsAvx2<K, Inclusive, false>();
+        return;
+    }
+#endif
+    rgb565 ? FillRows<K, Inclusive, true>() : FillRows<K, Inclusive, false>();
+}
+
 template <Texel K, bool Fast, bool Inclusive>
 void Fill() {
     RasterRecord& r = RasterState;
@@ -471,10 +478,7 @@ void Fill() {
         if (v0.Y < 0) v0.Y = 0;
         if (v2.Y > LastRow) v2.Y = LastRow;
     }
-    if (tables::ColorFieldTables.rgb565)
-        FillRows<K, Inclusive, true>();
-    else
-        FillRows<K, Inclusive, false>();
+    FillRowsFor<K, Inclusive>();
 }
 
 inline void SwapIfGreaterX(RasterVertex& a, RasterVertex& b) {

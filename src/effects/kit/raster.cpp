@@ -190,9 +190,9 @@ struct SpanStart {
 
 // Two coordinates stepped with one 64-bit add: only bits 8..15 of a coordinate address an image,
 // and those depend only on its low 16 bits, so each coordinate keeps its low 16 bits in a 32-bit
-// field. The low field's sums stay below 2^32 over any span (at most 641 steps of at most 0xFFFF),
-// so nothing carries into the high field, and both fields' bits 8..15 are those of the 32-bit
-// running sums.
+// field. Over a span (at most 640 pixels) the low field's sum stays below 641 x 0xFFFF < 2^32, so
+// nothing carries into the high field, and both fields' bits 8..15 are those of the 32-bit running
+// sums.
 inline uint64_t PackPair(uint32_t high, uint32_t low) { return uint64_t(high & 0xFFFF) << 32 | (low & 0xFFFF); }
 
 // ImageIndex(high, low) of a packed pair.
@@ -259,10 +259,7 @@ inline void StorePart(uint16_t* to, const uint16_t* from, int count) {
     if (count & 1) to[i] = from[i];
 }
 
-// Blends count gathered texels into the span's pixels at p, a block at a time: whole blocks in
-// place; the last part from the frame into a block-sized buffer, then only the span's own pixels
-// back. That block reads up to SpanBlock - 1 pixels past the span, never beyond the frame: spans
-// lie in rows 0..478, so those pixels are at most the first ones of row 479.
+// One block of gathered texels over the frame pixels in, into out.
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixBlock(const uint16_t* __restrict in, uint16_t* __restrict out,
                                             const uint16_t* __restrict texels, const uint16_t* __restrict levels,
@@ -270,6 +267,7 @@ template <Texel K, bool Rgb565>
     for (int i = 0; i < SpanBlock; ++i) out[i] = MixPixel<K, Rgb565>(texels[i], in[i], levels[i], src, dst, factor);
 }
 
+// One block of gathered texels over the frame pixels, in place.
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixBlockInPlace(uint16_t* __restrict pixels, const uint16_t* __restrict texels,
                                                    const uint16_t* __restrict levels, uint16_t src, uint16_t dst,
@@ -278,6 +276,10 @@ template <Texel K, bool Rgb565>
         pixels[i] = MixPixel<K, Rgb565>(texels[i], pixels[i], levels[i], src, dst, factor);
 }
 
+// Blends count gathered texels into the span's pixels at p, a block at a time: whole blocks in
+// place; the last part from the frame into a block-sized buffer, then only the span's own pixels
+// back. That block reads up to SpanBlock - 1 pixels past the span, never beyond the frame: spans
+// lie in rows 0..478, so those pixels are at most the first ones of row 479.
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
     int base = 0;

@@ -137,6 +137,42 @@ BENCHMARK(BM_FillTriangle)
     ->ArgNames({"filler", "plain"})
     ->Unit(benchmark::kMicrosecond);
 
+// Every filler on the frame cut into a mesh of small triangles, cells of `cell` pixels, as the 3D
+// scenes draw their faces: short spans, where the per-span work counts.
+static void BM_FillTriangleMesh(benchmark::State& state) {
+    const Filler& f = Fillers[state.range(0)];
+    const int cell = int(state.range(1));
+    state.SetLabel(f.name);
+    TheScene();
+    raster::PlainSpans = state.range(2) != 0;
+    RasterState.RasterTexture = banks::TextureImages[0];
+    RasterState.RasterLightMap = banks::LightMaps[0];
+    RasterState.RasterBumpMap = banks::BumpMaps[0];
+    RasterState.SrcLevel = 15;
+    RasterState.DstLevel = 16;
+    RasterState.ShadeLevel = 18;
+    RunPerPixel(state, [&] {
+        RasterState.OutLevel = 21;
+        for (int y = 1; y + cell < 479; y += cell)
+            for (int x = 0; x + cell < 640; x += cell) {
+                const int u = (x * 7 + y * 3) & 255, v = (x * 5 + y * 11) & 255, d = cell * 3;
+                const RasterVertex halves[][3] = {{At(x, y, u, v), At(x + cell, y, u, v + d), At(x + cell, y + cell, u + d, v + d)},
+                                                  {At(x, y, u, v), At(x, y + cell, u + d, v), At(x + cell, y + cell, u + d, v + d)}};
+                for (const auto& half : halves) {
+                    RasterState.Vertices[0] = half[0];
+                    RasterState.Vertices[1] = half[1];
+                    RasterState.Vertices[2] = half[2];
+                    f.fill();
+                }
+            }
+    });
+    raster::PlainSpans = false;
+}
+BENCHMARK(BM_FillTriangleMesh)
+    ->ArgsProduct({{7, 8, 9}, {12, 40}, {0, 1}})
+    ->ArgNames({"filler", "cell", "plain"})
+    ->Unit(benchmark::kMicrosecond);
+
 // The clipping entry point on a pair reaching beyond every side of the frame.
 static void BM_ClipFillTriangle(benchmark::State& state) {
     TheScene();

@@ -33,19 +33,34 @@ const Filler BlendingFillers[] = {
     {"LitBlendFast", raster::FillTriangleLitBlendFast},
 };
 
+// A pixel format and a build of the span kernels (AVX2 or baseline x86-64).
+struct SpanSetting {
+    int pixelFormatBits;
+    bool wide;
+};
+
 // Two frames that start alike: one drawn with the per-pixel table lookups, the other with the
 // span kernels. The DivTable is the start-up one; each test rebuilds the colour tables for the
-// format it runs in and puts RGB565 back.
-struct RasterSpans : ::testing::TestWithParam<int> {
+// format it runs in and puts RGB565 and the processor's kernel build back.
+struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     static void SetUpTestSuite() { tables::BuildDivRows(0, 639, 255); }
     void SetUp() override {
+#if defined(__x86_64__)
+        if (GetParam().wide && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+#else
+        if (GetParam().wide) GTEST_SKIP() << "no AVX2 build on this processor";
+#endif
         banks::Reset();
         raster::Reset();
-        screen::Screen.PixelFormatBits = GetParam();
+        screen::Screen.PixelFormatBits = GetParam().pixelFormatBits;
         tables::BuildColorTables();
         savedFrame = screen::FramePixels;
+        savedWide = raster::WideSpans;
+        raster::WideSpans = GetParam().wide;
     }
     void TearDown() override {
+        if (IsSkipped()) return;
+        raster::WideSpans = savedWide;
         screen::FramePixels = savedFrame;
         raster::Reset();
         screen::Screen.PixelFormatBits = 16;
@@ -70,6 +85,7 @@ struct RasterSpans : ::testing::TestWithParam<int> {
     std::mt19937 random{20261214};
     GuardedFrame plain, fast;
     uint16_t* savedFrame = nullptr;
+    bool savedWide = false;
 };
 
 }  // namespace
@@ -84,8 +100,11 @@ TEST_P(RasterSpans, BlendingFillersMatchThePerPixelForm) {
         const int32_t cx = Below(640), cy = Below(480), reach = large ? 700 : 120;
         RasterVertex v[3];
         for (RasterVertex& p : v) {
-            const int32_t u = Below(900) - 300, t = Below(900) - 300;
-            p = {cx + Below(reach) - reach / 2, cy + Below(reach) - reach / 2, u, t, Below(700) - 200, Below(700) - 200};
+            // Now and then coordinates far outside the images, whose high bits must not matter.
+            const int32_t far = n % 5 == 0 ? Below(1 << 21) - (1 << 20) : 0;
+            const int32_t u = Below(900) - 300 + far, t = Below(900) - 300 - far;
+            p = {cx + Below(reach) - reach / 2, cy + Below(reach) - reach / 2, u, t, Below(700) - 200 + far,
+                 Below(700) - 200 - far};
             if (p.X < 0) p.X = 0;
             if (p.X > 639) p.X = 639;
         }
@@ -140,7 +159,10 @@ TEST_P(RasterSpans, SpritesMatchThePerPixelForm) {
     EXPECT_TRUE(plain.GuardsIntact() && fast.GuardsIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(PixelFormats, RasterSpans, ::testing::Values(16, 15),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 16 ? std::string("Rgb565") : std::string("Rgb555");
+INSTANTIATE_TEST_SUITE_P(PixelFormats, RasterSpans,
+                         ::testing::Values(SpanSetting{16, true}, SpanSetting{15, true}, SpanSetting{16, false},
+                                           SpanSetting{15, false}),
+                         [](const ::testing::TestParamInfo<SpanSetting>& info) {
+                             return std::string(info.param.pixelFormatBits == 16 ? "Rgb565" : "Rgb555") +
+                                    (info.param.wide ? "Avx2" : "Baseline");
                          });

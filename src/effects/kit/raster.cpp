@@ -24,7 +24,21 @@ RasterRecord RasterState = {
     .SrcLevel = 0, .DstLevel = 0, .ShadeLevel = 0, .OutLevel = 0,
 };
 
+namespace {
+
+bool ProcessorHasAvx2() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+}  // namespace
+
 bool PlainSpans = false;
+bool WideSpans = ProcessorHasAvx2();
 
 namespace {
 
@@ -154,20 +168,35 @@ inline uint32_t ImageIndex(uint32_t row, uint32_t column) { return (row & 0xFF00
 
 inline uint32_t LightLevel(uint16_t value) { return value > 31 ? 31 : value; }
 
-// The blending fillers' spans run in two passes: the texels (and light levels) are gathered into
-// a row buffer, then the blend and shade work through a whole buffer at once in 16-bit channel
+// The blending fillers' spans run in passes over row buffers: the texels (and light levels) are
+// gathered, then the blend and shade work through a whole buffer at once in 16-bit channel
 // arithmetic, which the compiler turns into vector code. The arithmetic gives the colour tables'
 // entries bit for bit.
 constexpr bool SpanKernel(Texel k) {
     return k == Texel::Blend || k == Texel::BlendBright || k == Texel::BumpLitBlend || k == Texel::LitBlend;
 }
 
-// The kernel walks the buffers in blocks of this many pixels; the buffers are padded to whole
+// The kernel walks the spans in blocks of this many pixels; the buffers are padded to whole
 // blocks, and what the padding computes is not written back.
 constexpr int SpanBlock = 16;
-uint16_t SpanTexels[Width + SpanBlock];
-uint16_t SpanPixels[Width + SpanBlock];
-uint16_t SpanLevels[Width + SpanBlock];  // 31 - light level, the channel factor
+alignas(64) uint16_t SpanTexels[Width + SpanBlock];
+alignas(64) uint16_t SpanLevels[Width + SpanBlock];    // light values as the light map holds them
+
+// A span's coordinates at its left end and their per-pixel steps, 8.8 with wrap-around.
+struct SpanStart {
+    uint32_t u, v, mu, mv;
+    uint32_t stepU, stepV, stepMapU, stepMapV;
+};
+
+// Two coordinates stepped with one 64-bit add: only bits 8..15 of a coordinate address an image,
+// and those depend only on its low 16 bits, so each coordinate keeps its low 16 bits in a 32-bit
+// field. Over a span (at most 640 pixels) the low field's sum stays below 641 x 0xFFFF < 2^32, so
+// nothing carries into the high field, and both fields' bits 8..15 are those of the 32-bit running
+// sums.
+inline uint64_t PackPair(uint32_t high, uint32_t low) { return uint64_t(high & 0xFFFF) << 32 | (low & 0xFFFF); }
+
+// ImageIndex(high, low) of a packed pair.
+inline uint32_t PairIndex(uint64_t pair) { return (uint32_t(pair >> 32) & 0xFF00) | (uint32_t(pair >> 8) & 0xFF); }
 
 // An 8-bit channel sample (low bits zero) times factor / 10, truncated and held at 255: one
 // channel of ShadeTable at level 31 - factor.
@@ -200,33 +229,104 @@ inline uint16_t BlendChannels(uint16_t t, uint16_t s, uint16_t p, uint16_t d) {
     return uint16_t((((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F));
 }
 
-// Blends count gathered texels into SpanPixels. factor is the fixed channel factor; the bump-lit
-// kinds take theirs from SpanLevels.
+// One pixel of a blending kind: texel t over frame pixel p. factor is the fixed channel factor;
+// the bump-lit kinds take theirs from the light value.
 template <Texel K, bool Rgb565>
-void MixSpan(int count, uint16_t src, uint16_t dst, uint16_t factor) {
-    uint16_t* __restrict pixels = SpanPixels;
-    const uint16_t* __restrict texels = SpanTexels;
-    const uint16_t* __restrict levels = SpanLevels;
-    for (int base = 0; base < count; base += SpanBlock) {
-        for (int i = base; i < base + SpanBlock; ++i) {
-            const uint16_t t = texels[i], p = pixels[i];
-            if constexpr (K == Texel::Blend) {
-                const uint16_t out = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
-                pixels[i] = t != 0 ? out : p;
-            } else if constexpr (K == Texel::BlendBright) {
-                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
-            } else if constexpr (K == Texel::BumpLitBlend) {
-                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), levels[i]);
-            } else {
-                const uint16_t lit = ShadeChannels<Rgb565>(t, levels[i]);
-                pixels[i] = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(lit, src, p, dst), levels[i]);
-            }
+[[gnu::always_inline]] inline uint16_t MixPixel(uint16_t t, uint16_t p, uint16_t level, uint16_t src, uint16_t dst,
+                                                uint16_t factor) {
+    if constexpr (K == Texel::Blend) {
+        const uint16_t mixed = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+        return t != 0 ? mixed : p;
+    } else if constexpr (K == Texel::BlendBright) {
+        return ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
+    } else {
+        const uint16_t lightFactor = uint16_t(31 - (level > 31 ? 31 : level));
+        if constexpr (K == Texel::BumpLitBlend) {
+            return ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), lightFactor);
+        } else {
+            const uint16_t lit = ShadeChannels<Rgb565>(t, lightFactor);
+            return ShadeChannels<Rgb565>(BlendChannels<Rgb565>(lit, src, p, dst), lightFactor);
         }
     }
 }
 
+// The first count (below SpanBlock) pixels of a block, in at most four moves.
+inline void StorePart(uint16_t* to, const uint16_t* from, int count) {
+    int i = 0;
+    if (count & 8) std::memcpy(to, from, 8 * sizeof(uint16_t)), i = 8;
+    if (count & 4) std::memcpy(to + i, from + i, 4 * sizeof(uint16_t)), i += 4;
+    if (count & 2) std::memcpy(to + i, from + i, 2 * sizeof(uint16_t)), i += 2;
+    if (count & 1) to[i] = from[i];
+}
+
+// One block of gathered texels over the frame pixels in, into out.
+template <Texel K, bool Rgb565>
+[[gnu::always_inline]] inline void MixBlock(const uint16_t* __restrict in, uint16_t* __restrict out,
+                                            const uint16_t* __restrict texels, const uint16_t* __restrict levels,
+                                            uint16_t src, uint16_t dst, uint16_t factor) {
+    for (int i = 0; i < SpanBlock; ++i) out[i] = MixPixel<K, Rgb565>(texels[i], in[i], levels[i], src, dst, factor);
+}
+
+// One block of gathered texels over the frame pixels, in place.
+template <Texel K, bool Rgb565>
+[[gnu::always_inline]] inline void MixBlockInPlace(uint16_t* __restrict pixels, const uint16_t* __restrict texels,
+                                                   const uint16_t* __restrict levels, uint16_t src, uint16_t dst,
+                                                   uint16_t factor) {
+    for (int i = 0; i < SpanBlock; ++i)
+        pixels[i] = MixPixel<K, Rgb565>(texels[i], pixels[i], levels[i], src, dst, factor);
+}
+
+// Blends count gathered texels into the span's pixels at p, a block at a time: whole blocks in
+// place; the last part from the frame into a block-sized buffer, then only the span's own pixels
+// back. That block reads up to SpanBlock - 1 pixels past the span, never beyond the frame: spans
+// lie in rows 0..478, so those pixels are at most the first ones of row 479.
+template <Texel K, bool Rgb565>
+[[gnu::always_inline]] inline void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
+    int base = 0;
+    for (; base + SpanBlock <= count; base += SpanBlock)
+        MixBlockInPlace<K, Rgb565>(p + base, SpanTexels + base, SpanLevels + base, src, dst, factor);
+    if (base < count) {
+        uint16_t out[SpanBlock];
+        MixBlock<K, Rgb565>(p + base, out, SpanTexels + base, SpanLevels + base, src, dst, factor);
+        StorePart(p + base, out, count - base);
+    }
+}
+
+// One span of a blending filler, count pixels from p, through the row buffers. Returns the light
+// value of the last pixel for the bump-lit kinds (held to 31), else -1.
+template <Texel K, bool Rgb565>
+[[gnu::always_inline]] inline int KernelSpanBody(uint16_t* p, int count, const SpanStart& s, int src, int dst,
+                                                 int fixedLevel) {
+    const RasterRecord& r = RasterState;
+    const uint16_t* const texture = r.RasterTexture;
+    int lastLight = -1;
+    if constexpr (K == Texel::Blend || K == Texel::BlendBright) {
+        uint64_t pair = PackPair(s.u, s.v);
+        const uint64_t pairStep = PackPair(s.stepU, s.stepV);
+        for (int i = 0; i < count; ++i, pair += pairStep) SpanTexels[i] = texture[PairIndex(pair)];
+    } else {
+        // Bump-displaced light: the slope bytes move row and column separately, each wrapping at
+        // 256, so no carry passes from the column into the row.
+        const uint16_t* const light = r.RasterLightMap;
+        const uint16_t* const bump = reinterpret_cast<const uint16_t*>(r.RasterBumpMap);
+        uint64_t pair = PackPair(s.u, s.v), map = PackPair(s.mv, s.mu);
+        const uint64_t pairStep = PackPair(s.stepU, s.stepV), mapStep = PackPair(s.stepMapV, s.stepMapU);
+        for (int i = 0; i < count; ++i, pair += pairStep, map += mapStep) {
+            const uint32_t m = PairIndex(map);
+            const uint32_t b = bump[m];
+            const uint32_t row = (uint32_t(pair >> 32) + (b & 0xFF00)) & 0xFF00;
+            const uint32_t column = (uint32_t(pair >> 8) + b) & 0xFF;
+            SpanTexels[i] = texture[m];
+            SpanLevels[i] = light[row | column];
+        }
+        lastLight = int(LightLevel(SpanLevels[count - 1]));
+    }
+    MixSpan<K, Rgb565>(p, count, uint16_t(src), uint16_t(dst), uint16_t(31 - fixedLevel));
+    return lastLight;
+}
+
 template <Texel K, bool Inclusive, bool Rgb565>
-void FillRows() {
+[[gnu::always_inline]] inline void FillRowsBody() {
     RasterRecord& r = RasterState;
     uint16_t* const target = r.RasterTarget;
     const uint16_t* const texture = r.RasterTexture;
@@ -276,28 +376,10 @@ void FillRows() {
         uint32_t mu = uint32_t(r.EdgeLeftMapU[y]), mv = uint32_t(r.EdgeLeftMapV[y]);
         if constexpr (SpanKernel(K)) {
             if (!PlainSpans) {
-                const int count = int(end - p);
-                for (int i = 0; i < count; ++i) {
-                    if constexpr (K == Texel::Blend || K == Texel::BlendBright) {
-                        SpanTexels[i] = texture[ImageIndex(u, v)];
-                    } else {
-                        const uint32_t m = ImageIndex(mv, mu);
-                        const uint32_t b = bump[m];
-                        const uint32_t row = ((u >> 8) + (b >> 8)) & 0xFF;
-                        const uint32_t column = ((v >> 8) + b) & 0xFF;
-                        const uint32_t level = LightLevel(light[(row << 8) | column]);
-                        SpanTexels[i] = texture[m];
-                        SpanLevels[i] = uint16_t(31 - level);
-                        lastLight = int(level);
-                        mu += uint32_t(stepMapU);
-                        mv += uint32_t(stepMapV);
-                    }
-                    u += uint32_t(stepU);
-                    v += uint32_t(stepV);
-                }
-                std::memcpy(SpanPixels, p, size_t(count) * sizeof(uint16_t));
-                MixSpan<K, Rgb565>(count, uint16_t(src), uint16_t(dst), uint16_t(31 - fixedLevel));
-                std::memcpy(p, SpanPixels, size_t(count) * sizeof(uint16_t));
+                const SpanStart s = {u, v, mu, mv, uint32_t(stepU), uint32_t(stepV), uint32_t(stepMapU),
+                                     uint32_t(stepMapV)};
+                const int light = KernelSpanBody<K, Rgb565>(p, int(end - p), s, src, dst, fixedLevel);
+                if (light >= 0) lastLight = light;
                 continue;
             }
         }
@@ -344,6 +426,32 @@ void FillRows() {
         if (lastLight >= 0) r.OutLevel = lastLight;
 }
 
+// The row loop built twice: for baseline x86-64 and for processors with AVX2, whose wider
+// registers take twice the pixels a step in the span kernels. Both give the same pixels.
+template <Texel K, bool Inclusive, bool Rgb565>
+void FillRows() {
+    FillRowsBody<K, Inclusive, Rgb565>();
+}
+
+#if defined(__x86_64__)
+template <Texel K, bool Inclusive, bool Rgb565>
+[[gnu::target("avx2")]] void FillRowsAvx2() {
+    FillRowsBody<K, Inclusive, Rgb565>();
+}
+#endif
+
+template <Texel K, bool Inclusive>
+void FillRowsFor() {
+    const bool rgb565 = tables::ColorFieldTables.rgb565;
+#if defined(__x86_64__)
+    if (WideSpans) {
+        rgb565 ? FillRowsAvx2<K, Inclusive, true>() : FillRowsAvx2<K, Inclusive, false>();
+        return;
+    }
+#endif
+    rgb565 ? FillRows<K, Inclusive, true>() : FillRows<K, Inclusive, false>();
+}
+
 template <Texel K, bool Fast, bool Inclusive>
 void Fill() {
     RasterRecord& r = RasterState;
@@ -372,10 +480,7 @@ void Fill() {
         if (v0.Y < 0) v0.Y = 0;
         if (v2.Y > LastRow) v2.Y = LastRow;
     }
-    if (tables::ColorFieldTables.rgb565)
-        FillRows<K, Inclusive, true>();
-    else
-        FillRows<K, Inclusive, false>();
+    FillRowsFor<K, Inclusive>();
 }
 
 inline void SwapIfGreaterX(RasterVertex& a, RasterVertex& b) {

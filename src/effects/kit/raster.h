@@ -85,6 +85,11 @@ RasterVertex EdgePointAtX(const RasterVertex& p, const RasterVertex& q, int32_t 
 // reference their span kernels must match bit for bit. For tests and benchmarks; false by default.
 extern bool PlainSpans;
 
+// The fillers' row loops in their AVX2 build, whose span kernels take twice the pixels a step; set
+// at start-up when the processor has AVX2. Tests clear it to hold the baseline build to the
+// per-pixel form as well.
+extern bool WideSpans;
+
 // Registers back to their start-up values: all zero, the images at bank slot 0 of their banks and
 // no target. For tests.
 void Reset();

@@ -345,12 +345,15 @@ void FillRows() {
         if (lastLight >= 0) r.OutLevel = lastLight;
 }
 
-// count gathered texels of SpanTexels shaded at level 31 - factor into out, in channel
-// arithmetic that the compiler turns into vector code.
+// count gathered texels of SpanTexels shaded at level 31 - factor into out, in whole blocks of
+// channel arithmetic that the compiler turns into vector code.
 template <bool Rgb565>
-void ShadeSpan(uint16_t* __restrict out, int count, uint16_t factor) {
+void ShadeSpan(uint16_t* out, int count, uint16_t factor) {
+    uint16_t* __restrict pixels = SpanPixels;
     const uint16_t* __restrict texels = SpanTexels;
-    for (int i = 0; i < count; ++i) out[i] = ShadeChannels<Rgb565>(texels[i], factor);
+    for (int base = 0; base < count; base += SpanBlock)
+        for (int i = base; i < base + SpanBlock; ++i) pixels[i] = ShadeChannels<Rgb565>(texels[i], factor);
+    std::memcpy(out, SpanPixels, size_t(count) * sizeof(uint16_t));
 }
 
 // Coverage of the frame's pixels, one bit each, while covered fills are on: the pixels of the

@@ -518,6 +518,17 @@ inline void OrderByX(RasterVertex& a, RasterVertex& b, RasterVertex& c) {
     SwapIfGreaterX(a, b);
 }
 
+// Whether earlier triangles have covered every pixel an opaque fill of the piece (ordered by row,
+// every X in 0..639) could write: its spans lie within its rows, clamped to 0..478, and between
+// its least and greatest X.
+bool Hidden(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+    const int first = std::max(a.Y, 0), end = std::min(c.Y, LastRow);
+    const int left = std::min({a.X, b.X, c.X}), right = std::max({a.X, b.X, c.X}) + 1;
+    for (int y = first; y < end; ++y)
+        if (NextCover(CoverBits[y], left, false) < right) return false;
+    return true;
+}
+
 // Which routine fills the clipped pieces.
 enum class Entry { Triangle, Mode };
 
@@ -535,6 +546,7 @@ void FillPiece(RasterVertex a, RasterVertex b, RasterVertex c, Entry entry, int3
     r.Vertices[2] = c;
     r.DstLevel = tables::ClampLevel(r.DstLevel);
     r.SrcLevel = 31 - r.DstLevel;
+    if (Covering && entry == Entry::Mode && (kind == 0 || kind == 2) && Hidden(a, b, c)) return;
     if (entry == Entry::Triangle) {
         if (kind >= 0 || kind == -3) {
             FillTriangleBlend();

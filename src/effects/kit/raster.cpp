@@ -346,14 +346,28 @@ void FillRows() {
 }
 
 // count gathered texels of SpanTexels shaded at level 31 - factor into out, in whole blocks of
-// channel arithmetic that the compiler turns into vector code.
+// channel arithmetic that the compiler turns into vector code; built for wider registers too,
+// the processor choosing at start-up (the same integer arithmetic, so the same pixels).
 template <bool Rgb565>
-void ShadeSpan(uint16_t* out, int count, uint16_t factor) {
+inline void ShadeSpanBlocks(uint16_t* out, int count, uint16_t factor) {
     uint16_t* __restrict pixels = SpanPixels;
     const uint16_t* __restrict texels = SpanTexels;
     for (int base = 0; base < count; base += SpanBlock)
         for (int i = base; i < base + SpanBlock; ++i) pixels[i] = ShadeChannels<Rgb565>(texels[i], factor);
     std::memcpy(out, SpanPixels, size_t(count) * sizeof(uint16_t));
+}
+__attribute__((target_clones("avx2", "default"))) void ShadeSpan565(uint16_t* out, int count, uint16_t factor) {
+    ShadeSpanBlocks<true>(out, count, factor);
+}
+__attribute__((target_clones("avx2", "default"))) void ShadeSpan555(uint16_t* out, int count, uint16_t factor) {
+    ShadeSpanBlocks<false>(out, count, factor);
+}
+template <bool Rgb565>
+inline void ShadeSpan(uint16_t* out, int count, uint16_t factor) {
+    if constexpr (Rgb565)
+        ShadeSpan565(out, count, factor);
+    else
+        ShadeSpan555(out, count, factor);
 }
 
 // Coverage of the frame's pixels, one bit each, while covered fills are on: the pixels of the

@@ -336,7 +336,10 @@ void DrawTerrainFaces(int32_t first, int32_t end) {
     // and the pixels behind nearer faces are never filled. Blended faces need the back-to-front
     // order.
     bool opaque = !PlainFaceOrder;
-    for (int32_t f = first + 1; f <= end && opaque; ++f) opaque = TerrainFaces[f].Type != 2;
+    for (int32_t f = first + 1; f <= end && opaque; ++f) {
+        const int32_t type = TerrainFaces[f].Type;
+        opaque = type == 0 || type == 1;
+    }
     if (!opaque) {
         for (int32_t f = end; f > first; --f) {
             const int32_t level = PrepareFace(TerrainFaces[f]);

@@ -159,6 +159,52 @@ TEST_P(RasterSpans, SpritesMatchThePerPixelForm) {
     EXPECT_TRUE(plain.GuardsIntact() && fast.GuardsIntact());
 }
 
+// Opaque triangles of the mode entry (shaded at every level, and lit inside and across the
+// frame's rows), overlapping in crowds and reaching past every side: drawn in reverse order under
+// covered fills they leave the picture of the plain drawing in order, and blended triangles
+// among them still blend with what lies below.
+TEST_P(RasterSpans, CoveredFillsInReverseMatchDrawingInOrder) {
+    RandomPictures();
+    struct Tri { RasterVertex v[3]; int32_t mode, level; };
+    for (int scene = 0; scene < 24; ++scene) {
+        Tri tris[60];
+        for (Tri& t : tris) {
+            const int32_t cx = Below(800) - 80, cy = Below(640) - 80, reach = Below(4) == 0 ? 900 : 90;
+            for (RasterVertex& p : t.v) {
+                const int32_t u = Below(1200) - 400, v = Below(1200) - 400;
+                p = {cx + Below(reach) - reach / 2, cy + Below(reach) - reach / 2, u, v, Below(700) - 200, Below(700) - 200};
+            }
+            t.mode = Below(3) == 0 ? 2 : 0;
+            t.level = Below(36);
+        }
+        const int slot = Below(2);
+        RasterState.RasterTexture = banks::TextureImages[slot];
+        RasterState.RasterLightMap = banks::LightMaps[slot];
+        auto draw = [&](const Tri& t) {
+            std::copy(t.v, t.v + 3, RasterState.Vertices);
+            RasterState.ShadeLevel = t.level;
+            raster::ClipFillTriangleMode(t.mode);
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            raster::PlainSpans = pass == 0;
+            RasterState.RasterTarget = pass == 0 ? plain.pixels() : fast.pixels();
+            if (pass == 0) {
+                for (const Tri& t : tris) draw(t);
+            } else {
+                raster::BeginCoveredFills();
+                for (int i = 59; i >= 0; --i) draw(tris[i]);
+                raster::EndCoveredFills();
+            }
+            // A blend over the result: after EndCoveredFills it reads and writes every pixel again.
+            RasterState.DstLevel = scene % 32;
+            std::copy(tris[scene].v, tris[scene].v + 3, RasterState.Vertices);
+            raster::ClipFillTriangleMode(1);
+        }
+        ASSERT_TRUE(FramesMatch()) << "scene " << scene;
+    }
+    EXPECT_TRUE(plain.GuardsIntact() && fast.GuardsIntact());
+}
+
 INSTANTIATE_TEST_SUITE_P(PixelFormats, RasterSpans,
                          ::testing::Values(SpanSetting{16, true}, SpanSetting{15, true}, SpanSetting{16, false},
                                            SpanSetting{15, false}),

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "effects/kit/colortables.h"
@@ -12,6 +14,7 @@
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
+#include "platform/random/random.h"
 #include "guardedframe.h"
 
 namespace {
@@ -319,3 +322,131 @@ TEST_F(WaterTerrain, RidingSpritesAreCappedAndANegativeSizeTurnsThemHalfATurn) {
     EXPECT_TRUE(red(frame.at(340, 260)));
     EXPECT_TRUE(frame.GuardsIntact());
 }
+
+namespace {
+
+// Two frames drawn from the same terrain: one with every face filled back to front per pixel,
+// the other as the effects draw it. Each test rebuilds the colour tables for its pixel format and
+// puts RGB565 back.
+struct WaterFaceOrder : ::testing::TestWithParam<int> {
+    GuardedFrame plain, fast;
+    uint16_t* saved = nullptr;
+    std::mt19937 random{20261215};
+
+    void SetUp() override {
+        screen::Screen.PixelFormatBits = GetParam();
+        tables::BuildColorTables();
+        saved = screen::FramePixels;
+        water::Reset();
+        raster::Reset();
+        // Noise textures of every colour and light levels 0..31 with some beyond.
+        for (int t = 0; t < banks::TextureSlots; ++t)
+            for (int i = 0; i < banks::TexturePixels; ++i) banks::TextureImages[t][i] = uint16_t(random());
+        for (int m = 0; m < 2; ++m)
+            for (int i = 0; i < banks::TexturePixels; ++i) banks::LightMaps[m][i] = uint16_t(random() % 40);
+    }
+    void TearDown() override {
+        screen::FramePixels = saved;
+        water::Reset();
+        raster::Reset();
+        tables::BuildDivRows(0, 639, 255);
+        screen::Screen.PixelFormatBits = 16;
+        tables::BuildColorTables();
+    }
+    float Between(float low, float high) {
+        return low + (high - low) * float(random() % 100000) / 100000.0f;
+    }
+    void Noise() {
+        for (int i = 0; i < FramePixelCount; ++i) plain.pixels()[i] = fast.pixels()[i] = uint16_t(random());
+    }
+    bool FramesMatch() {
+        return std::memcmp(plain.pixels(), fast.pixels(), FramePixelCount * sizeof(uint16_t)) == 0;
+    }
+    // The plain or the effects' drawing, as `draw` does it, into that frame.
+    template <typename Draw>
+    void Both(Draw draw) {
+        for (int pass = 0; pass < 2; ++pass) {
+            water::PlainFaceOrder = raster::PlainSpans = pass == 0;
+            screen::FramePixels = raster::RasterState.RasterTarget = pass == 0 ? plain.pixels() : fast.pixels();
+            draw(pass);
+        }
+        water::PlainFaceOrder = raster::PlainSpans = false;
+    }
+};
+
+}  // namespace
+
+// Random views of the heaving tube and of the landscape (turns, lenses from the narrowest to the
+// widest, heights, travel positions, light powers that cut far faces or none, scrolls, lit faces
+// among the plain ones, corners far outside the frame): the faces leave the picture, the shading
+// level and the texture of drawing every face back to front.
+TEST_P(WaterFaceOrder, FrontToBackFacesGiveTheBackToFrontPicture) {
+    for (int mode : {1, 0}) {
+        InitWaterTerrain(mode);
+        ASSERT_NE(TerrainMesh, nullptr);
+        for (int f = 0; f < 12; ++f) RenderWaterTerrain(3, 5, 200, 40.0f, 0.1f, 0.3f, 300, 300, 2000, 1);
+        for (int view = 0; view < 40; ++view) {
+            for (int f = 0; f < 9992; ++f) TerrainFaces[f].Type = random() % 6 == 0 ? 1 : 0;
+            // Mostly the turns the parameters give, now and then any turn at all.
+            Terrain.AngleB = view % 6 == 5 ? Between(-4.0f, 4.0f) : Between(-0.5f, 0.5f);
+            Terrain.AngleC = Between(-3.2f, 3.2f);
+            // Mostly lenses and heights that keep the walls in sight, now and then the extremes.
+            Terrain.FocalX = view % 10 == 0 ? 0.001f : view % 10 == 1 ? Between(1.0f, 4100.0f) : Between(50.0f, 1200.0f);
+            Terrain.FocalY = view % 14 == 0 ? 0.001f : view % 7 == 1 ? Between(1.0f, 4100.0f) : Between(50.0f, 1200.0f);
+            Terrain.ShiftY = view % 8 == 3 ? Between(-15000.0f, 18000.0f) : Between(-3000.0f, 5000.0f);
+            Terrain.Z = uint32_t(random());
+            Terrain.LightPower = view % 3 == 0 ? 0.0001f : Between(-5000.0f, 24000.0f);
+            Terrain.TexScrollU = int32_t(random() % 256);
+            Terrain.TexScrollV = int32_t(random() % 256);
+            ProjectTerrain();
+            Noise();
+            int32_t level[2];
+            const uint16_t* texture[2];
+            Both([&](int pass) {
+                raster::RasterState.ShadeLevel = 99;
+                DrawTerrainFaces(0, 9991);
+                level[pass] = raster::RasterState.ShadeLevel;
+                texture[pass] = raster::RasterState.RasterTexture;
+            });
+            ASSERT_TRUE(FramesMatch()) << "mode " << mode << ", view " << view;
+            ASSERT_EQ(level[0], level[1]) << "mode " << mode << ", view " << view;
+            ASSERT_EQ(texture[0], texture[1]) << "mode " << mode << ", view " << view;
+        }
+    }
+    EXPECT_TRUE(plain.GuardsIntact() && fast.GuardsIntact());
+}
+
+// Whole frames of both effects, riding sprites and the landscape's blended squares included,
+// with the lenses and light powers of their parameters.
+TEST_P(WaterFaceOrder, WholeFramesMatchTheBackToFrontDrawing) {
+    struct Flight { int mode; float turnB, turnC, persp, light; };
+    const Flight flights[] = {{1, 0.1f, 0.3f, 300, 2000}, {1, 2.5f, -1.0f, 2400, 0.0001f},
+                              {0, 0.1f, 0.2f, 500, 3000}, {0, -0.4f, 1.5f, 4000, 0.0001f}};
+    for (const Flight& f : flights) {
+        std::vector<std::vector<uint16_t>> frames;
+        for (int pass = 0; pass < 2; ++pass) {
+            water::PlainFaceOrder = raster::PlainSpans = pass == 0;
+            GuardedFrame& target = pass == 0 ? plain : fast;
+            screen::FramePixels = target.pixels();
+            platform::random::Seed(7);
+            water::Reset();
+            water::PlainFaceOrder = pass == 0;
+            InitWaterTerrain(f.mode);
+            for (int n = 0; n < 6; ++n) {
+                RenderWaterTerrain(3, 5, 300, 30.0f, f.turnB * float(n), f.turnC, f.persp, f.persp * 0.8f, f.light, 1);
+                if (pass == 0)
+                    frames.emplace_back(target.pixels(), target.pixels() + FramePixelCount);
+                else
+                    ASSERT_TRUE(std::equal(frames[n].begin(), frames[n].end(), target.pixels()))
+                        << "mode " << f.mode << ", frame " << n;
+            }
+        }
+        water::PlainFaceOrder = raster::PlainSpans = false;
+    }
+    EXPECT_TRUE(plain.GuardsIntact() && fast.GuardsIntact());
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelFormats, WaterFaceOrder, ::testing::Values(16, 15),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 16 ? std::string("Rgb565") : std::string("Rgb555");
+                         });

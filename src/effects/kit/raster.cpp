@@ -1,5 +1,6 @@
 #include "effects/kit/raster.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -181,6 +182,7 @@ constexpr bool SpanKernel(Texel k) {
 constexpr int SpanBlock = 16;
 alignas(64) uint16_t SpanTexels[Width + SpanBlock];
 alignas(64) uint16_t SpanLevels[Width + SpanBlock];    // light values as the light map holds them
+alignas(64) uint16_t SpanShaded[Width + SpanBlock];    // shaded span pixels of the covered fills
 
 // A span's coordinates at its left end and their per-pixel steps, 8.8 with wrap-around.
 struct SpanStart {
@@ -452,6 +454,136 @@ void FillRowsFor() {
     rgb565 ? FillRows<K, Inclusive, true>() : FillRows<K, Inclusive, false>();
 }
 
+// count gathered texels of SpanTexels shaded at level 31 - factor into out, in whole blocks of
+// channel arithmetic that the compiler turns into vector code; built for wider registers too,
+// the processor choosing at start-up (the same integer arithmetic, so the same pixels).
+template <bool Rgb565>
+inline void ShadeSpanBlocks(uint16_t* out, int count, uint16_t factor) {
+    uint16_t* __restrict pixels = SpanShaded;
+    const uint16_t* __restrict texels = SpanTexels;
+    for (int base = 0; base < count; base += SpanBlock)
+        for (int i = base; i < base + SpanBlock; ++i) pixels[i] = ShadeChannels<Rgb565>(texels[i], factor);
+    std::memcpy(out, SpanShaded, size_t(count) * sizeof(uint16_t));
+}
+__attribute__((target_clones("avx2", "default"))) void ShadeSpan565(uint16_t* out, int count, uint16_t factor) {
+    ShadeSpanBlocks<true>(out, count, factor);
+}
+__attribute__((target_clones("avx2", "default"))) void ShadeSpan555(uint16_t* out, int count, uint16_t factor) {
+    ShadeSpanBlocks<false>(out, count, factor);
+}
+template <bool Rgb565>
+inline void ShadeSpan(uint16_t* out, int count, uint16_t factor) {
+    if constexpr (Rgb565)
+        ShadeSpan565(out, count, factor);
+    else
+        ShadeSpan555(out, count, factor);
+}
+
+// Coverage of the frame's pixels, one bit each, while covered fills are on: the pixels of the
+// triangles done, and those of the triangle being filled in rows PieceFirstRow..PieceEndRow - 1.
+// The clipped pieces of one triangle may share pixels along their cuts, which the later piece
+// overwrites as it does in plain drawing; so a triangle's pixels hide only later triangles.
+constexpr int CoverWords = Width / 64;
+uint64_t CoverBits[Height][CoverWords];
+uint64_t PieceBits[Height][CoverWords];
+int PieceFirstRow = Height, PieceEndRow = 0;
+bool Covering = false;
+
+void CommitCover() {
+    for (int y = PieceFirstRow; y < PieceEndRow; ++y)
+        for (int w = 0; w < CoverWords; ++w) {
+            CoverBits[y][w] |= PieceBits[y][w];
+            PieceBits[y][w] = 0;
+        }
+    PieceFirstRow = Height;
+    PieceEndRow = 0;
+}
+
+// The first column from x on (x < Width) whose bit is `wanted`, or Width when none is.
+inline int NextCover(const uint64_t* row, int x, bool wanted) {
+    int word = x >> 6;
+    uint64_t bits = (wanted ? row[word] : ~row[word]) & (~uint64_t(0) << (x & 63));
+    while (bits == 0) {
+        if (++word == CoverWords) return Width;
+        bits = wanted ? row[word] : ~row[word];
+    }
+    return (word << 6) + __builtin_ctzll(bits);
+}
+
+// Marks columns left..right - 1 (0 <= left < right <= Width).
+inline void MarkCover(uint64_t* row, int left, int right) {
+    const int first = left >> 6, last = (right - 1) >> 6;
+    const uint64_t head = ~uint64_t(0) << (left & 63);
+    const uint64_t tail = ~uint64_t(0) >> (63 - ((right - 1) & 63));
+    if (first == last) {
+        row[first] |= head & tail;
+        return;
+    }
+    row[first] |= head;
+    for (int w = first + 1; w < last; ++w) row[w] = ~uint64_t(0);
+    row[last] |= tail;
+}
+
+// FillRows for the opaque kinds while covered fills are on: the same spans and the same pixel
+// values, written only where no mark is yet, each uncovered run starting its coordinates where
+// the span's stepping reaches it (the steps wrap as the stepping does).
+template <Texel K, bool Rgb565>
+void FillRowsCovered() {
+    static_assert(K == Texel::Shaded || K == Texel::Lit);
+    RasterRecord& r = RasterState;
+    uint16_t* const target = r.RasterTarget;
+    const uint16_t* const texture = r.RasterTexture;
+    const uint16_t* const light = r.RasterLightMap;
+    const int shade = tables::ClampLevel(r.ShadeLevel);
+    int y = r.Vertices[0].Y;
+    for (; y < r.Vertices[2].Y; ++y) {
+        int left = r.EdgeLeftX[y] >> 8;
+        int right = r.EdgeRightX[y] >> 8;
+        if (left < 0) left = 0;
+        if (right > LastColumn) right = LastColumn;
+        const int w = right - left;
+        if (w <= 0) continue;
+        uint64_t* const cover = CoverBits[y];
+        int x = NextCover(cover, left, false);
+        if (x >= right) continue;
+        const int32_t* divRow = tables::DivTable[w];
+        const uint32_t stepU = uint32_t(SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]));
+        const uint32_t stepV = uint32_t(SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]));
+        uint32_t stepMapU = 0, stepMapV = 0;
+        if constexpr (K == Texel::Lit) {
+            stepMapU = uint32_t(SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]));
+            stepMapV = uint32_t(SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]));
+        }
+        uint16_t* const rowPixels = target + y * Width;
+        while (x < right) {
+            const int stop = std::min(NextCover(cover, x, true), right);
+            const uint32_t skip = uint32_t(x - left);
+            uint32_t u = uint32_t(r.EdgeLeftU[y]) + skip * stepU, v = uint32_t(r.EdgeLeftV[y]) + skip * stepV;
+            if constexpr (K == Texel::Shaded) {
+                if (PlainSpans) {
+                    for (int i = x; i < stop; ++i, u += stepU, v += stepV)
+                        rowPixels[i] = tables::ShadeFields<Rgb565>(texture[ImageIndex(u, v)], shade);
+                } else {
+                    const int count = stop - x;
+                    for (int i = 0; i < count; ++i, u += stepU, v += stepV) SpanTexels[i] = texture[ImageIndex(u, v)];
+                    ShadeSpan<Rgb565>(rowPixels + x, count, uint16_t(31 - shade));
+                }
+            } else {
+                uint32_t mu = uint32_t(r.EdgeLeftMapU[y]) + skip * stepMapU;
+                uint32_t mv = uint32_t(r.EdgeLeftMapV[y]) + skip * stepMapV;
+                for (int i = x; i < stop; ++i, u += stepU, v += stepV, mu += stepMapU, mv += stepMapV)
+                    rowPixels[i] = tables::ShadeTable[texture[ImageIndex(mv, mu)]][LightLevel(light[ImageIndex(u, v)])];
+            }
+            if (stop >= right) break;
+            x = NextCover(cover, stop, false);
+        }
+        MarkCover(PieceBits[y], left, right);
+        PieceFirstRow = std::min(PieceFirstRow, y);
+        PieceEndRow = std::max(PieceEndRow, y + 1);
+    }
+    r.Vertices[0].Y = y;
+}
+
 template <Texel K, bool Fast, bool Inclusive>
 void Fill() {
     RasterRecord& r = RasterState;
@@ -480,6 +612,15 @@ void Fill() {
         if (v0.Y < 0) v0.Y = 0;
         if (v2.Y > LastRow) v2.Y = LastRow;
     }
+    if constexpr (K == Texel::Shaded || K == Texel::Lit) {
+        if (Covering) {
+            if (tables::ColorFieldTables.rgb565)
+                FillRowsCovered<K, true>();
+            else
+                FillRowsCovered<K, false>();
+            return;
+        }
+    }
     FillRowsFor<K, Inclusive>();
 }
 
@@ -495,6 +636,17 @@ inline void OrderByX(RasterVertex& a, RasterVertex& b, RasterVertex& c) {
     SwapIfGreaterX(a, b);
     SwapIfGreaterX(b, c);
     SwapIfGreaterX(a, b);
+}
+
+// Whether earlier triangles have covered every pixel an opaque fill of the piece (ordered by row,
+// every X in 0..639) could write: its spans lie within its rows, clamped to 0..478, and between
+// its least and greatest X.
+bool Hidden(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+    const int first = std::max(a.Y, 0), end = std::min(c.Y, LastRow);
+    const int left = std::min({a.X, b.X, c.X}), right = std::max({a.X, b.X, c.X}) + 1;
+    for (int y = first; y < end; ++y)
+        if (NextCover(CoverBits[y], left, false) < right) return false;
+    return true;
 }
 
 // Which routine fills the clipped pieces.
@@ -514,6 +666,7 @@ void FillPiece(RasterVertex a, RasterVertex b, RasterVertex c, Entry entry, int3
     r.Vertices[2] = c;
     r.DstLevel = tables::ClampLevel(r.DstLevel);
     r.SrcLevel = 31 - r.DstLevel;
+    if (Covering && entry == Entry::Mode && (kind == 0 || kind == 2) && Hidden(a, b, c)) return;
     if (entry == Entry::Triangle) {
         if (kind >= 0 || kind == -3) {
             FillTriangleBlend();
@@ -580,6 +733,7 @@ void ClipFillEntry(Entry entry, int32_t kind) {
     RasterVertex a = RasterState.Vertices[0], b = RasterState.Vertices[1], c = RasterState.Vertices[2];
     OrderByX(a, b, c);
     ClipFill(a, b, c, entry, kind);
+    if (Covering) CommitCover();
 }
 
 // a_p + (a_q - a_p) (x - p.X) / (q.X - p.X), multiplying first. The result lies between a_p and
@@ -619,12 +773,28 @@ void FillTriangleBumpLitBlend() { Fill<Texel::BumpLitBlend, false, false>(); }
 void FillTriangleBumpLitBlendFast() { Fill<Texel::BumpLitBlend, true, false>(); }
 void FillTriangleLitBlendFast() { Fill<Texel::LitBlend, true, false>(); }
 
+void BeginCoveredFills() {
+    std::memset(CoverBits, 0, sizeof CoverBits);
+    std::memset(PieceBits, 0, sizeof PieceBits);
+    PieceFirstRow = Height;
+    PieceEndRow = 0;
+    Covering = true;
+}
+void EndCoveredFills() {
+    CommitCover();
+    Covering = false;
+}
+
 void ClipFillTriangle(int32_t kind) { ClipFillEntry(Entry::Triangle, kind); }
 void ClipFillTriangleMode(int32_t mode) { ClipFillEntry(Entry::Mode, mode); }
 
 void Reset() {
     RasterState = RasterRecord{};
     PlainSpans = false;
+    Covering = false;
+    std::memset(PieceBits, 0, sizeof PieceBits);
+    PieceFirstRow = Height;
+    PieceEndRow = 0;
     RasterState.RasterTexture = banks::TextureImages[0];
     RasterState.RasterLightMap = banks::LightMaps[0];
     RasterState.RasterBumpMap = banks::BumpMaps[0];

@@ -81,6 +81,17 @@ void ClipFillTriangleMode(int32_t mode);
 // interpolated as a_p + (a_q - a_p) (x - p.X) / (q.X - p.X), the division truncating toward zero.
 RasterVertex EdgePointAtX(const RasterVertex& p, const RasterVertex& q, int32_t x);
 
+// Front-to-back drawing of opaque triangles. From BeginCoveredFills to EndCoveredFills the opaque
+// fillers (FillTriangleShaded, FillTriangleLit and FillTriangleLitFast) write only the pixels that
+// no earlier triangle since BeginCoveredFills has written, and mark the ones they write: drawing
+// opaque triangles in reverse order this way gives the picture of drawing them in order, without
+// filling the pixels that later triangles would cover again. A triangle is what one clipping
+// entry call fills (its pieces overwrite each other as usual); the marks of fillers called
+// directly take effect at the next entry call or at EndCoveredFills. Blending fillers ignore the
+// marks.
+void BeginCoveredFills();
+void EndCoveredFills();
+
 // With PlainSpans set, the blending fillers work pixel by pixel through the colour tables, the
 // reference their span kernels must match bit for bit. For tests and benchmarks; false by default.
 extern bool PlainSpans;

@@ -21,6 +21,7 @@ int32_t HeightBlock[BlockEntries];
 TerrainVertex* TerrainMesh = nullptr;
 TerrainFace TerrainFaces[FaceRecords];
 bool RefuseMeshAllocation = false;
+bool PlainFaceOrder = false;
 
 namespace {
 
@@ -49,6 +50,7 @@ void Reset() {
     std::memset(HeightBlock, 0, sizeof HeightBlock);
     Terrain = StartState();
     RefuseMeshAllocation = false;
+    PlainFaceOrder = false;
 }
 
 }  // namespace water
@@ -288,40 +290,81 @@ void ProjectTerrain() {
     }
 }
 
+namespace {
+
+// The shading level of a face, or -1 when it is not drawn (a hidden vertex, or a level above
+// 31). Sets the vertices' drawing coordinates of a face that is drawn.
+int32_t PrepareFace(const TerrainFace& face) {
+    TerrainVertex* p[3] = {&TerrainMesh[face.P0], &TerrainMesh[face.P1], &TerrainMesh[face.P2]};
+    if (p[0]->Visible == -1 || p[1]->Visible == -1 || p[2]->Visible == -1) return -1;
+    const float shade = (p[0]->Depth + Terrain.LightPower) / 1024.0f;
+    if (!(shade < 32.0f)) return -1;  // level above 31: not drawn
+    for (TerrainVertex* t : p) {
+        t->DrawU = face.Type == 0 ? t->BaseU + Terrain.TexScrollU : t->BaseU;
+        t->DrawV = face.Type == 0 ? t->BaseV + Terrain.TexScrollV : t->BaseV;
+    }
+    return shade < 0.0f ? 0 : int32_t(shade);
+}
+
+void DrawFace(const TerrainFace& face, int32_t level) {
+    auto& rs = raster::RasterState;
+    for (int k = 0; k < 3; ++k) {
+        const TerrainVertex& t = TerrainMesh[(&face.P0)[k]];
+        rs.Vertices[k] = raster::RasterVertex{t.ScreenX + 320, t.ScreenY + 240, t.DrawU, t.DrawV, t.DrawU, t.DrawV};
+    }
+    rs.ShadeLevel = level;
+    switch (face.Type) {
+        case 0:
+            rs.RasterTexture = banks::TextureImages[9];
+            raster::ClipFillTriangleMode(0);
+            break;
+        case 1:
+            rs.RasterTexture = banks::TextureImages[8];
+            raster::ClipFillTriangleMode(2);
+            break;
+        case 2:
+            rs.RasterTexture = banks::TextureImages[7];
+            rs.DstLevel = tables::ClampLevel(face.Level);
+            raster::ClipFillTriangleMode(1);
+            break;
+        default: break;
+    }
+}
+
+}  // namespace
+
 void DrawTerrainFaces(int32_t first, int32_t end) {
     auto& rs = raster::RasterState;
     rs.RasterBumpMap = banks::BumpMaps[0];
     rs.RasterLightMap = banks::LightMaps[0];
-    for (int32_t f = end; f > first; --f) {
-        const TerrainFace& face = TerrainFaces[f];
-        TerrainVertex* p[3] = {&TerrainMesh[face.P0], &TerrainMesh[face.P1], &TerrainMesh[face.P2]};
-        if (p[0]->Visible == -1 || p[1]->Visible == -1 || p[2]->Visible == -1) continue;
-        const float shade = (p[0]->Depth + Terrain.LightPower) / 1024.0f;
-        if (!(shade < 32.0f)) continue;  // level above 31: not drawn
-        const int32_t level = shade < 0.0f ? 0 : int32_t(shade);
-        for (int k = 0; k < 3; ++k) {
-            TerrainVertex& t = *p[k];
-            t.DrawU = face.Type == 0 ? t.BaseU + Terrain.TexScrollU : t.BaseU;
-            t.DrawV = face.Type == 0 ? t.BaseV + Terrain.TexScrollV : t.BaseV;
-            rs.Vertices[k] = raster::RasterVertex{t.ScreenX + 320, t.ScreenY + 240, t.DrawU, t.DrawV, t.DrawU, t.DrawV};
+    // Types 0 and 1 fill opaquely, and nothing else reads the frame: their picture is the same
+    // when the faces are drawn front to back, each pixel going to the first face that reaches it,
+    // and the pixels behind nearer faces are never filled. Blended faces need the back-to-front
+    // order.
+    bool opaque = !PlainFaceOrder;
+    for (int32_t f = first + 1; f <= end && opaque; ++f) {
+        const int32_t type = TerrainFaces[f].Type;
+        opaque = type == 0 || type == 1;
+    }
+    if (!opaque) {
+        for (int32_t f = end; f > first; --f) {
+            const int32_t level = PrepareFace(TerrainFaces[f]);
+            if (level >= 0) DrawFace(TerrainFaces[f], level);
         }
-        rs.ShadeLevel = level;
-        switch (face.Type) {
-            case 0:
-                rs.RasterTexture = banks::TextureImages[9];
-                raster::ClipFillTriangleMode(0);
-                break;
-            case 1:
-                rs.RasterTexture = banks::TextureImages[8];
-                raster::ClipFillTriangleMode(2);
-                break;
-            case 2:
-                rs.RasterTexture = banks::TextureImages[7];
-                rs.DstLevel = tables::ClampLevel(face.Level);
-                raster::ClipFillTriangleMode(1);
-                break;
-            default: break;
-        }
+        return;
+    }
+    raster::BeginCoveredFills();
+    int32_t lastFace = -1;  // the face drawn last back to front: its texture and level stay set
+    for (int32_t f = first + 1; f <= end; ++f) {
+        const int32_t level = PrepareFace(TerrainFaces[f]);
+        if (level < 0) continue;
+        if (lastFace < 0) lastFace = f;
+        DrawFace(TerrainFaces[f], level);
+    }
+    raster::EndCoveredFills();
+    if (lastFace >= 0) {
+        rs.ShadeLevel = PrepareFace(TerrainFaces[lastFace]);
+        rs.RasterTexture = banks::TextureImages[TerrainFaces[lastFace].Type == 0 ? 9 : 8];
     }
 }
 

@@ -63,6 +63,10 @@ struct TerrainStateRecord {
 };
 extern TerrainStateRecord Terrain;
 
+// With PlainFaceOrder set, DrawTerrainFaces fills every face back to front, the reference its
+// front-to-back drawing of opaque faces must match pixel for pixel. For tests and benchmarks.
+extern bool PlainFaceOrder;
+
 // Test hook: while set, the mesh allocation of InitWaterTerrain fails.
 extern bool RefuseMeshAllocation;
 

@@ -100,6 +100,39 @@ TEST(SequencerInput, RegionEdgesAndGates) {
     }
 }
 
+TEST(SequencerInput, ButtonRowCodesAndCommandsForEachButton) {
+    // Every cell of the button row pressed with the left button, the right one and both: the code
+    // the pass posts and the page command it leaves. Only the left button alone leaves the page.
+    enum { L = 1, R = 2, LR = 3 };
+    constexpr uint8_t None = ui::NoCommand;
+    struct Case { int x; int buttons; int32_t code; uint8_t command; };
+    const Case cases[] = {
+        {31, L, -1, None},    {50, L, 18, 'P'},   {50, R, 18, None},  {50, LR, 18, None},
+        {85, L, 19, 'E'},     {85, R, 19, None},  {85, LR, 19, None},
+        {118, L, 20, None},   {118, R, 20, None}, {153, LR, 21, None}, {188, R, 22, None},
+        {223, L, 23, None},   {241, LR, 23, None}, {243, LR, -1, None},
+        {262, L, 30, None},   {262, R, -1, None}, {297, LR, 31, None}, {314, L, -1, None},
+        {333, R, 34, None},   {368, L, 35, None}, {368, R, 35, None},  {400, LR, -1, None},
+        {437, R, 32, None},   {472, LR, 33, None}, {492, L, -1, None},
+        {510, L, 10, None},   {547, R, 11, None}, {547, LR, 11, None}, {565, R, 12, None},
+        {580, L, 36, None},   {580, R, 12, None}, {580, LR, 36, None}, {600, R, -1, None},
+        {630, L, 37, None},   {630, LR, 37, None},
+    };
+    SequencerPage h;
+    for (const Case& c : cases) {
+        ui::ActionDelay = 0;
+        ui::PanelAction = -1;
+        ui::PendingCommand = None;
+        h.Mouse(c.x, 446).Button(1, c.buttons & L).Button(3, c.buttons & R);
+        platform::input::Poll();
+        panel::HandleSequencerPanelMouse();
+        EXPECT_EQ(ui::PanelAction, c.code) << "x " << c.x << " buttons " << c.buttons;
+        EXPECT_EQ(ui::PendingCommand, c.command) << "x " << c.x << " buttons " << c.buttons;
+        h.ReleaseAll();
+        platform::input::Poll();
+    }
+}
+
 TEST(SequencerInput, HeldButtonsRepeatAfterTheirDelays) {
     // The right button on a browser arrow moves the listing every pass, the left one every 10.
     struct Case { int button; int passes; int32_t want; };

@@ -13,7 +13,7 @@ constexpr int ParamTextBytes = 255;
 // The page's state; it lives for the whole run.
 extern int32_t ParamFirstShown;  // parameter of column 0, 0..19
 extern int32_t SequenceShape;    // shape number of the sequence fills; only ever raised
-extern uint8_t CursorCaptured;   // a held knob or fader has hidden and parked the pointer
+extern uint8_t CursorCaptured;   // a held control has hidden and parked the pointer
 extern int32_t SavedCursorX, SavedCursorY;  // the pointer where the hold began
 extern int32_t LastPanelMouseY;  // the pointer row of the previous pass
 extern char SensorTexts[24][ParamTextBytes];

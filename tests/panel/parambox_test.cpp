@@ -152,7 +152,30 @@ TEST(ParamboxSelector, GroupAndOptionCells) {
         show::ParamLink[0][0] = c.link;
         h.Click(1, c.x, c.y);
         EXPECT_EQ(show::ParamLink[0][0], c.want) << c.link << " at " << c.x << "," << c.y;
-        EXPECT_EQ(panel::CursorCaptured, 0);  // a selector leaves the pointer alone
+        EXPECT_EQ(panel::CursorCaptured, 0);  // the release lets the pointer go
+    }
+}
+
+TEST(ParamboxSelector, APressTogglesAnOptionOnceHoweverLongItIsHeld) {
+    // Option cell 5 of column 0 (Effects: Smooth) held for a number of passes; with `back` the
+    // captured pointer is moved back over that cell while the button stays down.
+    struct Case { int passes; bool back; };
+    const Case cases[] = {{1, false}, {6, false}, {30, false}, {12, true}};
+    for (const Case& c : cases) {
+        Parambox h;
+        show::ParamLink[0][0] = 2;
+        h.Mouse(130, 365).Button(1, true).RunPasses(1);
+        EXPECT_EQ(panel::CursorCaptured, 1);
+        EXPECT_EQ(input::CursorCounter(), -1);
+        if (c.back) h.Mouse(130, 365);
+        h.RunPasses(c.passes - 1);
+        EXPECT_EQ(show::ParamLink[0][0], 2 | 1 << 9) << c.passes << " passes";
+        h.Button(1, false).RunPasses(1);
+        int x, y;
+        input::GetCursorPos(&x, &y);
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(130, 365));
+        EXPECT_EQ(input::CursorCounter(), 0);
+        EXPECT_EQ(show::ParamLink[0][0], 2 | 1 << 9) << c.passes << " passes";
     }
 }
 

@@ -135,6 +135,8 @@ void OpenPanelPage(int page) {
 }
 
 void ClosePanelPage() {
+    // A control held while the page is left lets the pointer go, or it would stay hidden.
+    ReleaseParamboxPointer();
     if (PanelPixelsSaved) screen::PanelPixels = PanelPixelsSaved;
     std::memset(screen::PanelPixels, 0, screen::PixelCount * sizeof(uint16_t));
     playback::SkipEmptySlides = 1;

@@ -466,17 +466,20 @@ void HandleParamboxMouse() {
     }
     if (!held) {
         ui::PanelAction = -1;
-        if (CursorCaptured) {
-            input::SetCursorPos(SavedCursorX, SavedCursorY);
-            input::ShowCursor();
-            CursorCaptured = 0;
-        }
+        ReleaseParamboxPointer();
     }
     if (held && ui::PanelAction >= 0 && ui::PanelAction < ParamboxControlCount && ParamboxControlsCreated)
         EditHeldControl(left, right, mouseX, &mouseY);
 
     HandleRegions(mouseX, mouseY, left, right);
     LastPanelMouseY = mouseY;
+}
+
+void ReleaseParamboxPointer() {
+    if (!CursorCaptured) return;
+    input::SetCursorPos(SavedCursorX, SavedCursorY);
+    input::ShowCursor();
+    CursorCaptured = 0;
 }
 
 void DrawParambox() {

@@ -24,6 +24,9 @@ extern uint8_t ParamboxControlsCreated;
 // The page's mouse input pass and drawing pass.
 void HandleParamboxMouse();
 void DrawParambox();
+// Ends a held control's capture: the pointer back where the press began, shown again. The
+// button's release does it, and so does every departure from the page.
+void ReleaseParamboxPointer();
 // Creates the 25 Parambox controls at the page's first opening; later calls do nothing.
 void CreateParamboxControls();
 // Deletes the Parambox controls that exist, at exit.

@@ -467,6 +467,44 @@ TEST(PanelPages, SkinFileAndSkins) {
     EXPECT_EQ(screen::PanelPixels[0], 0xFFFF);
 }
 
+TEST(PanelPages, SkinFileIsReadOneItemALine) {
+    // Each line is one item: a path is the line's first word, a colour "R,G,B" with blanks allowed
+    // before each number. Nothing on one line reaches the next item; a missing or unreadable item
+    // leaves its path empty or its colour as it was (every colour starts at 7,7,7 here).
+    using panel::SkinColor;
+    struct Case { const char* ini; const char* normal; const char* lit; SkinColor textA, backA, textB, backB; };
+    const SkinColor K = {7, 7, 7};
+    const std::string longLine = "1,2,3" + std::string(2000, ' ') + "\n";
+    const std::string longPath = std::string(300, 'p') + "\nlit.jpg\n";
+    const Case cases[] = {
+        {"a.jpg\nb.jpg\n1,2,3\n4,5,6\n7,8,9\n10,11,12\n", "a.jpg", "b.jpg", {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}},
+        {"a.jpg extra\nb.jpg\n255, 255, 255\n 4 ,5,6\n", "a.jpg", "b.jpg", {255, 255, 255}, {4, 7, 7}, K, K},
+        {"a.jpg\r\nb.jpg\r\n1,2,3\r\n4,5,6,99 x\r\n-1,-1,-1", "a.jpg", "b.jpg", {1, 2, 3}, {4, 5, 6}, {-1, -1, -1}, K},
+        {"\n  b.jpg  \n\n1,2\nx\n,9,9\n", "", "b.jpg", K, {1, 2, 7}, K, K},
+        {"a.jpg", "a.jpg", "", K, K, K, K},
+        {"a.jpg\nb.jpg\n99999999999,0,0\n", "a.jpg", "b.jpg", {INT32_MAX, 0, 0}, K, K, K},
+    };
+    auto text = [](const SkinColor& c) {
+        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    };
+    auto check = [&](const std::string& ini, const char* normal, const char* lit, const SkinColor (&want)[4]) {
+        StageFolder stage;
+        stage.Folder("Data");
+        stage.File("Data/STAGESKIN.INI", ini);
+        panel::TextColorA = panel::BackColorA = panel::TextColorB = panel::BackColorB = K;
+        panel::ReadSkinFile();
+        EXPECT_STREQ(panel::SkinPaths[0], normal) << ini;
+        EXPECT_STREQ(panel::SkinPaths[1], lit) << ini;
+        const SkinColor read[4] = {panel::TextColorA, panel::BackColorA, panel::TextColorB, panel::BackColorB};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(text(read[k]), text(want[k])) << "colour " << k << " of " << ini;
+    };
+    for (const Case& c : cases) check(c.ini, c.normal, c.lit, {c.textA, c.backA, c.textB, c.backB});
+    // An over-long line keeps its first item and is not read on into the next line; an over-long
+    // path counts as missing.
+    check("a.jpg\nb.jpg\n" + longLine + "4,5,6\n", "a.jpg", "b.jpg", {{1, 2, 3}, {4, 5, 6}, K, K});
+    check(longPath, "", "lit.jpg", {K, K, K, K});
+}
+
 TEST(PanelPages, DamagedEffectNumbersActAsEmpty) {
     // Numbers outside -1..49, and a number whose map entry is outside 0..26.
     for (int effect : {1000, -5, 5}) {

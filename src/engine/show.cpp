@@ -39,13 +39,6 @@ uint8_t TextsFollow = 1;
 const char* const SensorModeNames[SensorModeCount] = {
     "Fixed Mode", "Bass", "Medium", "Treble", "Random", "Sequencer", "Oscillo", "Frequency", "Bass Sequencer",
 };
-const char* const LinkGroupNames[4] = {"Interactive", "Effects", "Gravity", "Synchro"};
-const char* const LinkOptionNames[4][4] = {
-    {"Mouse X", "Mouse Y", "Mouse Bt 1", "Mouse Bt 2"},
-    {"Inverse", "Smooth", "PingPong", "PlayOnce"},
-    {" / 10", " / 2", " x 2", " x 8"},
-    {"Gen  A", "Gen  B", "Sync A", "Sync B"},
-};
 
 int32_t DefaultValue[DefaultRows][ParamCount];
 int32_t DefaultSensor[DefaultRows][ParamCount];

@@ -85,8 +85,6 @@ constexpr int32_t Inverse = 1 << 8, Smooth = 1 << 9, PingPong = 1 << 10, PlayOnc
 constexpr int32_t Div10 = 1 << 12, Div2 = 1 << 13, Mul2 = 1 << 14, Mul8 = 1 << 15;
 constexpr int32_t GenA = 1 << 16, GenB = 1 << 17, SyncA = 1 << 18, SyncB = 1 << 19;
 }  // namespace LinkBits
-extern const char* const LinkGroupNames[4];
-extern const char* const LinkOptionNames[4][4];
 
 // Effect defaults: row 0 belongs to the empty slide, row r to effect number r - 1, so effect
 // number 49 has no row of its own (see DefaultRow).

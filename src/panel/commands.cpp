@@ -201,8 +201,13 @@ bool Readable(const char* title, const char* path) {
 
 }  // namespace
 
-void FullScreen() { ui::PendingCommand = 'P'; }
-void OpenParambox() { ui::PendingCommand = 'E'; }
+void FullScreen(int button) {
+    if (button == 1) ui::PendingCommand = 'P';
+}
+
+void OpenParambox(int button) {
+    if (button == 1) ui::PendingCommand = 'E';
+}
 
 void CutSlide(int button) {
     if (button == 3) Remove();

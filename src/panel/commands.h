@@ -9,8 +9,10 @@ namespace panel::commands {
 
 extern uint8_t SoundOn;  // the Sound On/Off button's state
 
-void FullScreen();                  // code 18: back to the show
-void OpenParambox();                // code 19: to the Parambox
+// Codes 18 and 19 leave the page only for the left button alone: the right one, by itself or with
+// the left, just lights the button.
+void FullScreen(int button);        // code 18: back to the show
+void OpenParambox(int button);      // code 19: to the Parambox
 void CutSlide(int button);          // code 20
 void CopySlide(int button);         // code 21
 void PasteSlide(int button);        // code 22

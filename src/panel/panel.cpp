@@ -35,31 +35,49 @@ namespace {
 
 constexpr const char* WorkingShow = "Data\\PREF.BIN";
 
-// The next whitespace-separated word of the file into `word`; a word longer than the buffer is
-// read to its end and counts as missing. False at the end of the file.
-bool ReadWord(FILE* file, char* word, size_t size) {
-    int c;
-    do c = std::fgetc(file);
-    while (c != EOF && std::isspace(c));
+// The skin file holds one item a line. A line longer than the buffer keeps its start, and the
+// rest is skipped so it cannot spill into the next item; `whole` tells whether all of it fitted.
+// False at the end of the file.
+constexpr size_t SkinLineBytes = 1024;
+bool ReadLine(FILE* file, char* line, bool* whole) {
+    size_t length = 0;
+    *whole = true;
+    int c = std::fgetc(file);
     if (c == EOF) {
-        word[0] = 0;
+        line[0] = 0;
         return false;
     }
-    size_t length = 0;
-    bool tooLong = false;
-    for (; c != EOF && !std::isspace(c); c = std::fgetc(file)) {
-        if (length + 1 < size) word[length++] = char(c);
-        else tooLong = true;
+    for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
+        if (length + 1 < SkinLineBytes) line[length++] = char(c);
+        else *whole = false;
     }
-    word[tooLong ? 0 : length] = 0;
+    line[length] = 0;
     return true;
 }
 
-// "R,G,B": each component that reads as a number replaces the colour's one, up to the first that
-// does not, as a formatted read would.
-void ReadColor(const char* word, SkinColor* color) {
+// A path line: its first word; anything after it on the line is ignored. An empty line, or a word
+// too long for the path (or cut off with its line), counts as missing.
+void ReadPath(const char* line, bool whole, char* path) {
+    const char* at = line;
+    while (*at && std::isspace(static_cast<unsigned char>(*at))) ++at;
+    size_t length = 0;
+    while (at[length] && !std::isspace(static_cast<unsigned char>(at[length]))) ++length;
+    const bool cut = !whole && at[length] == 0;
+    if (length == 0 || length >= SkinPathBytes || cut) {
+        path[0] = 0;
+        return;
+    }
+    std::memcpy(path, at, length);
+    path[length] = 0;
+}
+
+// A colour line, "R,G,B" as a formatted read takes it: blanks may come before each number but not
+// before a comma; each component that reads replaces the colour's one, up to the first that does
+// not, and whatever follows the third is ignored. A number running into the end of a cut line is
+// not trusted.
+void ReadColor(const char* line, bool whole, SkinColor* color) {
     int32_t* parts[3] = {&color->r, &color->g, &color->b};
-    const char* at = word;
+    const char* at = line;
     for (int k = 0; k < 3; ++k) {
         if (k > 0) {
             if (*at != ',') return;
@@ -67,7 +85,7 @@ void ReadColor(const char* word, SkinColor* color) {
         }
         char* end = nullptr;
         const long value = std::strtol(at, &end, 10);
-        if (end == at) return;
+        if (end == at || (!whole && *end == 0)) return;
         *parts[k] = int32_t(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
         at = end;
     }
@@ -79,13 +97,15 @@ void ReadSkinFile() {
     SkinPaths[0][0] = SkinPaths[1][0] = 0;
     FILE* file = platform::files::Open(SkinFile, "r");
     if (!file) return;
-    ReadWord(file, SkinPaths[0], sizeof SkinPaths[0]);
-    ReadWord(file, SkinPaths[1], sizeof SkinPaths[1]);
-    SkinColor* colors[4] = {&TextColorA, &BackColorA, &TextColorB, &BackColorB};
-    char word[SkinPathBytes];
-    for (SkinColor* color : colors) {
-        if (!ReadWord(file, word, sizeof word)) break;
-        ReadColor(word, color);
+    // Lines 1 and 2 the normal and lit skin paths, lines 3 to 6 the colours; a missing line leaves
+    // its path empty or its colour as it was.
+    char line[SkinLineBytes];
+    bool whole = true;
+    for (char* path : {SkinPaths[0], SkinPaths[1]})
+        if (ReadLine(file, line, &whole)) ReadPath(line, whole, path);
+    for (SkinColor* color : {&TextColorA, &BackColorA, &TextColorB, &BackColorB}) {
+        if (!ReadLine(file, line, &whole)) break;
+        ReadColor(line, whole, color);
     }
     std::fclose(file);
 }
@@ -136,6 +156,8 @@ void OpenPanelPage(int page) {
 }
 
 void ClosePanelPage() {
+    // A control held while the page is left lets the pointer go, or it would stay hidden.
+    ReleaseParamboxPointer();
     if (PanelPixelsSaved) screen::PanelPixels = PanelPixelsSaved;
     std::memset(screen::PanelPixels, 0, screen::PixelCount * sizeof(uint16_t));
     playback::SkipEmptySlides = 1;

@@ -121,12 +121,14 @@ void StepEffect(int action, bool left) {
     ui::ActionDelay = 10;
 }
 
-// Step 4 of the handler: the held control follows the mouse. Knobs and faders take the pointer:
-// hidden, parked at the centre, read as motion from the previous pass.
+// Step 4 of the handler: the held control follows the mouse. Every held control takes the
+// pointer: hidden, parked at the centre, read as motion from the previous pass. A selector acts
+// once a press, on its first pass, at the cell where the button went down.
 void EditHeldControl(bool left, bool right, int mouseX, int* mouseY) {
     ParamboxControl& control = ParamboxControls[ui::PanelAction];
-    const bool captures = control.Kind() != ParamboxControl::Selector;
-    if (captures && !CursorCaptured) {
+    const int pressX = mouseX, pressY = *mouseY;
+    const bool firstPass = !CursorCaptured;
+    if (firstPass) {
         input::GetCursorPos(&SavedCursorX, &SavedCursorY);
         input::HideCursor();
         input::SetCursorPos(CenterX, CenterY);
@@ -149,9 +151,9 @@ void EditHeldControl(bool left, bool right, int mouseX, int* mouseY) {
             }
             break;
         case ParamboxControl::Selector:
-            if (ui::ActionDelay == 0.0f) {
+            if (firstPass && ui::ActionDelay == 0.0f) {
                 ui::ActionDelay = 5;
-                const int cell = control.CellAt(mouseX, *mouseY);
+                const int cell = control.CellAt(pressX, pressY);
                 const int32_t link = *bound;
                 if (cell >= 0 && cell <= 3) {
                     v = (link & 0xFFFF0) | (1 << cell);
@@ -464,17 +466,20 @@ void HandleParamboxMouse() {
     }
     if (!held) {
         ui::PanelAction = -1;
-        if (CursorCaptured) {
-            input::SetCursorPos(SavedCursorX, SavedCursorY);
-            input::ShowCursor();
-            CursorCaptured = 0;
-        }
+        ReleaseParamboxPointer();
     }
     if (held && ui::PanelAction >= 0 && ui::PanelAction < ParamboxControlCount && ParamboxControlsCreated)
         EditHeldControl(left, right, mouseX, &mouseY);
 
     HandleRegions(mouseX, mouseY, left, right);
     LastPanelMouseY = mouseY;
+}
+
+void ReleaseParamboxPointer() {
+    if (!CursorCaptured) return;
+    input::SetCursorPos(SavedCursorX, SavedCursorY);
+    input::ShowCursor();
+    CursorCaptured = 0;
 }
 
 void DrawParambox() {

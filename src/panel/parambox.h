@@ -13,7 +13,7 @@ constexpr int ParamTextBytes = 255;
 // The page's state; it lives for the whole run.
 extern int32_t ParamFirstShown;  // parameter of column 0, 0..19
 extern int32_t SequenceShape;    // shape number of the sequence fills; only ever raised
-extern uint8_t CursorCaptured;   // a held knob or fader has hidden and parked the pointer
+extern uint8_t CursorCaptured;   // a held control has hidden and parked the pointer
 extern int32_t SavedCursorX, SavedCursorY;  // the pointer where the hold began
 extern int32_t LastPanelMouseY;  // the pointer row of the previous pass
 extern char SensorTexts[24][ParamTextBytes];
@@ -24,6 +24,9 @@ extern uint8_t ParamboxControlsCreated;
 // The page's mouse input pass and drawing pass.
 void HandleParamboxMouse();
 void DrawParambox();
+// Ends a held control's capture: the pointer back where the press began, shown again. The
+// button's release does it, and so does every departure from the page.
+void ReleaseParamboxPointer();
 // Creates the 25 Parambox controls at the page's first opening; later calls do nothing.
 void CreateParamboxControls();
 // Deletes the Parambox controls that exist, at exit.

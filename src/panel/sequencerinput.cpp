@@ -163,8 +163,8 @@ void ButtonRow() {
             if (!(button == 3 ? Right : Left) || !Open()) continue;
             Post(18 + cell, 10);
             switch (cell) {
-                case 0: commands::FullScreen(); break;
-                case 1: commands::OpenParambox(); break;
+                case 0: commands::FullScreen(button); break;
+                case 1: commands::OpenParambox(button); break;
                 case 2: commands::CutSlide(button); break;
                 case 3: commands::CopySlide(button); break;
                 case 4: commands::PasteSlide(button); break;

@@ -187,7 +187,8 @@ void Replay(TextLine& line, int restart) {
                  line.FontSlot, 1, std::clamp(ui::SelectedTextLine, 0, 7), restart);
 }
 
-// One step of a settings row; `big` for the right button's larger steps. Caps as the page shows.
+// One step of a settings row; `big` for the right button's larger steps. The caps of the step's
+// direction then hold the line's fields, after a preset (row 0) as after any other row.
 void StepSetting(TextLine& line, int row, bool up, bool big) {
     const int sign = up ? 1 : -1;
     switch (row) {
@@ -197,7 +198,7 @@ void StepSetting(TextLine& line, int row, bool up, bool big) {
                 if (!up && TextPathPreset > 0) --TextPathPreset;
             }
             ApplyTextPath(TextPathPreset, std::clamp(ui::SelectedTextLine, 0, 7));
-            return;
+            break;
         case 1: line.Mode = static_cast<int32_t>(int64_t{line.Mode} + sign * (big ? 8 : 1)); break;
         case 2: line.Speed += static_cast<float>(sign * (big ? 8.0 : 1.0)); break;
         case 3: line.FontHeight = static_cast<int16_t>(std::clamp(line.FontHeight + sign * (big ? 8 : 1), -32768, 32767)); break;

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of the sequencer page: after the prompt the page opens drawn from the
 # generated skin; a texture dragged from the resource browser onto the effect-input window
-# is in the working show Data/PREF.BIN once the page is left with 'P'; and while musicstage plays
-# its demo track, the opened help box shows its dark lines on a light page and the spectrum
-# shows lit bars.
+# is in the working show Data/PREF.BIN once the page is left with 'P'; of the Full Screen
+# button's presses only the left button's leaves the page; and while musicstage plays its demo
+# track, the opened help box shows its dark lines on a light page and the spectrum shows lit bars.
 #
 #   tests/e2e/panel.sh BUILD_DIR
 #
@@ -152,8 +152,46 @@ case_dragged_texture_is_saved() {
   fi
 }
 
+# Presses the Full Screen button (frame 50, 446) with the given buttons, the right one down first
+# and up last, as a performer's chord would be.
+press_full_screen() {
+  local down="" up="" b
+  for b in "$@"; do down="$down mousedown $b"; up="mouseup $b $up"; done
+  # shellcheck disable=SC2086  # the button words are meant to split
+  xdotool mousemove "$(screen_x 50)" "$(screen_y 50 446)" $down
+  sleep 0.4
+  # shellcheck disable=SC2086
+  xdotool $up
+  sleep 1
+}
+
+case_only_the_left_button_leaves_from_full_screen() {
+  start_program livestage "$STAGE"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  wait_screen 10 page_shows_the_skin "the sequencer page did not open" || return 1
+  # Every departure writes the working show: its absence shows the page was not left.
+  rm -f "$PREF"
+  local buttons
+  for buttons in "3" "3 1"; do
+    # shellcheck disable=SC2086
+    press_full_screen $buttons
+    if [ -e "$PREF" ] || ! page_shows_the_skin; then
+      REASON="Full Screen with button(s) $buttons left the sequencer page"
+      return 1
+    fi
+  done
+  press_full_screen 1
+  if [ ! -e "$PREF" ]; then
+    REASON="Full Screen with the left button did not leave the sequencer page"
+    return 1
+  fi
+  end_with_shift_escape
+}
+
 run_case "the sequencer page opens after the prompt, drawn from the generated skin" case_page_opens_from_the_generated_skin
 run_case "a texture dragged onto the effect-input window is saved when the page is left" case_dragged_texture_is_saved
+run_case "only the left button on Full Screen leaves the sequencer page" case_only_the_left_button_leaves_from_full_screen
 run_case "the help box's lines and the spectrum's bars show while the music plays" case_help_box_and_spectrum_show
 
 finish_cases

@@ -2,7 +2,8 @@
 # End-to-end tests of the Parambox: livestage runs the demo show on a private X server, 'e' opens
 # the Parambox over the paused slide, the mouse paints a step sequence and presses the
 # save-settings button, and the files written tell what was done: Data/SETTINGS.BIN of 288,408
-# bytes, and the working show Data/PREF.BIN holding the painted steps.
+# bytes, and the working show Data/PREF.BIN holding the painted steps. A held knob parks the
+# pointer, which goes back where the press began on the release or when the page is left.
 #
 #   tests/e2e/parambox.sh BUILD_DIR
 #
@@ -129,7 +130,33 @@ case_held_knob_captures_the_pointer() {
   end_with_shift_escape
 }
 
+# Leaving for the sequencer page with 's' while a knob is still held lets the pointer go: it is
+# back where the press began at once, not parked at the centre until the Parambox comes back.
+case_leaving_with_a_knob_held_lets_the_pointer_go() {
+  start_program livestage "$STAGE"
+  pass_prompt 40 || return 1
+  sleep 1
+  hold_keys e
+  sleep 1
+  local press_x press_y
+  press_x=$(screen_x 78)    # the scale knob of column 0
+  press_y=$(screen_y 300)
+  xdotool mousemove "$press_x" "$press_y" mousedown 1
+  sleep 0.5
+  hold_keys s
+  sleep 0.5
+  local left_at
+  left_at=$(pointer_at)
+  xdotool mouseup 1
+  if [ "$left_at" != "$press_x $press_y" ]; then
+    REASON="pointer at $left_at on the sequencer page with the button still down, want $press_x $press_y"
+    return 1
+  fi
+  end_with_shift_escape
+}
+
 run_case "a held knob captures the pointer" case_held_knob_captures_the_pointer
+run_case "leaving the Parambox with a knob held lets the pointer go" case_leaving_with_a_knob_held_lets_the_pointer_go
 run_case "a painted sequence and the settings are saved" case_painted_sequence_and_settings_are_saved
 
 finish_cases

@@ -152,7 +152,57 @@ TEST(ParamboxSelector, GroupAndOptionCells) {
         show::ParamLink[0][0] = c.link;
         h.Click(1, c.x, c.y);
         EXPECT_EQ(show::ParamLink[0][0], c.want) << c.link << " at " << c.x << "," << c.y;
-        EXPECT_EQ(panel::CursorCaptured, 0);  // a selector leaves the pointer alone
+        EXPECT_EQ(panel::CursorCaptured, 0);  // the release lets the pointer go
+    }
+}
+
+TEST(ParamboxSelector, APressTogglesAnOptionOnceHoweverLongItIsHeld) {
+    // Option cell 5 of column 0 (Effects: Smooth) held for a number of passes; with `back` the
+    // captured pointer is moved back over that cell while the button stays down.
+    struct Case { int passes; bool back; };
+    const Case cases[] = {{1, false}, {6, false}, {30, false}, {12, true}};
+    for (const Case& c : cases) {
+        Parambox h;
+        show::ParamLink[0][0] = 2;
+        h.Mouse(130, 365).Button(1, true).RunPasses(1);
+        EXPECT_EQ(panel::CursorCaptured, 1);
+        EXPECT_EQ(input::CursorCounter(), -1);
+        if (c.back) h.Mouse(130, 365);
+        h.RunPasses(c.passes - 1);
+        EXPECT_EQ(show::ParamLink[0][0], 2 | 1 << 9) << c.passes << " passes";
+        h.Button(1, false).RunPasses(1);
+        int x, y;
+        input::GetCursorPos(&x, &y);
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(130, 365));
+        EXPECT_EQ(input::CursorCounter(), 0);
+        EXPECT_EQ(show::ParamLink[0][0], 2 | 1 << 9) << c.passes << " passes";
+    }
+}
+
+TEST(ParamboxPointer, LeavingThePageWithAControlHeldShowsThePointerAgain) {
+    // A knob held while the page is left by a key or by a pending page command (as a double click
+    // leaves it): the pointer is let go where the press began. On page 1 it shows; on the show
+    // it is hidden as after any departure, and shows again when the panel comes back.
+    struct Case { int key; uint8_t command; int page; int counter; };
+    const Case cases[] = {{'s', 0, 1, 0}, {'p', 0, 0, -1}, {0, 'S', 1, 0}, {0, 'P', 0, -1}};
+    for (const Case& c : cases) {
+        Parambox h;
+        h.Mouse(100, 430).Button(1, true).RunPasses(1);
+        ASSERT_EQ(panel::CursorCaptured, 1);
+        if (c.key) h.HoldKey(c.key);
+        if (c.command) ui::PendingCommand = c.command;
+        h.RunPasses(6);
+        h.ReleaseKey(c.key);
+        const std::string at = c.key ? std::string("key ") + char(c.key) : std::string("command ") + char(c.command);
+        ASSERT_EQ(ui::PanelActive ? panel::GetPanelPage() : 0, c.page) << at;
+        EXPECT_EQ(panel::CursorCaptured, 0) << at;
+        EXPECT_EQ(input::CursorCounter(), c.counter) << at;
+        int x, y;
+        input::GetCursorPos(&x, &y);
+        EXPECT_EQ(std::make_pair(x, y), std::make_pair(100, 430)) << at;
+        h.Button(1, false).RunPasses(25);
+        if (c.page == 0) h.HoldKey('s').RunPasses(1).ReleaseKey('s').RunPasses(1);
+        EXPECT_EQ(input::CursorCounter(), 0) << at;
     }
 }
 

@@ -100,6 +100,39 @@ TEST(SequencerInput, RegionEdgesAndGates) {
     }
 }
 
+TEST(SequencerInput, ButtonRowCodesAndCommandsForEachButton) {
+    // Every cell of the button row pressed with the left button, the right one and both: the code
+    // the pass posts and the page command it leaves. Only the left button alone leaves the page.
+    enum { L = 1, R = 2, LR = 3 };
+    constexpr uint8_t None = ui::NoCommand;
+    struct Case { int x; int buttons; int32_t code; uint8_t command; };
+    const Case cases[] = {
+        {31, L, -1, None},    {50, L, 18, 'P'},   {50, R, 18, None},  {50, LR, 18, None},
+        {85, L, 19, 'E'},     {85, R, 19, None},  {85, LR, 19, None},
+        {118, L, 20, None},   {118, R, 20, None}, {153, LR, 21, None}, {188, R, 22, None},
+        {223, L, 23, None},   {241, LR, 23, None}, {243, LR, -1, None},
+        {262, L, 30, None},   {262, R, -1, None}, {297, LR, 31, None}, {314, L, -1, None},
+        {333, R, 34, None},   {368, L, 35, None}, {368, R, 35, None},  {400, LR, -1, None},
+        {437, R, 32, None},   {472, LR, 33, None}, {492, L, -1, None},
+        {510, L, 10, None},   {547, R, 11, None}, {547, LR, 11, None}, {565, R, 12, None},
+        {580, L, 36, None},   {580, R, 12, None}, {580, LR, 36, None}, {600, R, -1, None},
+        {630, L, 37, None},   {630, LR, 37, None},
+    };
+    SequencerPage h;
+    for (const Case& c : cases) {
+        ui::ActionDelay = 0;
+        ui::PanelAction = -1;
+        ui::PendingCommand = None;
+        h.Mouse(c.x, 446).Button(1, c.buttons & L).Button(3, c.buttons & R);
+        platform::input::Poll();
+        panel::HandleSequencerPanelMouse();
+        EXPECT_EQ(ui::PanelAction, c.code) << "x " << c.x << " buttons " << c.buttons;
+        EXPECT_EQ(ui::PendingCommand, c.command) << "x " << c.x << " buttons " << c.buttons;
+        h.ReleaseAll();
+        platform::input::Poll();
+    }
+}
+
 TEST(SequencerInput, HeldButtonsRepeatAfterTheirDelays) {
     // The right button on a browser arrow moves the listing every pass, the left one every 10.
     struct Case { int button; int passes; int32_t want; };
@@ -432,6 +465,44 @@ TEST(PanelPages, SkinFileAndSkins) {
     // The normal skin is missing: the lit one stays in the load picture and is shown.
     EXPECT_EQ(banks::PanelBaseImage[0], 0xFFFF);
     EXPECT_EQ(screen::PanelPixels[0], 0xFFFF);
+}
+
+TEST(PanelPages, SkinFileIsReadOneItemALine) {
+    // Each line is one item: a path is the line's first word, a colour "R,G,B" with blanks allowed
+    // before each number. Nothing on one line reaches the next item; a missing or unreadable item
+    // leaves its path empty or its colour as it was (every colour starts at 7,7,7 here).
+    using panel::SkinColor;
+    struct Case { const char* ini; const char* normal; const char* lit; SkinColor textA, backA, textB, backB; };
+    const SkinColor K = {7, 7, 7};
+    const std::string longLine = "1,2,3" + std::string(2000, ' ') + "\n";
+    const std::string longPath = std::string(300, 'p') + "\nlit.jpg\n";
+    const Case cases[] = {
+        {"a.jpg\nb.jpg\n1,2,3\n4,5,6\n7,8,9\n10,11,12\n", "a.jpg", "b.jpg", {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}},
+        {"a.jpg extra\nb.jpg\n255, 255, 255\n 4 ,5,6\n", "a.jpg", "b.jpg", {255, 255, 255}, {4, 7, 7}, K, K},
+        {"a.jpg\r\nb.jpg\r\n1,2,3\r\n4,5,6,99 x\r\n-1,-1,-1", "a.jpg", "b.jpg", {1, 2, 3}, {4, 5, 6}, {-1, -1, -1}, K},
+        {"\n  b.jpg  \n\n1,2\nx\n,9,9\n", "", "b.jpg", K, {1, 2, 7}, K, K},
+        {"a.jpg", "a.jpg", "", K, K, K, K},
+        {"a.jpg\nb.jpg\n99999999999,0,0\n", "a.jpg", "b.jpg", {INT32_MAX, 0, 0}, K, K, K},
+    };
+    auto text = [](const SkinColor& c) {
+        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+    };
+    auto check = [&](const std::string& ini, const char* normal, const char* lit, const SkinColor (&want)[4]) {
+        StageFolder stage;
+        stage.Folder("Data");
+        stage.File("Data/STAGESKIN.INI", ini);
+        panel::TextColorA = panel::BackColorA = panel::TextColorB = panel::BackColorB = K;
+        panel::ReadSkinFile();
+        EXPECT_STREQ(panel::SkinPaths[0], normal) << ini;
+        EXPECT_STREQ(panel::SkinPaths[1], lit) << ini;
+        const SkinColor read[4] = {panel::TextColorA, panel::BackColorA, panel::TextColorB, panel::BackColorB};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(text(read[k]), text(want[k])) << "colour " << k << " of " << ini;
+    };
+    for (const Case& c : cases) check(c.ini, c.normal, c.lit, {c.textA, c.backA, c.textB, c.backB});
+    // An over-long line keeps its first item and is not read on into the next line; an over-long
+    // path counts as missing.
+    check("a.jpg\nb.jpg\n" + longLine + "4,5,6\n", "a.jpg", "b.jpg", {{1, 2, 3}, {4, 5, 6}, K, K});
+    check(longPath, "", "lit.jpg", {K, K, K, K});
 }
 
 TEST(PanelPages, DamagedEffectNumbersActAsEmpty) {

@@ -381,6 +381,38 @@ TEST(TextTab, SettingsStepWithinTheirCaps) {
     EXPECT_EQ(line.Speed, 0.0f);
 }
 
+TEST(TextTab, EveryRowsStepEndsWithTheCaps) {
+    // Whatever row is stepped, the path preset included, the line's fields end within the caps of
+    // the step's direction; the mode's upper cap is 13 for the left button and 16 for the right.
+    struct Direction { int x; bool up; };
+    const Direction directions[] = {{460, true}, {400, false}};
+    TextTab h(1);
+    ui::SelectedTextLine = 2;
+    TextLine& line = h.Line(2);
+    for (int row = 0; row < 8; ++row) {
+        for (const Direction& d : directions) {
+            for (int button : {1, 3}) {
+                const float out = d.up ? 2000.0f : -5.0f;
+                line.Mode = d.up ? 20 : -5;
+                line.Speed = out;
+                line.FontHeight = line.FontWidth = int16_t(out);
+                line.SpaceH = line.SpaceW = out;
+                line.Boundary = d.up ? 2000 : -2000;
+                h.Click(d.x, 48 + 16 * row, button);
+                const std::string at = "row " + std::to_string(row) + (d.up ? " up" : " down") + " button " +
+                                       std::to_string(button);
+                EXPECT_EQ(line.Mode, d.up ? (button == 1 ? 13 : 16) : 0) << at;
+                EXPECT_EQ(line.Speed, d.up ? 256.0f : 0.0f) << at;
+                EXPECT_EQ(line.FontHeight, d.up ? 1280 : 0) << at;
+                EXPECT_EQ(line.FontWidth, d.up ? 1280 : 0) << at;
+                EXPECT_EQ(line.SpaceH, d.up ? 1280.0f : 0.0f) << at;
+                EXPECT_EQ(line.SpaceW, d.up ? 1280.0f : 0.0f) << at;
+                EXPECT_EQ(line.Boundary, d.up ? 1280 : -1280) << at;
+            }
+        }
+    }
+}
+
 TEST(TextTab, ColourPageSetsTextAndBackground) {
     TextTab h(3);
     ui::SelectedTextLine = 2;

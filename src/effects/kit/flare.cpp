@@ -486,9 +486,9 @@ LANE_HELPER F LoadDistances(const DistanceRun& run, int k) {
     if (run.direction > 0) return Load<F>(run.at + k);
     const F backward = Load<F>(run.at - k - (N - 1));
     if constexpr (N == 8)
-        return __builtin_shuffle(backward, Ints8{7, 6, 5, 4, 3, 2, 1, 0});
+        return __builtin_shufflevector(backward, backward, 7, 6, 5, 4, 3, 2, 1, 0);
     else
-        return __builtin_shuffle(backward, Ints4{3, 2, 1, 0});
+        return __builtin_shufflevector(backward, backward, 3, 2, 1, 0);
 }
 
 // The sun's base colour, fall-off and ray cosine at every corner (SunLight's first part).

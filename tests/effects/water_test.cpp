@@ -105,10 +105,12 @@ TEST_F(WaterTerrain, DropsStayInsideTheirRowsAndColumns) {
 TEST_F(WaterTerrain, HeightsAreReadFromTheFlatPagesInsideTheBlock) {
     // Each entry of the block holds its own index, so a vertex's height tells where it was read.
     // Rows past 999 wrap to 0..; column 640 is column 0 of the next row, and the one such read
-    // past the end of the block takes its last entry.
+    // past the end of the block takes its last entry. The tube's corners stand at that height
+    // plus its radius, at their column's angle.
+    for (int mode : {0, 1})
     for (int page = 0; page < 2; ++page) {
         water::Reset();
-        InitWaterTerrain(0);
+        InitWaterTerrain(mode);
         ASSERT_NE(TerrainMesh, nullptr);
         for (int e = 0; e < water::BlockEntries; ++e) water::HeightBlock[e] = e << 4;
         ApplyWaterHeights(page);
@@ -125,7 +127,16 @@ TEST_F(WaterTerrain, HeightsAreReadFromTheFlatPagesInsideTheBlock) {
                 const int cornerZ = z + 2448 * (k == 2 || k == 4 || k == 5);
                 const int rawRow = ((cornerZ + 200000) >> 8) & 1023, column = (cornerX + 5120) >> 4;
                 const int entry = water::PageEntries * page + (rawRow % 1000) * 640 + column;
-                EXPECT_EQ(int(TerrainMesh[6 * n + k].Y), std::min(entry, water::BlockEntries - 1)) << n << " " << k;
+                const int height = std::min(entry, water::BlockEntries - 1);
+                const water::TerrainVertex& t = TerrainMesh[6 * n + k];
+                if (mode == 0) {
+                    EXPECT_EQ(int(t.Y), height) << n << " " << k;
+                } else {
+                    const double theta = double(cornerX) * 3.145 / 5120.0;
+                    const float radius = float(height) + 5120.0f;
+                    EXPECT_EQ(t.X, radius * float(std::cos(theta))) << n << " " << k;
+                    EXPECT_EQ(t.Y, radius * float(std::sin(theta))) << n << " " << k;
+                }
                 wrappedRows += rawRow >= 1000;
                 nextRowReads += column == 640;
             }

@@ -190,21 +190,31 @@ void ApplyWaterHeights(int32_t page) {
     // would pass the end of the block, and it takes the block's last entry instead.
     auto row = [](int32_t z) { return (((z + 200000) >> 8) & 1023) % PageRows; };
     auto column = [](int32_t x) { return (x + 5120) >> 4; };
+    const TubeAngles& angles = Tube();
     WalkGrid([&](int n, int32_t x, int32_t z, bool) {
+        // The cell's four corners, read once; its six vertices share them.
         const int32_t r[2] = {row(z), row(z + CellDepth)};
         const int32_t c[2] = {column(x), column(x + CellWidth)};
-        for (int k = 0; k < 6; ++k) {
-            TerrainVertex& t = TerrainMesh[6 * n + k];
-            const int32_t entry = std::min(pageStart + r[CornerZ[k]] * PageColumns + c[CornerX[k]], BlockEntries - 1);
-            const int32_t h = HeightBlock[entry] >> 4;
-            if (tube) {
-                const int col = TubeColumn(x + CellWidth * CornerX[k]);
-                const float radius = float(h) + TubeRadius;
-                t.X = radius * Tube().cosine[col];
-                t.Y = radius * Tube().sine[col];
-            } else {
-                t.Y = float(h);
+        int32_t h[2][2];
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j)
+                h[i][j] = HeightBlock[std::min(pageStart + r[i] * PageColumns + c[j], BlockEntries - 1)] >> 4;
+        TerrainVertex* const t = TerrainMesh + 6 * n;
+        if (tube) {
+            const int col = TubeColumn(x);
+            float cx[2][2], cy[2][2];
+            for (int i = 0; i < 2; ++i)
+                for (int j = 0; j < 2; ++j) {
+                    const float radius = float(h[i][j]) + TubeRadius;
+                    cx[i][j] = radius * angles.cosine[col + j];
+                    cy[i][j] = radius * angles.sine[col + j];
+                }
+            for (int k = 0; k < 6; ++k) {
+                t[k].X = cx[CornerZ[k]][CornerX[k]];
+                t[k].Y = cy[CornerZ[k]][CornerX[k]];
             }
+        } else {
+            for (int k = 0; k < 6; ++k) t[k].Y = float(h[CornerZ[k]][CornerX[k]]);
         }
     });
     if (tube) return;

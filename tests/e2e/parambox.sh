@@ -95,18 +95,25 @@ pointer_at() {
   xdotool getmouselocation | sed -E 's/^x:([0-9]+) y:([0-9]+).*/\1 \2/'
 }
 
-# A held knob takes the pointer: parked at the frame's centre while the button is down, read as
-# motion from there, and put back where the press began when it is released.
-case_held_knob_captures_the_pointer() {
+# Opens the Parambox in a fresh livestage and holds the left button down on column 0's scale
+# knob; sets press_x and press_y to the screen point of the press.
+press_x=""
+press_y=""
+hold_the_scale_knob() {
   start_program livestage "$STAGE"
   pass_prompt 40 || return 1
   sleep 1
   hold_keys e
   sleep 1
-  local press_x press_y
-  press_x=$(screen_x 78)    # the scale knob of column 0
+  press_x=$(screen_x 78)
   press_y=$(screen_y 300)
   xdotool mousemove "$press_x" "$press_y" mousedown 1
+}
+
+# A held knob takes the pointer: parked at the frame's centre while the button is down, read as
+# motion from there, and put back where the press began when it is released.
+case_held_knob_captures_the_pointer() {
+  hold_the_scale_knob || return 1
   sleep 0.5
   local held
   held=$(pointer_at)
@@ -133,15 +140,7 @@ case_held_knob_captures_the_pointer() {
 # Leaving for the sequencer page with 's' while a knob is still held lets the pointer go: it is
 # back where the press began at once, not parked at the centre until the Parambox comes back.
 case_leaving_with_a_knob_held_lets_the_pointer_go() {
-  start_program livestage "$STAGE"
-  pass_prompt 40 || return 1
-  sleep 1
-  hold_keys e
-  sleep 1
-  local press_x press_y
-  press_x=$(screen_x 78)    # the scale knob of column 0
-  press_y=$(screen_y 300)
-  xdotool mousemove "$press_x" "$press_y" mousedown 1
+  hold_the_scale_knob || return 1
   sleep 0.5
   hold_keys s
   sleep 0.5

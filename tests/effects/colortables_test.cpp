@@ -107,7 +107,10 @@ TEST_F(ColorTables, PackRgb565IgnoresTheScreenFormat) {
 TEST_F(ColorTables, FieldFormsGiveTheTablesEntries) {
     for (int format : {16, 15}) {
         BuildFor(format);
-        for (int c = 0; c < 65536; ++c)
+        for (int c = 0; c < 65536; ++c) {
+            const uint16_t fade =
+                format == 16 ? tables::FadeFields<true>(uint16_t(c)) : tables::FadeFields<false>(uint16_t(c));
+            ASSERT_EQ(fade, FadeTable[c]) << "format " << format << " colour " << std::hex << c;
             for (int l = 0; l < 32; ++l) {
                 const uint16_t shade = format == 16 ? tables::ShadeFields<true>(uint16_t(c), l)
                                                     : tables::ShadeFields<false>(uint16_t(c), l);
@@ -118,5 +121,6 @@ TEST_F(ColorTables, FieldFormsGiveTheTablesEntries) {
                 ASSERT_EQ(term, BlendTable[c][l])
                     << "format " << format << " colour " << std::hex << c << std::dec << " level " << l;
             }
+        }
     }
 }

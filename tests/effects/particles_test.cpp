@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/particles.h"
@@ -185,6 +186,56 @@ TEST_F(ParticleFieldTest, NearParticleDrawsTheFullDisc) {
     std::fill(frame.pixels(), frame.pixels() + FramePixelCount, uint16_t(1));
     particles::DrawParticleField(1, 0);
     EXPECT_EQ(frame.Count(1), FramePixelCount) << "left of x = 5: not drawn at all";
+}
+
+// Random dots of every size, near the window's edges and in it, drawn in both pixel formats, against
+// the plain drawing through ShadeTable's rows; later particles overdraw earlier ones.
+TEST_F(ParticleFieldTest, DotsMatchTheShadeTableDrawing) {
+    static constexpr int Offsets[][2] = {
+        {0, 0},   {-1, 0},  {1, 0},   {0, -1},  {0, 1},   {-1, -1}, {1, -1},  {-1, 1},  {1, 1},
+        {0, -2},  {0, 2},   {-2, 0},  {2, 0},   {-2, -1}, {-2, 1},  {2, -1},  {2, 1},   {-1, -2},
+        {1, -2},  {-1, 2},  {1, 2},   {0, -3},  {0, 3},   {-1, -3}, {1, -3},  {-1, 3},  {1, 3},
+        {-2, -2}, {2, -2},  {-2, 2},  {2, 2},   {-3, 0},  {3, 0},   {-3, -1}, {-3, 1},  {3, -1},  {3, 1}};
+    std::vector<uint16_t> expected(FramePixelCount);
+    for (int format : {16, 15}) {
+        screen::Screen.PixelFormatBits = format;
+        tables::BuildColorTables();
+        for (int32_t rawMap : {-1, 0}) {
+            platform::random::Seed(uint32_t(format * 10 + rawMap + 1));
+            Cloud.Distance = 1000;
+            for (auto& p : ParticleField) {
+                p.Colour = uint16_t(platform::random::Rand() << 1 ^ platform::random::Rand());
+                p.ScreenX = platform::random::Rand() % 660 - 330;
+                p.ScreenY = platform::random::Rand() % 500 - 210;
+                p.ViewZ = float(platform::random::Rand()) * float(1 << platform::random::Rand() % 6) - 1500.0f;
+            }
+            std::fill(frame.pixels(), frame.pixels() + FramePixelCount, uint16_t(0x1234));
+            std::copy(frame.pixels(), frame.pixels() + FramePixelCount, expected.begin());
+            for (const auto& p : ParticleField) {
+                const int sx = p.ScreenX + 320, sy = p.ScreenY + 200;
+                if (sx < 5 || sx > 635 || sy < 5 || sy > 475) continue;
+                const int q = std::clamp(int(p.ViewZ + float(Cloud.Distance)) >> 10, -1024, 1024);
+                const int level = std::clamp(2 * q, 0, 31);
+                const int size = rawMap == -1 ? q >> 2 : q >> 4;
+                const uint16_t* shade = tables::ShadeTable[p.Colour];
+                for (int k = 0; k < 37; ++k) {
+                    const int ring = k == 0 ? 0 : k < 5 ? 1 : k < 9 ? 2 : k < 21 ? 3 : 4;
+                    if (ring > 0 && size >= 64 >> ring) continue;
+                    const uint16_t v = ring == 0   ? shade[level / 8]
+                                       : ring == 1 ? shade[level / 4]
+                                       : ring == 2 ? shade[level / 3]
+                                       : ring == 3 ? shade[level / 2]
+                                                   : p.Colour;
+                    expected[(sy + Offsets[k][1]) * 640 + sx + Offsets[k][0]] = v;
+                }
+            }
+            particles::DrawParticleField(1, rawMap);
+            for (int i = 0; i < FramePixelCount; ++i)
+                ASSERT_EQ(frame.pixels()[i], expected[i]) << "format " << format << " map " << rawMap << " pixel " << i;
+        }
+    }
+    screen::Screen.PixelFormatBits = 16;
+    tables::BuildColorTables();
 }
 
 }  // namespace

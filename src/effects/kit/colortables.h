@@ -63,6 +63,16 @@ inline uint16_t ShadeFields(uint16_t c, int level) {
                     f.shadeBlue[level][c & 0x1F]);
 }
 
+// FadeTable[c]: each field less 32 in its 8-bit channel (4 steps of a 5-bit field, 8 of RGB565's
+// 6-bit green), held at 0. Pure 16-bit arithmetic, so a loop over a frame runs as vector code.
+template <bool Rgb565>
+inline uint16_t FadeFields(uint16_t c) {
+    auto less = [](uint16_t field, uint16_t step) { return uint16_t(field > step ? field - step : 0); };
+    if constexpr (Rgb565)
+        return uint16_t(less(c & 0xF800, 4 << 11) | less(c & 0x07E0, 8 << 5) | less(c & 0x1F, 4));
+    return uint16_t(less(c & 0x7C00, 4 << 10) | less(c & 0x03E0, 4 << 5) | less(c & 0x1F, 4));
+}
+
 // BlendTable[c][level].
 template <bool Rgb565>
 inline uint32_t BlendTerm(uint16_t c, int level) {

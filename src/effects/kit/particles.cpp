@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/raster.h"
@@ -57,6 +58,64 @@ uint16_t GridTexel(const uint16_t* texture, int32_t x, int32_t z) {
     return texture[row * 256 + column];
 }
 
+// FadeTable over the whole frame, computed rather than looked up so that it runs as vector code.
+template <bool Rgb565>
+void FadeFrame(uint16_t* __restrict frame) {
+    for (int i = 0; i < 640 * 480; ++i) frame[i] = tables::FadeFields<Rgb565>(frame[i]);
+}
+
+// The particles as dots, the shades computed from the small field tables: a row of ShadeTable per
+// particle would miss the cache for nearly every one of them.
+template <bool Rgb565>
+void DrawDots(int32_t rawMap) {
+    uint16_t* frame = screen::FramePixels;
+    const float distance = float(Cloud.Distance);
+    static constexpr int8_t Ring2[12][2] = {{0, -2}, {0, 2},  {-2, 0}, {2, 0},  {-2, -1}, {-2, 1},
+                                            {2, -1}, {2, 1},  {-1, -2}, {1, -2}, {-1, 2},  {1, 2}};
+    for (const Particle& p : ParticleField) {
+        const int32_t sx = p.ScreenX + 320;
+        const int32_t sy = p.ScreenY + 200;
+        if (sx < 5 || sx > 635 || sy < 5 || sy > 475) continue;
+        // Clamped before doubling so a huge distance cannot overflow; the level is 0..31 anyway.
+        const int32_t q = std::clamp(SaturateToInt(p.ViewZ + distance) >> 10, -1024, 1024);
+        const int32_t level = std::clamp(2 * q, 0, 31);
+        const int32_t size = rawMap == -1 ? q >> 2 : q >> 4;
+        const uint16_t c = p.Colour;
+        auto shade = [c](int32_t l) { return tables::ShadeFields<Rgb565>(c, l); };
+        uint16_t* centre = frame + sy * 640 + sx;
+        if (size < 4) {
+            // The whole disc, written a row at a time: rows of 7, 7, 5 and 3 pixels from the middle
+            // out, each as two overlapping moves of the same values.
+            const uint16_t a = shade(level / 8), b = shade(level / 4), d = shade(level / 3), e = shade(level / 2);
+            const uint16_t middle[7] = {c, e, b, a, b, e, c};
+            const uint16_t inner[7] = {c, e, d, b, d, e, c};
+            const uint16_t outer[5] = {c, e, e, e, c};
+            const uint16_t edge[2] = {c, c};
+            std::memcpy(centre - 3, middle, 8), std::memcpy(centre, middle + 3, 8);
+            for (uint16_t* row : {centre - 640, centre + 640})
+                std::memcpy(row - 3, inner, 8), std::memcpy(row, inner + 3, 8);
+            for (uint16_t* row : {centre - 1280, centre + 1280})
+                std::memcpy(row - 2, outer, 8), std::memcpy(row - 1, outer + 1, 8);
+            for (uint16_t* row : {centre - 1920, centre + 1920})
+                std::memcpy(row - 1, edge, 4), std::memcpy(row, edge, 4);
+            continue;
+        }
+        centre[0] = shade(level / 8);
+        if (size < 32) {
+            const uint16_t v = shade(level / 4);
+            centre[-1] = centre[1] = centre[-640] = centre[640] = v;
+        }
+        if (size < 16) {
+            const uint16_t v = shade(level / 3);
+            centre[-641] = centre[-639] = centre[639] = centre[641] = v;
+        }
+        if (size < 8) {
+            const uint16_t v = shade(level / 2);
+            for (const auto& d : Ring2) centre[d[1] * 640 + d[0]] = v;
+        }
+    }
+}
+
 }  // namespace
 
 void Reset() {
@@ -98,7 +157,10 @@ void RunParticleField(int32_t /*phase*/, int32_t background, int32_t rawMap, int
     Cloud.C += f * r * Cloud.SC;
     if (background != -1) {
         uint16_t* frame = screen::FramePixels;
-        for (int i = 0; i < 640 * 480; ++i) frame[i] = tables::FadeTable[frame[i]];
+        if (tables::ColorFieldTables.rgb565)
+            FadeFrame<true>(frame);
+        else
+            FadeFrame<false>(frame);
     }
     Cloud.T2 += f * Cloud.DY;
     Cloud.T1 += f * Cloud.DZ;
@@ -203,40 +265,10 @@ void ProjectParticleField() {
 
 void DrawParticleField(int32_t /*drawMode*/, int32_t rawMap) {
     raster::RasterState.RasterTarget = screen::FramePixels;
-    uint16_t* frame = screen::FramePixels;
-    const float distance = float(Cloud.Distance);
-    static constexpr int8_t Ring2[12][2] = {{0, -2}, {0, 2},  {-2, 0}, {2, 0},  {-2, -1}, {-2, 1},
-                                            {2, -1}, {2, 1},  {-1, -2}, {1, -2}, {-1, 2},  {1, 2}};
-    static constexpr int8_t Ring3[16][2] = {{0, -3}, {0, 3},  {-1, -3}, {1, -3}, {-1, 3},  {1, 3},
-                                            {-2, -2}, {2, -2}, {-2, 2},  {2, 2},  {-3, 0},  {3, 0},
-                                            {-3, -1}, {-3, 1}, {3, -1},  {3, 1}};
-    for (const Particle& p : ParticleField) {
-        const int32_t sx = p.ScreenX + 320;
-        const int32_t sy = p.ScreenY + 200;
-        if (sx < 5 || sx > 635 || sy < 5 || sy > 475) continue;
-        // Clamped before doubling so a huge distance cannot overflow; the level is 0..31 anyway.
-        const int32_t q = std::clamp(SaturateToInt(p.ViewZ + distance) >> 10, -1024, 1024);
-        const int32_t level = std::clamp(2 * q, 0, 31);
-        const int32_t size = rawMap == -1 ? q >> 2 : q >> 4;
-        const uint16_t c = p.Colour;
-        const uint16_t* shade = tables::ShadeTable[c];
-        uint16_t* centre = frame + sy * 640 + sx;
-        centre[0] = shade[level / 8];
-        if (size < 32) {
-            const uint16_t v = shade[level / 4];
-            centre[-1] = centre[1] = centre[-640] = centre[640] = v;
-        }
-        if (size < 16) {
-            const uint16_t v = shade[level / 3];
-            centre[-641] = centre[-639] = centre[639] = centre[641] = v;
-        }
-        if (size < 8) {
-            const uint16_t v = shade[level / 2];
-            for (const auto& d : Ring2) centre[d[1] * 640 + d[0]] = v;
-        }
-        if (size < 4)
-            for (const auto& d : Ring3) centre[d[1] * 640 + d[0]] = c;
-    }
+    if (tables::ColorFieldTables.rgb565)
+        DrawDots<true>(rawMap);
+    else
+        DrawDots<false>(rawMap);
 }
 
 }  // namespace particles

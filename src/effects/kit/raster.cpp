@@ -140,11 +140,19 @@ void StepEdgeFast(const EdgeTables& tables, bool mapPair) {
     if (dy == 0) return;
     const int32_t* divRow = tables::DivTable[dy];
     const int count = mapPair ? AttributeCount : 3;
+    // All steps are read before any table is written: DivTable is large, so the reads often miss
+    // the cache, and issued together their misses overlap. The rows and start values are taken
+    // into locals, as the table writes could otherwise alias them.
+    uint32_t step[AttributeCount], value[AttributeCount];
     for (int k = 0; k < count; ++k) {
-        const int32_t step = divRow[DivColumn(int64_t(Attribute(end, k)) - Attribute(start, k))];
+        step[k] = uint32_t(divRow[DivColumn(int64_t(Attribute(end, k)) - Attribute(start, k))]);
+        value[k] = uint32_t(Attribute(start, k)) << 8;
+    }
+    const int first = start.Y, last = end.Y;
+    for (int k = 0; k < count; ++k) {
         int32_t* table = tables.table[k];
-        uint32_t value = uint32_t(Attribute(start, k)) << 8;
-        for (int y = start.Y; y < end.Y; ++y, value += uint32_t(step)) table[y] = int32_t(value);
+        uint32_t v = value[k];
+        for (int y = first; y < last; ++y, v += step[k]) table[y] = int32_t(v);
     }
 }
 

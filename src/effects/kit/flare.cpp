@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/effects.h"
+#include "effects/kit/processor.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 
@@ -29,10 +30,6 @@ float FlareRay;
 int32_t FlareBlockSize;
 int32_t GlowMaps[3][GlowMapEntries];
 
-static bool ProcessorHasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 bool FlareWideLanes = ProcessorHasAvx2();
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/rendertables.h"
+#include "effects/kit/processor.h"
 #include "engine/banks.h"
 
 namespace raster {
@@ -24,19 +25,6 @@ RasterRecord RasterState = {
     .RasterBumpMap = banks::BumpMaps[0],
     .SrcLevel = 0, .DstLevel = 0, .ShadeLevel = 0, .OutLevel = 0,
 };
-
-namespace {
-
-bool ProcessorHasAvx2() {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
-}  // namespace
 
 bool PlainSpans = false;
 bool WideSpans = ProcessorHasAvx2();

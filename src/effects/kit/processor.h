@@ -1,0 +1,12 @@
+#pragma once
+
+// Whether the processor runs AVX2 code: the kernels built twice pick their wider copy by it once,
+// at start-up. Both copies give the same pixels.
+inline bool ProcessorHasAvx2() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}

@@ -110,15 +110,11 @@ void FillPair(void (*fill)()) {
     }
 }
 
-}  // namespace
-
-// Every filler on a full-screen triangle pair; plain:1 runs the blending fillers pixel by pixel
-// through the colour tables, for comparison with their span kernels.
-static void BM_FillTriangle(benchmark::State& state) {
-    const Filler& f = Fillers[state.range(0)];
-    state.SetLabel(f.name);
+// The scene and the rasterizer's images and levels every filler benchmark starts from; plain runs
+// the blending fillers pixel by pixel.
+void LoadFillerState(bool plain) {
     TheScene();
-    raster::PlainSpans = state.range(1) != 0;
+    raster::PlainSpans = plain;
     RasterState.RasterTexture = banks::TextureImages[0];
     RasterState.RasterLightMap = banks::LightMaps[0];
     RasterState.RasterBumpMap = banks::BumpMaps[0];
@@ -126,6 +122,16 @@ static void BM_FillTriangle(benchmark::State& state) {
     RasterState.DstLevel = 16;
     RasterState.ShadeLevel = 18;
     RasterState.OutLevel = 21;
+}
+
+}  // namespace
+
+// Every filler on a full-screen triangle pair; plain:1 runs the blending fillers pixel by pixel
+// through the colour tables, for comparison with their span kernels.
+static void BM_FillTriangle(benchmark::State& state) {
+    const Filler& f = Fillers[state.range(0)];
+    state.SetLabel(f.name);
+    LoadFillerState(state.range(1) != 0);
     RunPerPixel(state, [&] {
         RasterState.OutLevel = 21;
         FillPair(f.fill);
@@ -143,14 +149,7 @@ static void BM_FillTriangleMesh(benchmark::State& state) {
     const Filler& f = Fillers[state.range(0)];
     const int cell = int(state.range(1));
     state.SetLabel(f.name);
-    TheScene();
-    raster::PlainSpans = state.range(2) != 0;
-    RasterState.RasterTexture = banks::TextureImages[0];
-    RasterState.RasterLightMap = banks::LightMaps[0];
-    RasterState.RasterBumpMap = banks::BumpMaps[0];
-    RasterState.SrcLevel = 15;
-    RasterState.DstLevel = 16;
-    RasterState.ShadeLevel = 18;
+    LoadFillerState(state.range(2) != 0);
     RunPerPixel(state, [&] {
         RasterState.OutLevel = 21;
         for (int y = 1; y + cell < 479; y += cell)

@@ -78,6 +78,72 @@ TEST_F(Kernels, SmoothingAveragesFieldsAndKeepsTheEdges) {
 
 namespace {
 
+// The smoothing written out pixel by pixel, as the reference for the fast form.
+uint16_t PlainAverage(uint32_t p, uint32_t q) {
+    uint32_t out = 0;
+    for (const int shift : {11, 6, 0}) out |= (((p >> shift & 31) + (q >> shift & 31)) / 2) << shift;
+    return static_cast<uint16_t>(out);
+}
+
+void PlainSmoothFrame(uint16_t* px, int32_t toggle) {
+    if (toggle == 1) {
+        uint32_t left = px[640];
+        for (int j = 641; j <= Pixels - 2; ++j) px[j] = static_cast<uint16_t>(left = PlainAverage(left, px[j + 1]));
+    } else {
+        for (int j = 641; j <= Pixels - 642; ++j) px[j] = PlainAverage(px[j - 640], px[j + 640]);
+    }
+}
+
+// Our own small generator, so the frames are the same on every run.
+struct XorShift {
+    uint32_t state;
+    uint32_t Next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+};
+
+}  // namespace
+
+TEST_F(Kernels, SmoothingMatchesThePlainArithmeticOnRandomFrames) {
+    // Noise, flat runs (where the chain keeps depending on where it came from for a whole row),
+    // gradients and mixes, in both pixel formats and both directions.
+    XorShift random{0x9E3779B9u};
+    std::vector<uint16_t> want(Pixels);
+    for (const int bits : {16, 15}) {
+        screen::Screen.PixelFormatBits = bits;
+        const uint32_t mask = bits == 16 ? 0xFFFF : 0x7FFF;
+        for (int kind = 0; kind < 5; ++kind) {
+            for (int i = 0; i < Pixels; ++i) {
+                const uint32_t r = random.Next();
+                switch (kind) {
+                    case 0: frame[i] = static_cast<uint16_t>(r & mask); break;
+                    case 1: frame[i] = static_cast<uint16_t>((i / 640 % 7 == 0 ? r : 0x8C51u * (i / 640 % 5 + 1)) & mask); break;
+                    case 2: frame[i] = static_cast<uint16_t>((i * 37u + i / 640) & mask); break;
+                    case 3: frame[i] = static_cast<uint16_t>((r % 16 == 0 ? r >> 16 : (i >> 9) * 0x1041u) & mask); break;
+                    default: frame[i] = static_cast<uint16_t>((r % 3 == 0 ? 0xFFFF : r % 3 == 1 ? 0 : 0x0020) & mask); break;
+                }
+            }
+            for (const int32_t toggle : {0, 1}) {
+                SCOPED_TRACE("bits " + std::to_string(bits) + " kind " + std::to_string(kind) + " toggle " +
+                             std::to_string(toggle));
+                std::vector<uint16_t> start = frame;
+                want = start;
+                kernels::SmoothFrameToggle = toggle;
+                SmoothFrame();
+                PlainSmoothFrame(want.data(), toggle);
+                EXPECT_EQ(kernels::SmoothFrameToggle, toggle ^ 1);
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), frame.begin()));
+                std::copy(start.begin(), start.end(), frame.begin());
+            }
+        }
+    }
+}
+
+namespace {
+
 // Backbump with the colour tables of RGB565, a grey background 0 and light map 0 at level 21
 // (colours unchanged) but for marked texels.
 struct Backbump : Kernels {

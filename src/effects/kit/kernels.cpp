@@ -90,6 +90,136 @@ inline int MapCoordinate(double t) { return (t > -129.0 && t < 128.0) ? static_c
 
 }  // namespace
 
+// The horizontal pass is one chain through the frame, but a pixel's dependence on where the chain
+// came from fades fast. Each field of Average is floor((left + right) / 2), which rises with left,
+// so chains started from the lowest and the highest possible left (fields 0 and 31) enclose every
+// other, and each step halves their gap rounding up: after five steps they are at most 1 apart in
+// each field (or have met). From there each field of the true chain is that of the low chain or
+// that of the high one for good, as the fields never mix. So the chain is cut into stretches of a
+// row's length; each runs its enclosing pair, the low chain into the frame and the high one aside,
+// four stretches at a time so that their serial steps overlap. Last, in order, each stretch's lead
+// is redone from the true end of the stretch before, and the fields that turn out to follow the
+// high chain are taken from it.
+namespace {
+
+constexpr int ChainFirst = 641, ChainLast = Pixels - 2;  // the pixels the horizontal pass writes
+constexpr int Stretch = 640, Lead = 5;  // the steps after which the pair is at most 1 apart
+constexpr int Stretches = (ChainLast - ChainFirst + Stretch) / Stretch;
+constexpr uint32_t HighestLeft = 0xFFDF;  // every field 31
+
+struct ChainRecord {
+    uint16_t firstOld[Stretches + 1];  // each stretch's first pixel before the pass, then the pixel past the chain
+    int leadEnd[Stretches];            // the last pixel of each stretch's lead
+    uint16_t nextOld[Stretches];       // the pixel after it, before the pass
+    uint32_t leadLow[Stretches];       // the low chain there
+    bool met[Stretches];               // whether the pair met in the lead, so its fields are all known
+    uint32_t low[Stretches], high[Stretches];  // the enclosing chains as they run
+    int at[Stretches];                 // the next pixel each stretch writes
+    uint16_t highRun[Pixels];          // the high chains' pixels where the pair did not meet
+};
+ChainRecord Chain;
+
+inline int StretchStart(int s) { return ChainFirst + s * Stretch; }
+inline int StretchEnd(int s) { return std::min(ChainFirst + (s + 1) * Stretch, ChainLast + 1) - 1; }
+
+// Average on two pixels at once, one in each half of the words.
+inline uint32_t AveragePair(uint32_t p, uint32_t q) {
+    constexpr uint32_t High = 0xF79EF79E, Low = 0x08410841;
+    return ((p & High) >> 1) + ((q & High) >> 1) + (p & q & Low);
+}
+
+// The three fields of `bits` in which any bit is set, as a mask of whole fields.
+inline uint32_t FieldsOf(uint32_t bits) {
+    return ((bits & 0xF800) ? 0xF800u : 0) | ((bits & 0x07C0) ? 0x07C0u : 0) | ((bits & 0x001F) ? 0x001Fu : 0);
+}
+
+void SmoothHorizontally(uint16_t* px) {
+    ChainRecord& c = Chain;
+    for (int s = 0; s < Stretches; ++s) c.firstOld[s] = px[StretchStart(s)];
+    c.firstOld[Stretches] = px[ChainLast + 1];
+
+    // The leads, nothing written. The first stretch starts from pixel 640, known already.
+    c.low[0] = c.high[0] = c.leadLow[0] = px[ChainFirst - 1];
+    c.leadEnd[0] = ChainFirst - 1;
+    c.met[0] = true;
+    for (int s = 1; s < Stretches; ++s) {
+        uint32_t low = 0, high = HighestLeft;
+        int j = StretchStart(s);
+        for (;; ++j) {
+            low = Average(low, px[j + 1]);
+            high = Average(high, px[j + 1]);
+            if (low == high || j == StretchStart(s) + Lead - 1) break;
+        }
+        c.leadEnd[s] = j;
+        c.nextOld[s] = px[j + 1];
+        c.leadLow[s] = c.low[s] = low;
+        c.high[s] = high;
+        c.met[s] = low == high;
+    }
+    for (int s = 0; s < Stretches; ++s) c.at[s] = c.leadEnd[s] + 1;
+
+    // The pairs, four stretches in step while all four have pixels left but their last (which
+    // reads the next stretch's saved first pixel). Each pair runs as one word, the low chain in
+    // its lower half and the high one in its upper half, averaged at once.
+    for (int s = 0; s + 4 <= Stretches; s += 4) {
+        int steps = INT32_MAX;
+        for (int k = 0; k < 4; ++k) steps = std::min(steps, StretchEnd(s + k) - c.at[s + k]);
+        uint16_t *p0 = px + c.at[s], *p1 = px + c.at[s + 1], *p2 = px + c.at[s + 2], *p3 = px + c.at[s + 3];
+        uint16_t *h0 = c.highRun + c.at[s], *h1 = c.highRun + c.at[s + 1], *h2 = c.highRun + c.at[s + 2],
+                 *h3 = c.highRun + c.at[s + 3];
+        uint32_t w0 = c.low[s] | c.high[s] << 16, w1 = c.low[s + 1] | c.high[s + 1] << 16;
+        uint32_t w2 = c.low[s + 2] | c.high[s + 2] << 16, w3 = c.low[s + 3] | c.high[s + 3] << 16;
+        for (int i = 0; i < steps; ++i) {
+            w0 = AveragePair(w0, p0[i + 1] * 0x10001u);
+            w1 = AveragePair(w1, p1[i + 1] * 0x10001u);
+            w2 = AveragePair(w2, p2[i + 1] * 0x10001u);
+            w3 = AveragePair(w3, p3[i + 1] * 0x10001u);
+            p0[i] = static_cast<uint16_t>(w0), h0[i] = static_cast<uint16_t>(w0 >> 16);
+            p1[i] = static_cast<uint16_t>(w1), h1[i] = static_cast<uint16_t>(w1 >> 16);
+            p2[i] = static_cast<uint16_t>(w2), h2[i] = static_cast<uint16_t>(w2 >> 16);
+            p3[i] = static_cast<uint16_t>(w3), h3[i] = static_cast<uint16_t>(w3 >> 16);
+        }
+        const uint32_t words[4] = {w0, w1, w2, w3};
+        for (int k = 0; k < 4; ++k) {
+            c.low[s + k] = words[k] & 0xFFFF;
+            c.high[s + k] = words[k] >> 16;
+            c.at[s + k] += steps;
+        }
+    }
+    // What is left of each pair, its last pixel included.
+    for (int s = 0; s < Stretches; ++s) {
+        const int end = StretchEnd(s);
+        uint32_t low = c.low[s], high = c.high[s];
+        for (int j = c.at[s]; j <= end; ++j) {
+            const uint32_t right = j == end ? c.firstOld[s + 1] : px[j + 1];
+            low = Average(low, right);
+            high = Average(high, right);
+            px[j] = static_cast<uint16_t>(low);
+            c.highRun[j] = static_cast<uint16_t>(high);
+        }
+        c.low[s] = low;
+        c.high[s] = high;
+    }
+
+    // Each stretch's lead from the true end of the one before.
+    uint32_t trueEnd = c.low[0];
+    for (int s = 1; s < Stretches; ++s) {
+        const int lead = c.leadEnd[s], end = StretchEnd(s);
+        uint32_t t = trueEnd;
+        for (int j = StretchStart(s); j <= lead; ++j) {
+            t = Average(t, j == lead ? c.nextOld[s] : px[j + 1]);
+            px[j] = static_cast<uint16_t>(t);
+        }
+        const uint32_t high = c.met[s] ? 0 : FieldsOf(t ^ c.leadLow[s]);
+        if (high != 0)
+            for (int j = lead + 1; j <= end; ++j)
+                px[j] = static_cast<uint16_t>((px[j] & ~high) | (c.highRun[j] & high));
+        trueEnd = (c.low[s] & ~high) | (c.high[s] & high);
+    }
+}
+
+}  // namespace
+
 void SmoothFrame() {
     const int32_t was = SmoothFrameToggle;
     SmoothFrameToggle ^= 1;
@@ -97,11 +227,7 @@ void SmoothFrame() {
     if (was == 1) {
         // Horizontal: each pixel from its new left and old right neighbour, running on across row
         // ends; row 0, pixel 640 and the last pixel keep their values.
-        uint32_t left = px[640];
-        for (int j = 641; j <= Pixels - 2; ++j) {
-            left = Average(left, px[j + 1]);
-            px[j] = static_cast<uint16_t>(left);
-        }
+        SmoothHorizontally(px);
     } else {
         // Vertical: each pixel from the smoothed pixel above and the old one below; row 0, pixel
         // 640, the last pixel of row 478 and row 479 keep their values.

@@ -323,6 +323,14 @@ template <Texel K, bool Rgb565>
     return lastLight;
 }
 
+// Row y's span columns, held to the frame: ends outside it can only come from a caller that broke
+// the invariants. False when the span is empty.
+inline bool SpanColumns(const RasterRecord& r, int y, int& left, int& right) {
+    left = std::max(r.EdgeLeftX[y] >> 8, 0);
+    right = std::min(r.EdgeRightX[y] >> 8, LastColumn);
+    return right > left;
+}
+
 template <Texel K, bool Inclusive, bool Rgb565>
 [[gnu::always_inline]] inline void FillRowsBody() {
     RasterRecord& r = RasterState;
@@ -347,14 +355,9 @@ template <Texel K, bool Inclusive, bool Rgb565>
 
     int y = r.Vertices[0].Y;
     for (; y < r.Vertices[2].Y; ++y) {
-        // Span ends outside the frame can only come from a caller that broke the invariants;
-        // they are held to the frame's columns.
-        int left = r.EdgeLeftX[y] >> 8;
-        int right = r.EdgeRightX[y] >> 8;
-        if (left < 0) left = 0;
-        if (right > LastColumn) right = LastColumn;
+        int left, right;
+        if (!SpanColumns(r, y, left, right)) continue;
         const int w = right - left;
-        if (w <= 0) continue;
         const int32_t* divRow = tables::DivTable[w];
         const int32_t stepU = SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]);
         const int32_t stepV = SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]);
@@ -533,12 +536,9 @@ void FillRowsCovered() {
     const int shade = tables::ClampLevel(r.ShadeLevel);
     int y = r.Vertices[0].Y;
     for (; y < r.Vertices[2].Y; ++y) {
-        int left = r.EdgeLeftX[y] >> 8;
-        int right = r.EdgeRightX[y] >> 8;
-        if (left < 0) left = 0;
-        if (right > LastColumn) right = LastColumn;
+        int left, right;
+        if (!SpanColumns(r, y, left, right)) continue;
         const int w = right - left;
-        if (w <= 0) continue;
         uint64_t* const cover = CoverBits[y];
         int x = NextCover(cover, left, false);
         if (x >= right) continue;

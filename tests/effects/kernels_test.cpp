@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "effects/kit/colortables.h"
@@ -439,6 +440,153 @@ TEST_F(RotoWave, DrawsExactlyAsThePlainArithmeticOverManyFrames) {
             ASSERT_TRUE(std::equal(want.begin(), want.end(), this->frame.begin()));
             ASSERT_EQ(kernels::RotoWaveState.Angle, plain.angle);
             ASSERT_EQ(kernels::RotoWaveState.OffsetU, plain.offsetU);
+        }
+    }
+}
+
+namespace {
+
+// The rotating wave as it was drawn before its lighting became a second pass over each row: the
+// per-pixel chain folded into per-frame tables, and the light added through three tables of
+// clamped channels, one pixel at a time. The kernel must draw the same bits.
+struct TableLighten {
+    uint16_t red[768], green[768], blue[768];
+    TableLighten() {
+        for (int i = 0; i < 768; ++i) {
+            const int c = std::clamp(i - 256, 0, 255);
+            red[i] = static_cast<uint16_t>((c & 0xF8) << 8);
+            green[i] = static_cast<uint16_t>((c & 0xFC) << 3);
+            blue[i] = static_cast<uint16_t>(c >> 3);
+        }
+    }
+    uint16_t operator()(uint32_t texel, int light) const {
+        const int at = std::clamp(light, -256, 256) + 256;
+        return static_cast<uint16_t>(red[((texel >> 8) & 0xF8) + at] | green[((texel >> 3) & 0xFC) + at] |
+                                     blue[((texel & 0x1F) << 3) + at]);
+    }
+};
+const TableLighten TableLightenBy;
+
+// One frame from the state in kernels::RotoWaveState, which it leaves as it is.
+void TableRotoWave(uint16_t* out, const uint16_t* tex, float zoom, float waveU, float waveV, float rippleU,
+                   float shadeU, float rippleV, float shadeV) {
+    const kernels::RotoWaveStateRecord& s = kernels::RotoWaveState;
+    const float z = zoom >= 0.0001f ? zoom : 0.0001f;
+    const double theta = s.Angle * 3.14159265359 / 180;
+    const double c = std::cos(theta), sn = std::sin(theta);
+    const double a = 320 / static_cast<double>(z), b = 240 / static_cast<double>(z);
+    const uint32_t u0 = static_cast<uint32_t>(Wrap(65536 * Single(s.OffsetU + (128 - (c * a - sn * b)))));
+    const uint32_t v0 = static_cast<uint32_t>(Wrap(65536 * Single(s.OffsetV + (128 - (sn * a + c * b)))));
+    const uint32_t dUdx = static_cast<uint32_t>(Wrap(Single(65536 * c) / z));
+    const uint32_t dVdx = static_cast<uint32_t>(Wrap(Single(65536 * sn) / z));
+    const uint32_t dUdy = static_cast<uint32_t>(Wrap(-Single(65536 * sn) / z));
+    const uint32_t dVdy = dUdx;
+    uint8_t waveUTable[256], waveVTable[256], rippleUTable[256], rippleVTable[256];
+    int16_t shadeUBehind[256], shadeVBehind[256];
+    for (int i = 0; i < 256; ++i) {
+        const double sine = std::sin(static_cast<double>(i * 360) * 0.00390625 * 3.14159265359 / 180);
+        waveUTable[i] = static_cast<uint8_t>(Wrap(sine * waveU));
+        waveVTable[i] = static_cast<uint8_t>(Wrap(sine * waveV));
+        rippleUTable[i] = static_cast<uint8_t>(Wrap(sine * rippleU));
+        rippleVTable[i] = static_cast<uint8_t>(Wrap(sine * rippleV));
+        shadeUBehind[(i + 64) & 255] = static_cast<int16_t>(Wrap(sine * shadeU));
+        shadeVBehind[(i + 64) & 255] = static_cast<int16_t>(Wrap(sine * shadeV));
+    }
+    uint8_t waveAlongV[256], waveAlongU[256];
+    uint32_t bendU[256], bendV[256];
+    for (int i = 0; i < 256; ++i) {
+        waveAlongV[i] = waveUTable[(i + s.PhaseWaveU) & 255];
+        waveAlongU[i] = waveVTable[(i + s.PhaseWaveV) & 255];
+        const int ku = (i + s.PhaseRippleU) & 255, kv = (i + s.PhaseRippleV) & 255;
+        bendU[i] = ((rippleUTable[ku] + i) & 255) | static_cast<uint32_t>(static_cast<uint16_t>(shadeUBehind[ku])) << 16;
+        bendV[i] = ((rippleVTable[kv] + i) & 255) << 8 | static_cast<uint32_t>(static_cast<uint16_t>(shadeVBehind[kv])) << 16;
+    }
+    uint32_t rowU = u0, rowV = v0;
+    for (int y = 0; y < 480; ++y) {
+        uint32_t cu = rowU, cv = rowV;
+        for (int x = 0; x < 640; ++x) {
+            const uint32_t u = (cu >> 16) & 255, v = (cv >> 16) & 255;
+            const uint32_t a = (waveAlongV[v] + u) & 255;
+            const uint32_t b = (waveAlongU[u] + v) & 255;
+            const uint32_t bent = bendU[a] + bendV[b];
+            *out++ = TableLightenBy(tex[bent & 0xFFFF], static_cast<int16_t>(bent >> 16));
+            cu += dUdx;
+            cv += dVdx;
+        }
+        rowU += dUdy;
+        rowV += dVdy;
+    }
+}
+
+}  // namespace
+
+TEST(Lighten, MatchesTheClampedChannelTablesForEveryTexel) {
+    // Every texel with every light near the channel range (where the clamps bite) and at the 16-bit
+    // extremes; 65,536 pixels is not a whole number of rows, so the last part row is checked too.
+    std::vector<uint16_t> texels(65536), out(65536);
+    std::vector<int16_t> lights(65536);
+    for (int i = 0; i < 65536; ++i) texels[i] = static_cast<uint16_t>(i);
+    std::vector<int> tried;
+    for (int light = -300; light <= 300; ++light) tried.push_back(light);
+    for (int light : {-32768, -32767, -20000, -1000, -511, 511, 1000, 20000, 32766, 32767}) tried.push_back(light);
+    for (const int light : tried) {
+        std::fill(lights.begin(), lights.end(), static_cast<int16_t>(light));
+        LightenPixels(out.data(), texels.data(), lights.data(), 65536);
+        for (int t = 0; t < 65536; ++t) ASSERT_EQ(out[t], TableLightenBy(t, light)) << "texel " << t << " light " << light;
+    }
+
+    // Every light with a sample of texels, the extreme ones among them.
+    std::mt19937 pick(30051);
+    for (int i = 0; i < 65536; ++i) lights[i] = static_cast<int16_t>(i - 32768);
+    std::vector<uint16_t> sample = {0x0000, 0xFFFF, 0xF800, 0x07E0, 0x001F, 0x0821};
+    while (sample.size() < 200) sample.push_back(static_cast<uint16_t>(pick()));
+    for (const uint16_t texel : sample) {
+        std::fill(texels.begin(), texels.end(), texel);
+        LightenPixels(out.data(), texels.data(), lights.data(), 65536);
+        for (int i = 0; i < 65536; ++i) ASSERT_EQ(out[i], TableLightenBy(texel, lights[i])) << "texel " << texel << " light " << lights[i];
+    }
+
+    // Short counts leave the rest of the output alone.
+    std::fill(out.begin(), out.end(), 0x1234);
+    std::fill(texels.begin(), texels.end(), 0x8410);
+    std::fill(lights.begin(), lights.end(), 0);
+    LightenPixels(out.data(), texels.data(), lights.data(), 3);
+    EXPECT_EQ(out[2], 0x8410);
+    EXPECT_EQ(out[3], 0x1234);
+}
+
+TEST_F(RotoWave, DrawsAsTheTableFormOverRandomScenes) {
+    std::mt19937 pick(20261215);
+    const auto uniform = [&](double low, double high) {
+        return static_cast<float>(low + (high - low) * (pick() / 4294967296.0));
+    };
+    // Amplitudes from none through the channel range to past the 16-bit wrap, either sign.
+    const auto amplitude = [&] {
+        const float scales[] = {0.0f, 4.0f, 40.0f, 300.0f, 3000.0f, 70000.0f, 1.0e6f};
+        return uniform(-1, 1) * scales[pick() % std::size(scales)];
+    };
+    std::vector<uint16_t> want(Pixels);
+    for (int round = 0; round < 24; ++round) {
+        for (int i = 0; i < 256 * 256; ++i) banks::TextureImages[0][i] = static_cast<uint16_t>(pick());
+        if (round % 4 == 0)  // a few pictures of black and white only, every channel at a clamp's edge
+            for (int i = 0; i < 256 * 256; ++i) banks::TextureImages[0][i] = pick() % 2 ? 0xFFFF : 0x0000;
+        kernels::RotoWaveState = {uniform(-1000, 1000), uniform(-1000, 1000), uniform(-720, 720),
+                                  static_cast<uint8_t>(pick()), static_cast<uint8_t>(pick()),
+                                  static_cast<uint8_t>(pick()), static_cast<uint8_t>(pick())};
+        const float zooms[] = {0.0f, 0.05f, 0.5f, 1.0f, 1.7f, 8.0f, 300.0f};
+        const float zoom = pick() % 2 ? uniform(0.01, 10) : zooms[pick() % std::size(zooms)];
+        const float waveU = amplitude(), waveV = amplitude(), rippleU = amplitude(), rippleV = amplitude();
+        const float shadeU = amplitude(), shadeV = amplitude(), rotation = uniform(-30, 30);
+        const int32_t steps[] = {static_cast<int32_t>(pick()), static_cast<int32_t>(pick()),
+                                 static_cast<int32_t>(pick()), static_cast<int32_t>(pick())};
+        const int32_t moveU = static_cast<int32_t>(pick() % 2001) - 1000, moveV = static_cast<int32_t>(pick() % 2001) - 1000;
+        for (int frame = 0; frame < 2; ++frame) {
+            SCOPED_TRACE("round " + std::to_string(round) + " frame " + std::to_string(frame));
+            TableRotoWave(want.data(), banks::TextureImages[0], zoom, waveU, waveV, rippleU, shadeU, rippleV, shadeV);
+            RenderRotoWave(0, zoom, steps[0], waveU, steps[1], waveV, steps[2], rippleU, shadeU, steps[3], rippleV,
+                           shadeV, rotation, moveU, moveV);
+            const auto diff = std::mismatch(want.begin(), want.end(), this->frame.begin());
+            ASSERT_TRUE(diff.first == want.end()) << "first different pixel " << (diff.first - want.begin());
         }
     }
 }

@@ -54,28 +54,31 @@ int32_t WrapToInt32(double value) {
 
 inline double F(double e) { return static_cast<double>(static_cast<float>(e)); }
 
-// Channel values plus light, clamped to 0..255 and put back in their RGB565 field: entry
-// c + light + 256 of each table, for c in 0..255 and light in -256..256 (beyond those, every channel
-// is 0 or 255 all the same).
-struct LightenTables {
-    uint16_t red[768], green[768], blue[768];
-    LightenTables() {
-        for (int i = 0; i < 768; ++i) {
-            const int c = std::clamp(i - 256, 0, 255);
-            red[i] = static_cast<uint16_t>((c & 0xF8) << 8);
-            green[i] = static_cast<uint16_t>((c & 0xFC) << 3);
-            blue[i] = static_cast<uint16_t>(c >> 3);
-        }
-    }
-};
-const LightenTables LightenBy;
+// One RotoWave row between its two passes: the texels the bent coordinates pick and the light
+// that each gets. The first pass is a chain of dependent table reads; the second lightens the
+// whole row in channel arithmetic that the compiler turns into vector code.
+alignas(64) uint16_t RowTexels[640];
+alignas(64) int16_t RowLights[640];
 
-// An RGB565 texel with `light` added to each 8-bit channel, clamped to 0..255; light 0 gives the
-// texel back unchanged.
-inline uint16_t Lighten(uint32_t texel, int light) {
-    const int at = std::clamp(light, -256, 256) + 256;
-    return static_cast<uint16_t>(LightenBy.red[((texel >> 8) & 0xF8) + at] | LightenBy.green[((texel >> 3) & 0xFC) + at] |
-                                 LightenBy.blue[((texel & 0x1F) << 3) + at]);
+// An RGB565 texel with `light` added to each 8-bit channel (the 5- or 6-bit field shifted up, low
+// bits zero), clamped to 0..255 and put back in its field; light 0 gives the texel back unchanged.
+// The light is held to -256..256 first, which changes nothing (every channel is 0..255, so beyond
+// those bounds each comes out 0 or 255 all the same) and keeps every sum within 16 bits.
+inline uint16_t Lighten(uint16_t texel, int16_t light) {
+    const int16_t l = std::clamp<int16_t>(light, -256, 256);
+    const int16_t r = std::clamp<int16_t>(static_cast<int16_t>(((texel >> 8) & 0xF8) + l), 0, 255);
+    const int16_t g = std::clamp<int16_t>(static_cast<int16_t>(((texel >> 3) & 0xFC) + l), 0, 255);
+    const int16_t b = std::clamp<int16_t>(static_cast<int16_t>(((texel & 0x1F) << 3) + l), 0, 255);
+    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
+}
+
+// out[i] = Lighten(RowTexels[i], RowLights[i]) for the 640 pixels of a row, in channel arithmetic
+// that the compiler turns into vector code; built for wider registers too, the processor choosing
+// at start-up (the same integer arithmetic, so the same pixels).
+__attribute__((target_clones("avx2", "default"))) void LightenRow(uint16_t* __restrict out) {
+    const uint16_t* __restrict texels = RowTexels;
+    const int16_t* __restrict lights = RowLights;
+    for (int i = 0; i < 640; ++i) out[i] = Lighten(texels[i], lights[i]);
 }
 
 // out[i] = Average(above[i], below[i]) for count pixels; the three runs do not overlap.
@@ -280,6 +283,17 @@ void ShadeBackbump(int32_t lightX, int32_t lightY, float scale, int32_t mode) {
     }
 }
 
+void LightenPixels(uint16_t* out, const uint16_t* texels, const int16_t* lights, int count) {
+    for (int done = 0; done < count; done += 640) {
+        const int n = std::min(count - done, 640);
+        std::memcpy(RowTexels, texels + done, size_t(n) * sizeof(uint16_t));
+        std::memcpy(RowLights, lights + done, size_t(n) * sizeof(int16_t));
+        uint16_t row[640];
+        LightenRow(row);
+        std::memcpy(out + done, row, size_t(n) * sizeof(uint16_t));
+    }
+}
+
 void RenderRotoWave(int32_t texture, float zoom, int32_t stepWaveU, float waveU, int32_t stepWaveV, float waveV,
                     int32_t stepRippleU, float rippleU, float shadeU, int32_t stepRippleV, float rippleV,
                     float shadeV, float rotationSpeed, int32_t moveU, int32_t moveV) {
@@ -340,10 +354,13 @@ void RenderRotoWave(int32_t texture, float zoom, int32_t stepWaveU, float waveU,
             const uint32_t a = (waveAlongV[v] + u) & 255;
             const uint32_t b = (waveAlongU[u] + v) & 255;
             const uint32_t bent = bendU[a] + bendV[b];
-            *out++ = Lighten(tex[bent & 0xFFFF], static_cast<int16_t>(bent >> 16));
+            RowTexels[x] = tex[bent & 0xFFFF];
+            RowLights[x] = static_cast<int16_t>(bent >> 16);
             cu += dUdx;
             cv += dVdx;
         }
+        LightenRow(out);
+        out += 640;
         rowU += dUdy;
         rowV += dVdy;
     }

@@ -45,3 +45,9 @@ void ShadeBackbump(int32_t lightX, int32_t lightY, float scale, int32_t mode);
 void RenderRotoWave(int32_t texture, float zoom, int32_t stepWaveU, float waveU, int32_t stepWaveV, float waveV,
                     int32_t stepRippleU, float rippleU, float shadeU, int32_t stepRippleV, float rippleV,
                     float shadeV, float rotationSpeed, int32_t moveU, int32_t moveV);
+
+// RotoWave's lighting of count pixels: out[i] is the RGB565 texels[i] with lights[i] added to each
+// of its channels taken as 8 bits (the field shifted up, low bits zero), each clamped to 0..255
+// and put back in its field. Light 0 gives the texel back unchanged. Runs RenderRotoWave's own
+// lighting pass, a row's length at a time.
+void LightenPixels(uint16_t* out, const uint16_t* texels, const int16_t* lights, int count);

@@ -446,9 +446,9 @@ TEST_F(RotoWave, DrawsExactlyAsThePlainArithmeticOverManyFrames) {
 
 namespace {
 
-// The rotating wave as it was drawn before its lighting became a second pass over each row: the
-// per-pixel chain folded into per-frame tables, and the light added through three tables of
-// clamped channels, one pixel at a time. The kernel must draw the same bits.
+// The rotating wave drawn one pixel at a time, as it used to be: the per-pixel chain folded into
+// per-frame tables, and the light added through three tables of clamped channels. The kernel must
+// draw the same bits.
 struct TableLighten {
     uint16_t red[768], green[768], blue[768];
     TableLighten() {
@@ -522,7 +522,7 @@ void TableRotoWave(uint16_t* out, const uint16_t* tex, float zoom, float waveU, 
 
 TEST(Lighten, MatchesTheClampedChannelTablesForEveryTexel) {
     // Every texel with every light near the channel range (where the clamps bite) and at the 16-bit
-    // extremes; 65,536 pixels is not a whole number of rows, so the last part row is checked too.
+    // extremes.
     std::vector<uint16_t> texels(65536), out(65536);
     std::vector<int16_t> lights(65536);
     for (int i = 0; i < 65536; ++i) texels[i] = static_cast<uint16_t>(i);
@@ -546,13 +546,15 @@ TEST(Lighten, MatchesTheClampedChannelTablesForEveryTexel) {
         for (int i = 0; i < 65536; ++i) ASSERT_EQ(out[i], TableLightenBy(texel, lights[i])) << "texel " << texel << " light " << lights[i];
     }
 
-    // Short counts leave the rest of the output alone.
-    std::fill(out.begin(), out.end(), 0x1234);
+    // Counts that end inside a row of the pass light all their pixels and leave the rest alone.
     std::fill(texels.begin(), texels.end(), 0x8410);
-    std::fill(lights.begin(), lights.end(), 0);
-    LightenPixels(out.data(), texels.data(), lights.data(), 3);
-    EXPECT_EQ(out[2], 0x8410);
-    EXPECT_EQ(out[3], 0x1234);
+    std::fill(lights.begin(), lights.end(), 8);
+    for (const int count : {3, 300}) {
+        std::fill(out.begin(), out.end(), 0x1234);
+        LightenPixels(out.data(), texels.data(), lights.data(), count);
+        EXPECT_EQ(std::count(out.begin(), out.begin() + count, TableLightenBy(0x8410, 8)), count) << count;
+        EXPECT_EQ(out[count], 0x1234) << count;
+    }
 }
 
 TEST_F(RotoWave, DrawsAsTheTableFormOverRandomScenes) {

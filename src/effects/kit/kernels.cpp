@@ -54,11 +54,20 @@ int32_t WrapToInt32(double value) {
 
 inline double F(double e) { return static_cast<double>(static_cast<float>(e)); }
 
-// One RotoWave row between its two passes: the texels the bent coordinates pick and the light
+// RotoWave's frame depends on a pixel only through the texel coordinates (u, v) that the rotation
+// and zoom give it; the rest of the chain (bends, texel, light) is the same for every pixel at the
+// same (u, v). So each frame first lights all 65,536 of them into LitTexture, at v * 256 + u, and
+// then draws each pixel as one read from it.
+alignas(64) uint16_t LitTexture[256 * 256];
+
+// One row of LitTexture between its two passes: the texels the bent coordinates pick and the light
 // that each gets. The first pass is a chain of dependent table reads; the second lightens the
 // whole row in channel arithmetic that the compiler turns into vector code.
-alignas(64) uint16_t RowTexels[640];
-alignas(64) int16_t RowLights[640];
+alignas(64) uint16_t RowTexels[256];
+alignas(64) int16_t RowLights[256];
+
+// The LitTexture place of each pixel of a frame row.
+alignas(64) uint16_t RowPlaces[640];
 
 // An RGB565 texel with `light` added to each 8-bit channel (the 5- or 6-bit field shifted up, low
 // bits zero), clamped to 0..255 and put back in its field; light 0 gives the texel back unchanged.
@@ -72,13 +81,24 @@ inline uint16_t Lighten(uint16_t texel, int16_t light) {
     return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | (b >> 3));
 }
 
-// out[i] = Lighten(RowTexels[i], RowLights[i]) for the 640 pixels of a row, in channel arithmetic
+// out[i] = Lighten(RowTexels[i], RowLights[i]) for the 256 texels of a row, in channel arithmetic
 // that the compiler turns into vector code; built for wider registers too, the processor choosing
 // at start-up (the same integer arithmetic, so the same pixels).
 __attribute__((target_clones("avx2", "default"))) void LightenRow(uint16_t* __restrict out) {
     const uint16_t* __restrict texels = RowTexels;
     const int16_t* __restrict lights = RowLights;
-    for (int i = 0; i < 640; ++i) out[i] = Lighten(texels[i], lights[i]);
+    for (int i = 0; i < 256; ++i) out[i] = Lighten(texels[i], lights[i]);
+}
+
+// RowPlaces for a frame row whose 16.16 coordinates start at (u, v) and step by (du, dv): the
+// texel of (u, v) is (v >> 16) mod 256, (u >> 16) mod 256. Vector code, built twice as above.
+__attribute__((target_clones("avx2", "default"))) void PlaceRow(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    uint16_t* __restrict places = RowPlaces;
+    for (int x = 0; x < 640; ++x) {
+        places[x] = static_cast<uint16_t>(((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF));
+        u += du;
+        v += dv;
+    }
 }
 
 // out[i] = Average(above[i], below[i]) for count pixels; the three runs do not overlap.
@@ -284,11 +304,11 @@ void ShadeBackbump(int32_t lightX, int32_t lightY, float scale, int32_t mode) {
 }
 
 void LightenPixels(uint16_t* out, const uint16_t* texels, const int16_t* lights, int count) {
-    for (int done = 0; done < count; done += 640) {
-        const int n = std::min(count - done, 640);
+    for (int done = 0; done < count; done += 256) {
+        const int n = std::min(count - done, 256);
         std::memcpy(RowTexels, texels + done, size_t(n) * sizeof(uint16_t));
         std::memcpy(RowLights, lights + done, size_t(n) * sizeof(int16_t));
-        uint16_t row[640];
+        uint16_t row[256];
         LightenRow(row);
         std::memcpy(out + done, row, size_t(n) * sizeof(uint16_t));
     }
@@ -345,21 +365,23 @@ void RenderRotoWave(int32_t texture, float zoom, int32_t stepWaveU, float waveU,
     }
 
     const uint16_t* tex = banks::TextureImages[std::clamp(texture, 0, banks::TextureSlots - 1)];
+    for (uint32_t v = 0; v < 256; ++v) {
+        const uint32_t waveAtV = waveAlongV[v];
+        for (uint32_t u = 0; u < 256; ++u) {
+            const uint32_t a = (waveAtV + u) & 255;
+            const uint32_t b = (waveAlongU[u] + v) & 255;
+            const uint32_t bent = bendU[a] + bendV[b];
+            RowTexels[u] = tex[bent & 0xFFFF];
+            RowLights[u] = static_cast<int16_t>(bent >> 16);
+        }
+        LightenRow(LitTexture + v * 256);
+    }
+
     uint16_t* out = screen::FramePixels;
     uint32_t rowU = u0, rowV = v0;
     for (int y = 0; y < 480; ++y) {
-        uint32_t cu = rowU, cv = rowV;
-        for (int x = 0; x < 640; ++x) {
-            const uint32_t u = (cu >> 16) & 255, v = (cv >> 16) & 255;
-            const uint32_t a = (waveAlongV[v] + u) & 255;
-            const uint32_t b = (waveAlongU[u] + v) & 255;
-            const uint32_t bent = bendU[a] + bendV[b];
-            RowTexels[x] = tex[bent & 0xFFFF];
-            RowLights[x] = static_cast<int16_t>(bent >> 16);
-            cu += dUdx;
-            cv += dVdx;
-        }
-        LightenRow(out);
+        PlaceRow(rowU, rowV, dUdx, dVdx);
+        for (int x = 0; x < 640; ++x) out[x] = LitTexture[RowPlaces[x]];
         out += 640;
         rowU += dUdy;
         rowV += dVdy;

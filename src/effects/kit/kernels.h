@@ -49,5 +49,5 @@ void RenderRotoWave(int32_t texture, float zoom, int32_t stepWaveU, float waveU,
 // RotoWave's lighting of count pixels: out[i] is the RGB565 texels[i] with lights[i] added to each
 // of its channels taken as 8 bits (the field shifted up, low bits zero), each clamped to 0..255
 // and put back in its field. Light 0 gives the texel back unchanged. Runs RenderRotoWave's own
-// lighting pass, a row's length at a time.
+// lighting pass, 256 pixels at a time.
 void LightenPixels(uint16_t* out, const uint16_t* texels, const int16_t* lights, int count);

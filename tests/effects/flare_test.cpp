@@ -10,6 +10,7 @@
 #include "effects/kit.h"
 #include "effects/kit/colortables.h"
 #include "effects/kit/flare.h"
+#include "effects/kit/processor.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "guardedframe.h"
@@ -24,8 +25,9 @@ struct Flare : ::testing::Test {
     GuardedFrame frame{0x4208};
     uint16_t* savedFrame = nullptr;
     // Whether this processor runs the AVX2 form of the lit-corner kernels; tests that hold the
-    // fast form to the plain one run both forms where it does.
-    static inline const bool WideLanesHere = flare::FlareWideLanes;
+    // fast form to the plain one run both forms where it does. Asked of the processor directly:
+    // FlareWideLanes is set by another file's start-up code, which may not have run yet here.
+    static inline const bool WideLanesHere = ProcessorHasAvx2();
 
     static void SetUpTestSuite() {
         screen::Screen.PixelFormatBits = 16;

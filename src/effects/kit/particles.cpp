@@ -85,19 +85,21 @@ void DrawDots(int32_t rawMap) {
         uint16_t* centre = frame + sy * 640 + sx;
         if (size < 4) {
             // The whole disc, written a row at a time: rows of 7, 7, 5 and 3 pixels from the middle
-            // out, each as two overlapping moves of the same values.
-            const uint16_t a = shade(level / 8), b = shade(level / 4), d = shade(level / 3), e = shade(level / 2);
-            const uint16_t middle[7] = {c, e, b, a, b, e, c};
-            const uint16_t inner[7] = {c, e, d, b, d, e, c};
-            const uint16_t outer[5] = {c, e, e, e, c};
-            const uint16_t edge[2] = {c, c};
-            std::memcpy(centre - 3, middle, 8), std::memcpy(centre, middle + 3, 8);
-            for (uint16_t* row : {centre - 640, centre + 640})
-                std::memcpy(row - 3, inner, 8), std::memcpy(row, inner + 3, 8);
-            for (uint16_t* row : {centre - 1280, centre + 1280})
-                std::memcpy(row - 2, outer, 8), std::memcpy(row - 1, outer + 1, 8);
+            // out, each as two overlapping moves of the same values. The moves are packed in
+            // registers: built in a small array they would be read back before the array's stores
+            // can be forwarded, which stalls every dot.
+            const uint64_t a = shade(level / 8), b = shade(level / 4), d = shade(level / 3), e = shade(level / 2);
+            const uint64_t c4 = c;
+            auto put4 = [](uint16_t* at, uint64_t p0, uint64_t p1, uint64_t p2, uint64_t p3) {
+                const uint64_t v = p0 | p1 << 16 | p2 << 32 | p3 << 48;
+                std::memcpy(at, &v, 8);
+            };
+            const uint32_t pair = uint32_t(c) * 0x10001u;
+            put4(centre - 3, c4, e, b, a), put4(centre, a, b, e, c4);
+            for (uint16_t* row : {centre - 640, centre + 640}) put4(row - 3, c4, e, d, b), put4(row, b, d, e, c4);
+            for (uint16_t* row : {centre - 1280, centre + 1280}) put4(row - 2, c4, e, e, e), put4(row - 1, e, e, e, c4);
             for (uint16_t* row : {centre - 1920, centre + 1920})
-                std::memcpy(row - 1, edge, 4), std::memcpy(row, edge, 4);
+                std::memcpy(row - 1, &pair, 4), std::memcpy(row, &pair, 4);
             continue;
         }
         centre[0] = shade(level / 8);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -8,6 +11,7 @@
 #include "effects/kit/colortables.h"
 #include "effects/kit/particles.h"
 #include "effects/kit/raster.h"
+#include "effects/kit/rotation.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -35,6 +39,7 @@ struct ParticleFieldTest : ::testing::Test {
         screen::FramePixels = frame.pixels();
     }
     void TearDown() override {
+        particles::ParticleWideLanes = WideLanesHere;
         screen::FramePixels = saved;
         EXPECT_TRUE(frame.GuardsIntact());
     }
@@ -52,6 +57,7 @@ struct ParticleFieldTest : ::testing::Test {
         }
         return -1;
     }
+    static inline const bool WideLanesHere = particles::ParticleWideLanes;
     GuardedFrame frame;
     uint16_t* saved = nullptr;
 };
@@ -236,6 +242,146 @@ TEST_F(ParticleFieldTest, DotsMatchTheShadeTableDrawing) {
     }
     screen::Screen.PixelFormatBits = 16;
     tables::BuildColorTables();
+}
+
+// The per-particle steps as plain code, one particle at a time: the form the field's block code is
+// held to.
+namespace plain {
+
+int32_t SaturateToInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+
+void Move(particles::Particle* field, int32_t rawMap) {
+    if (rawMap == -1) {
+        const uint8_t* map = banks::RawMaps[0];
+        for (int i = 0; i < ParticleCount; ++i) {
+            particles::Particle& p = field[i];
+            const int32_t row = ((SaturateToInt(p.Z) >> 7) - 128) & 255;
+            const int32_t column = ((SaturateToInt(p.X) >> 6) - 128) & 255;
+            p.Y = float(7000 - 64 * map[row * 256 + column]);
+        }
+        return;
+    }
+    const uint8_t* map = banks::RawMaps[std::clamp(rawMap, 0, banks::RawSlots - 1)];
+    for (int i = 0; i < 250; ++i) field[(platform::random::Rand() * ParticleCount) >> 15].Resting = 0;
+    const float gravity = 4.81f * playback::FrameStep;
+    for (int i = 0; i < ParticleCount; ++i) {
+        particles::Particle& p = field[i];
+        p.X += p.VX;
+        p.Z += p.VZ;
+        const int32_t row = ((SaturateToInt(p.Z) >> 7) - 128) & 255;
+        const int32_t column = ((SaturateToInt(p.X) >> 7) - 128) & 255;
+        const int32_t h = map[(255 - row) * 256 + column];
+        p.Y += p.VY;
+        if (p.Resting == 0) p.VY += gravity;
+        if (p.Y > 15000.0f) {
+            p.Resting = 1;
+            p.Y = -5000.0f;
+            p.VY = 0.0f;
+        }
+        const float floorY = float(7000 - 32 * h);
+        if (floorY - p.VY < p.Y && p.Y < floorY + p.VY) {
+            p.Y = floorY;
+            p.VY = -p.VY / 3.0f;
+            p.VX *= 0.5f;
+            p.VZ *= 0.5f;
+            if (h == 0 && p.VY > -1.5f && p.VY < 1.5f) {
+                p.Y = 7010.0f;
+                p.VY = 0.0f;
+            }
+        }
+    }
+}
+
+void Project(particles::Particle* field) {
+    const rotation::Rotation turn = rotation::MakeRotation(Cloud.A, Cloud.B, Cloud.C);
+    const float distance = float(Cloud.Distance);
+    for (int i = 0; i < ParticleCount; ++i) {
+        particles::Particle& p = field[i];
+        float x, y, z;
+        rotation::Turn(turn, p.X, p.Y, p.Z, x, y, z);
+        p.ViewZ = z + Cloud.T1;
+        p.ViewX = y + Cloud.T3;
+        p.ViewY = x + Cloud.T2;
+        const float e = p.ViewZ + distance;
+        if (e > 0.0f) {
+            p.ScreenX = int32_t(std::clamp(p.ViewX * 1024.0f / e, -100000.0f, 100000.0f));
+            p.ScreenY = int32_t(std::clamp(p.ViewY * 1024.0f / e, -100000.0f, 100000.0f));
+        } else {
+            p.ScreenX = p.ScreenY = -321;
+        }
+    }
+}
+
+// Every field of a particle as bits, so that two runs compare exactly, not-a-numbers included.
+std::array<uint32_t, 14> Bits(const particles::Particle& p) {
+    auto f = [](float v) { return std::bit_cast<uint32_t>(v); };
+    return {f(p.X),           f(p.Y),           f(p.Z),           f(p.VX),       f(p.VY),
+            f(p.VZ),          f(p.ViewX),       f(p.ViewY),       f(p.ViewZ),    uint32_t(p.ScreenX),
+            uint32_t(p.ScreenY), uint32_t(p.Colour), uint32_t(p.Resting), 0};
+}
+
+}  // namespace plain
+
+// Many frames of random clouds, maps, turns, distances and frame steps, falling and settling, with
+// now and then a particle thrown far off, at the eye, to infinity or to not-a-number: every field
+// of every particle after each move and each projection is the plain code's, bit for bit, in both
+// compiled copies of the block code.
+TEST_F(ParticleFieldTest, BlockStepsMatchThePlainSteps) {
+    using platform::random::Rand;
+    std::vector<particles::Particle> plainField(ParticleCount);
+    const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 3.0e9f, -3.0e9f, 2147483520.0f,
+                         -2147483648.0f, 0.0f, -0.0f, 1.0e-30f};
+    platform::random::Seed(99);
+    for (int m = 0; m < banks::RawSlots; ++m)
+        for (int i = 0; i < banks::TexturePixels; ++i) banks::RawMaps[m][i] = uint8_t(Rand() % 3 == 0 ? 0 : Rand());
+    particles::InitParticleField(0);
+    for (int frame = 0; frame < 120; ++frame) {
+        particles::ParticleWideLanes = WideLanesHere && frame % 2 == 0;
+        platform::random::Seed(uint32_t(1000 + frame));
+        const int32_t rawMap = Rand() % 6 - 1;  // -1 settles, 4 is held to map 3
+        playback::FrameStep = frame % 7 == 3 ? float(Rand() % 10 + 1) : 1.0f;
+        auto angle = [&] { return float(Rand() - 16384) * 0.0004f; };
+        Cloud.A = angle(), Cloud.B = angle(), Cloud.C = angle();
+        Cloud.T1 = float(Rand() - 16384) * 0.7f, Cloud.T2 = float(Rand() - 16384) * 0.3f;
+        Cloud.T3 = float(Rand() % 5000) - 2500.0f;
+        const int32_t distances[] = {20000, Rand() + 10000, 0, -20000, INT32_MAX, INT32_MIN, Rand() % 3000};
+        Cloud.Distance = distances[frame % 7];
+        for (int k = 0; k < 300; ++k) {
+            auto& p = ParticleField[(Rand() * ParticleCount) >> 15];
+            p.VX = float(Rand() % 200 - 100) * 0.37f, p.VZ = float(Rand() % 200 - 100) * 0.61f;
+            p.VY = float(Rand() % 400 - 200) * 0.1f;
+            p.Resting = Rand() % 3 == 0 ? 0 : 1;
+        }
+        for (int k = 0; k < 4; ++k) {
+            auto& p = ParticleField[(Rand() * ParticleCount) >> 15];
+            float& f = (&p.X)[Rand() % 6];
+            f = odd[Rand() % 10];
+        }
+        // The last particles, which fall into the block code's padded tail, are stirred too.
+        ParticleField[ParticleCount - 1 - Rand() % 7].VY = float(Rand() % 50);
+
+        std::copy(ParticleField, ParticleField + ParticleCount, plainField.begin());
+        const uint32_t moveSeed = uint32_t(Rand());
+        platform::random::Seed(moveSeed);
+        particles::MoveParticleField(rawMap);
+        platform::random::Seed(moveSeed);
+        plain::Move(plainField.data(), rawMap);
+        for (int i = 0; i < ParticleCount; ++i)
+            ASSERT_EQ(plain::Bits(ParticleField[i]), plain::Bits(plainField[i]))
+                << "move, frame " << frame << " map " << rawMap << " particle " << i;
+
+        particles::ProjectParticleField();
+        plain::Project(plainField.data());
+        for (int i = 0; i < ParticleCount; ++i)
+            ASSERT_EQ(plain::Bits(ParticleField[i]), plain::Bits(plainField[i]))
+                << "projection, frame " << frame << " distance " << Cloud.Distance << " particle " << i;
+    }
 }
 
 }  // namespace

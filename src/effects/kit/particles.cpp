@@ -289,6 +289,17 @@ void StepField(int move, const uint8_t* map, float gravity, const rotation::Rota
         StepFieldNarrow(move, map, gravity, turn);
 }
 
+// MoveParticleField, then, given a turn, ProjectParticleField, in one pass over the field.
+void MoveAndProject(int32_t rawMap, const rotation::Rotation* turn) {
+    if (rawMap == -1) {
+        StepField(StepSettle, banks::RawMaps[0], 0.0f, turn);
+        return;
+    }
+    const uint8_t* map = banks::RawMaps[ClampSlot(rawMap, banks::RawSlots)];
+    for (int i = 0; i < 250; ++i) ParticleField[(Rand() * ParticleCount) >> 15].Resting = 0;
+    StepField(StepFall, map, 4.81f * playback::FrameStep, turn);
+}
+
 }  // namespace
 
 void Reset() {
@@ -368,20 +379,13 @@ void RunParticleField(int32_t /*phase*/, int32_t background, int32_t rawMap, int
     }
     if (distance != -1) Cloud.Distance = distance;
 
-    MoveParticleField(rawMap);
-    ProjectParticleField();
+    // MoveParticleField and ProjectParticleField: the move changes nothing the turn depends on.
+    const rotation::Rotation turn = rotation::MakeRotation(Cloud.A, Cloud.B, Cloud.C);
+    MoveAndProject(rawMap, &turn);
     DrawParticleField(drawMode, rawMap);
 }
 
-void MoveParticleField(int32_t rawMap) {
-    if (rawMap == -1) {
-        StepField(StepSettle, banks::RawMaps[0], 0.0f, nullptr);
-        return;
-    }
-    const uint8_t* map = banks::RawMaps[ClampSlot(rawMap, banks::RawSlots)];
-    for (int i = 0; i < 250; ++i) ParticleField[(Rand() * ParticleCount) >> 15].Resting = 0;
-    StepField(StepFall, map, 4.81f * playback::FrameStep, nullptr);
-}
+void MoveParticleField(int32_t rawMap) { MoveAndProject(rawMap, nullptr); }
 
 void ProjectParticleField() {
     const rotation::Rotation turn = rotation::MakeRotation(Cloud.A, Cloud.B, Cloud.C);

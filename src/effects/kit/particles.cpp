@@ -61,9 +61,16 @@ uint16_t GridTexel(const uint16_t* texture, int32_t x, int32_t z) {
 }
 
 // FadeTable over the whole frame, computed rather than looked up so that it runs as vector code.
+// Compiled twice like the field's steps: sixteen pixels a step with AVX2, eight without.
 template <bool Rgb565>
-void FadeFrame(uint16_t* __restrict frame) {
+[[gnu::always_inline]] inline void FadeFrameLanes(uint16_t* __restrict frame) {
     for (int i = 0; i < 640 * 480; ++i) frame[i] = tables::FadeFields<Rgb565>(frame[i]);
+}
+__attribute__((target("avx2"))) void FadeFrameWide(uint16_t* __restrict frame, bool rgb565) {
+    rgb565 ? FadeFrameLanes<true>(frame) : FadeFrameLanes<false>(frame);
+}
+void FadeFrameNarrow(uint16_t* __restrict frame, bool rgb565) {
+    rgb565 ? FadeFrameLanes<true>(frame) : FadeFrameLanes<false>(frame);
 }
 
 // The particles as dots, the shades computed from the small field tables: a row of ShadeTable per
@@ -340,11 +347,11 @@ void RunParticleField(int32_t /*phase*/, int32_t background, int32_t rawMap, int
     Cloud.B += f * r * Cloud.SB;
     Cloud.C += f * r * Cloud.SC;
     if (background != -1) {
-        uint16_t* frame = screen::FramePixels;
-        if (tables::ColorFieldTables.rgb565)
-            FadeFrame<true>(frame);
+        const bool rgb565 = tables::ColorFieldTables.rgb565;
+        if (ParticleWideLanes)
+            FadeFrameWide(screen::FramePixels, rgb565);
         else
-            FadeFrame<false>(frame);
+            FadeFrameNarrow(screen::FramePixels, rgb565);
     }
     Cloud.T2 += f * Cloud.DY;
     Cloud.T1 += f * Cloud.DZ;

@@ -73,12 +73,47 @@ void FadeFrameNarrow(uint16_t* __restrict frame, bool rgb565) {
     rgb565 ? FadeFrameLanes<true>(frame) : FadeFrameLanes<false>(frame);
 }
 
-// The particles as dots, the shades computed from the small field tables: a row of ShadeTable per
-// particle would miss the cache for nearly every one of them.
+// The four shades of a dot, for a level L = 0..31, as one word per colour field:
+// S(L/8) | S(L/4) << 16 | S(L/3) << 32 | S(L/2) << 48, each S the field's part from the small field
+// tables. A colour's four shades are then the OR of its three fields' words: three reads a dot
+// instead of twelve. The words are rebuilt whenever the field tables they came from change.
+struct ShadeQuads {
+    uint16_t red[tables::LevelCount][32], green[tables::LevelCount][64], blue[tables::LevelCount][32];  // the source
+    uint64_t quadRed[32][32], quadGreen[32][64], quadBlue[32][32];
+    bool built;
+};
+ShadeQuads Quads;
+
+void UpdateShadeQuads() {
+    const tables::ColorFields& f = tables::ColorFieldTables;
+    if (Quads.built && std::memcmp(Quads.red, f.shadeRed, sizeof Quads.red) == 0 &&
+        std::memcmp(Quads.green, f.shadeGreen, sizeof Quads.green) == 0 &&
+        std::memcmp(Quads.blue, f.shadeBlue, sizeof Quads.blue) == 0)
+        return;
+    std::memcpy(Quads.red, f.shadeRed, sizeof Quads.red);
+    std::memcpy(Quads.green, f.shadeGreen, sizeof Quads.green);
+    std::memcpy(Quads.blue, f.shadeBlue, sizeof Quads.blue);
+    auto quad = [](const auto& table, int level, int field) {
+        return uint64_t(table[level / 8][field]) | uint64_t(table[level / 4][field]) << 16 |
+               uint64_t(table[level / 3][field]) << 32 | uint64_t(table[level / 2][field]) << 48;
+    };
+    for (int level = 0; level < 32; ++level)
+        for (int field = 0; field < 64; ++field) {
+            if (field < 32) {
+                Quads.quadRed[level][field] = quad(f.shadeRed, level, field);
+                Quads.quadBlue[level][field] = quad(f.shadeBlue, level, field);
+            }
+            Quads.quadGreen[level][field] = quad(f.shadeGreen, level, field);
+        }
+    Quads.built = true;
+}
+
+// The particles as dots, in particle order.
 template <bool Rgb565>
 void DrawDots(int32_t rawMap) {
     uint16_t* frame = screen::FramePixels;
     const float distance = float(Cloud.Distance);
+    UpdateShadeQuads();
     static constexpr int8_t Ring2[12][2] = {{0, -2}, {0, 2},  {-2, 0}, {2, 0},  {-2, -1}, {-2, 1},
                                             {2, -1}, {2, 1},  {-1, -2}, {1, -2}, {-1, 2},  {1, 2}};
     for (const Particle& p : ParticleField) {
@@ -90,14 +125,18 @@ void DrawDots(int32_t rawMap) {
         const int32_t level = std::clamp(2 * q, 0, 31);
         const int32_t size = rawMap == -1 ? q >> 2 : q >> 4;
         const uint16_t c = p.Colour;
-        auto shade = [c](int32_t l) { return tables::ShadeFields<Rgb565>(c, l); };
+        const int red = Rgb565 ? c >> 11 : (c >> 10) & 0x1F;
+        const int green = Rgb565 ? (c >> 5) & 0x3F : (c >> 5) & 0x1F;
+        const uint64_t shades =
+            Quads.quadRed[level][red] | Quads.quadGreen[level][green] | Quads.quadBlue[level][c & 0x1F];
+        const uint64_t a = shades & 0xFFFF, b = (shades >> 16) & 0xFFFF, d = (shades >> 32) & 0xFFFF,
+                       e = shades >> 48;
         uint16_t* centre = frame + sy * 640 + sx;
         if (size < 4) {
             // The whole disc, written a row at a time: rows of 7, 7, 5 and 3 pixels from the middle
             // out, each as two overlapping moves of the same values. The moves are packed in
             // registers: built in a small array they would be read back before the array's stores
             // can be forwarded, which stalls every dot.
-            const uint64_t a = shade(level / 8), b = shade(level / 4), d = shade(level / 3), e = shade(level / 2);
             const uint64_t c4 = c;
             auto put4 = [](uint16_t* at, uint64_t p0, uint64_t p1, uint64_t p2, uint64_t p3) {
                 const uint64_t v = p0 | p1 << 16 | p2 << 32 | p3 << 48;
@@ -111,19 +150,11 @@ void DrawDots(int32_t rawMap) {
                 std::memcpy(row - 1, &pair, 4), std::memcpy(row, &pair, 4);
             continue;
         }
-        centre[0] = shade(level / 8);
-        if (size < 32) {
-            const uint16_t v = shade(level / 4);
-            centre[-1] = centre[1] = centre[-640] = centre[640] = v;
-        }
-        if (size < 16) {
-            const uint16_t v = shade(level / 3);
-            centre[-641] = centre[-639] = centre[639] = centre[641] = v;
-        }
-        if (size < 8) {
-            const uint16_t v = shade(level / 2);
-            for (const auto& d : Ring2) centre[d[1] * 640 + d[0]] = v;
-        }
+        centre[0] = uint16_t(a);
+        if (size < 32) centre[-1] = centre[1] = centre[-640] = centre[640] = uint16_t(b);
+        if (size < 16) centre[-641] = centre[-639] = centre[639] = centre[641] = uint16_t(d);
+        if (size < 8)
+            for (const auto& r : Ring2) centre[r[1] * 640 + r[0]] = uint16_t(e);
     }
 }
 

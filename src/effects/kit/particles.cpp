@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/kit/colortables.h"
+#include "effects/kit/processor.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rotation.h"
 #include "engine/banks.h"
@@ -16,6 +17,7 @@ namespace particles {
 
 Particle ParticleField[ParticleCount];
 CloudRecord Cloud = StartCloud;
+bool ParticleWideLanes = ProcessorHasAvx2();
 
 namespace {
 
@@ -59,17 +61,59 @@ uint16_t GridTexel(const uint16_t* texture, int32_t x, int32_t z) {
 }
 
 // FadeTable over the whole frame, computed rather than looked up so that it runs as vector code.
+// Compiled twice like the field's steps: sixteen pixels a step with AVX2, eight without.
 template <bool Rgb565>
-void FadeFrame(uint16_t* __restrict frame) {
+[[gnu::always_inline]] inline void FadeFrameLanes(uint16_t* __restrict frame) {
     for (int i = 0; i < 640 * 480; ++i) frame[i] = tables::FadeFields<Rgb565>(frame[i]);
 }
+__attribute__((target("avx2"))) void FadeFrameWide(uint16_t* __restrict frame, bool rgb565) {
+    rgb565 ? FadeFrameLanes<true>(frame) : FadeFrameLanes<false>(frame);
+}
+void FadeFrameNarrow(uint16_t* __restrict frame, bool rgb565) {
+    rgb565 ? FadeFrameLanes<true>(frame) : FadeFrameLanes<false>(frame);
+}
 
-// The particles as dots, the shades computed from the small field tables: a row of ShadeTable per
-// particle would miss the cache for nearly every one of them.
+// The four shades of a dot, for a level L = 0..31, as one word per colour field:
+// S(L/8) | S(L/4) << 16 | S(L/3) << 32 | S(L/2) << 48, each S the field's part from the small field
+// tables. A colour's four shades are then the OR of its three fields' words: three reads a dot
+// instead of twelve. The words are rebuilt whenever the field tables they came from change.
+struct ShadeQuads {
+    uint16_t red[tables::LevelCount][32], green[tables::LevelCount][64], blue[tables::LevelCount][32];  // the source
+    uint64_t quadRed[32][32], quadGreen[32][64], quadBlue[32][32];
+    bool built;
+};
+ShadeQuads Quads;
+
+void UpdateShadeQuads() {
+    const tables::ColorFields& f = tables::ColorFieldTables;
+    if (Quads.built && std::memcmp(Quads.red, f.shadeRed, sizeof Quads.red) == 0 &&
+        std::memcmp(Quads.green, f.shadeGreen, sizeof Quads.green) == 0 &&
+        std::memcmp(Quads.blue, f.shadeBlue, sizeof Quads.blue) == 0)
+        return;
+    std::memcpy(Quads.red, f.shadeRed, sizeof Quads.red);
+    std::memcpy(Quads.green, f.shadeGreen, sizeof Quads.green);
+    std::memcpy(Quads.blue, f.shadeBlue, sizeof Quads.blue);
+    auto quad = [](const auto& table, int level, int field) {
+        return uint64_t(table[level / 8][field]) | uint64_t(table[level / 4][field]) << 16 |
+               uint64_t(table[level / 3][field]) << 32 | uint64_t(table[level / 2][field]) << 48;
+    };
+    for (int level = 0; level < 32; ++level)
+        for (int field = 0; field < 64; ++field) {
+            if (field < 32) {
+                Quads.quadRed[level][field] = quad(f.shadeRed, level, field);
+                Quads.quadBlue[level][field] = quad(f.shadeBlue, level, field);
+            }
+            Quads.quadGreen[level][field] = quad(f.shadeGreen, level, field);
+        }
+    Quads.built = true;
+}
+
+// The particles as dots, in particle order.
 template <bool Rgb565>
 void DrawDots(int32_t rawMap) {
     uint16_t* frame = screen::FramePixels;
     const float distance = float(Cloud.Distance);
+    UpdateShadeQuads();
     static constexpr int8_t Ring2[12][2] = {{0, -2}, {0, 2},  {-2, 0}, {2, 0},  {-2, -1}, {-2, 1},
                                             {2, -1}, {2, 1},  {-1, -2}, {1, -2}, {-1, 2},  {1, 2}};
     for (const Particle& p : ParticleField) {
@@ -81,39 +125,217 @@ void DrawDots(int32_t rawMap) {
         const int32_t level = std::clamp(2 * q, 0, 31);
         const int32_t size = rawMap == -1 ? q >> 2 : q >> 4;
         const uint16_t c = p.Colour;
-        auto shade = [c](int32_t l) { return tables::ShadeFields<Rgb565>(c, l); };
+        const int red = Rgb565 ? c >> 11 : (c >> 10) & 0x1F;
+        const int green = Rgb565 ? (c >> 5) & 0x3F : (c >> 5) & 0x1F;
+        const uint64_t shades =
+            Quads.quadRed[level][red] | Quads.quadGreen[level][green] | Quads.quadBlue[level][c & 0x1F];
+        const uint64_t a = shades & 0xFFFF, b = (shades >> 16) & 0xFFFF, d = (shades >> 32) & 0xFFFF,
+                       e = shades >> 48;
         uint16_t* centre = frame + sy * 640 + sx;
         if (size < 4) {
             // The whole disc, written a row at a time: rows of 7, 7, 5 and 3 pixels from the middle
-            // out, each as two overlapping moves of the same values.
-            const uint16_t a = shade(level / 8), b = shade(level / 4), d = shade(level / 3), e = shade(level / 2);
-            const uint16_t middle[7] = {c, e, b, a, b, e, c};
-            const uint16_t inner[7] = {c, e, d, b, d, e, c};
-            const uint16_t outer[5] = {c, e, e, e, c};
-            const uint16_t edge[2] = {c, c};
-            std::memcpy(centre - 3, middle, 8), std::memcpy(centre, middle + 3, 8);
-            for (uint16_t* row : {centre - 640, centre + 640})
-                std::memcpy(row - 3, inner, 8), std::memcpy(row, inner + 3, 8);
-            for (uint16_t* row : {centre - 1280, centre + 1280})
-                std::memcpy(row - 2, outer, 8), std::memcpy(row - 1, outer + 1, 8);
+            // out, each as two overlapping moves of the same values. The moves are packed in
+            // registers: built in a small array they would be read back before the array's stores
+            // can be forwarded, which stalls every dot.
+            const uint64_t c4 = c;
+            auto put4 = [](uint16_t* at, uint64_t p0, uint64_t p1, uint64_t p2, uint64_t p3) {
+                const uint64_t v = p0 | p1 << 16 | p2 << 32 | p3 << 48;
+                std::memcpy(at, &v, 8);
+            };
+            const uint32_t pair = uint32_t(c) * 0x10001u;
+            put4(centre - 3, c4, e, b, a), put4(centre, a, b, e, c4);
+            for (uint16_t* row : {centre - 640, centre + 640}) put4(row - 3, c4, e, d, b), put4(row, b, d, e, c4);
+            for (uint16_t* row : {centre - 1280, centre + 1280}) put4(row - 2, c4, e, e, e), put4(row - 1, e, e, e, c4);
             for (uint16_t* row : {centre - 1920, centre + 1920})
-                std::memcpy(row - 1, edge, 4), std::memcpy(row, edge, 4);
+                std::memcpy(row - 1, &pair, 4), std::memcpy(row, &pair, 4);
             continue;
         }
-        centre[0] = shade(level / 8);
-        if (size < 32) {
-            const uint16_t v = shade(level / 4);
-            centre[-1] = centre[1] = centre[-640] = centre[640] = v;
-        }
-        if (size < 16) {
-            const uint16_t v = shade(level / 3);
-            centre[-641] = centre[-639] = centre[639] = centre[641] = v;
-        }
-        if (size < 8) {
-            const uint16_t v = shade(level / 2);
-            for (const auto& d : Ring2) centre[d[1] * 640 + d[0]] = v;
-        }
+        centre[0] = uint16_t(a);
+        if (size < 32) centre[-1] = centre[1] = centre[-640] = centre[640] = uint16_t(b);
+        if (size < 16) centre[-641] = centre[-639] = centre[639] = centre[641] = uint16_t(d);
+        if (size < 8)
+            for (const auto& r : Ring2) centre[r[1] * 640 + r[0]] = uint16_t(e);
     }
+}
+
+// Eight particles at a time, each field in a vector of eight lanes. Every lane goes through the
+// same float operations in the same order as one particle would on its own, and every branch of
+// the per-particle steps becomes a choice between two lanes' values, so the results are the same
+// bits, whichever of the two compiled copies ParticleWideLanes picks.
+typedef float Floats __attribute__((vector_size(32)));
+typedef int32_t Ints __attribute__((vector_size(32)));
+constexpr int Lanes = 8;
+
+struct Block {
+    Floats X, Y, Z, VX, VY, VZ, ViewX, ViewY, ViewZ;
+    Ints ScreenX, ScreenY, Resting;
+};
+
+// Built in registers, lane by lane: vectors read back from eight single stores would wait for
+// the stores to drain.
+#define PARTICLE_LANES(field) {p[0].field, p[1].field, p[2].field, p[3].field, p[4].field, p[5].field, p[6].field, p[7].field}
+[[gnu::always_inline]] inline void LoadBlock(const Particle* p, Block& b) {
+    b.X = Floats PARTICLE_LANES(X), b.Y = Floats PARTICLE_LANES(Y), b.Z = Floats PARTICLE_LANES(Z);
+    b.VX = Floats PARTICLE_LANES(VX), b.VY = Floats PARTICLE_LANES(VY), b.VZ = Floats PARTICLE_LANES(VZ);
+    b.Resting = Ints PARTICLE_LANES(Resting);
+}
+#undef PARTICLE_LANES
+
+[[gnu::always_inline]] inline void StoreMoved(const Block& b, Particle* p) {
+    for (int k = 0; k < Lanes; ++k) {
+        p[k].X = b.X[k], p[k].Y = b.Y[k], p[k].Z = b.Z[k];
+        p[k].VX = b.VX[k], p[k].VY = b.VY[k], p[k].VZ = b.VZ[k];
+        p[k].Resting = b.Resting[k];
+    }
+}
+
+[[gnu::always_inline]] inline void StoreProjected(const Block& b, Particle* p) {
+    for (int k = 0; k < Lanes; ++k) {
+        p[k].ViewX = b.ViewX[k], p[k].ViewY = b.ViewY[k], p[k].ViewZ = b.ViewZ[k];
+        p[k].ScreenX = b.ScreenX[k], p[k].ScreenY = b.ScreenY[k];
+    }
+}
+
+// The map bytes at eight indices, built in registers like a block's fields.
+[[gnu::always_inline]] inline void MapLanes(const uint8_t* map, const Ints& at, Ints& h) {
+    h = Ints{map[at[0]], map[at[1]], map[at[2]], map[at[3]], map[at[4]], map[at[5]], map[at[6]], map[at[7]]};
+}
+
+// SaturateToInt on every lane. (Vectors pass by reference here: a vector passed by value would
+// take a different calling convention in the plain and the wide copy.)
+[[gnu::always_inline]] inline void SaturateLanes(const Floats& v, Ints& r) {
+    const Ints nan = v != v;
+    const Ints high = v >= 2147483520.0f;
+    const Ints low = v <= -2147483648.0f;
+    const Floats safe = (nan | high | low) != 0 ? Floats{} : v;
+    r = __builtin_convertvector(safe, Ints);
+    r = high != 0 ? Ints{} + INT32_MAX : r;
+    r = low != 0 ? Ints{} + INT32_MIN : r;
+}
+
+// The falling step of MoveParticleField for eight particles.
+[[gnu::always_inline]] inline void FallLanes(Block& b, const uint8_t* map, float gravity) {
+    b.X += b.VX;
+    b.Z += b.VZ;
+    Ints z, x;
+    SaturateLanes(b.Z, z), SaturateLanes(b.X, x);
+    const Ints row = ((z >> 7) - 128) & 255;
+    const Ints column = ((x >> 7) - 128) & 255;
+    const Ints at = (255 - row) * 256 + column;
+    Ints h;
+    MapLanes(map, at, h);
+    b.Y += b.VY;
+    b.VY = b.Resting == 0 ? b.VY + gravity : b.VY;
+    const Ints parked = b.Y > 15000.0f;
+    b.Resting = parked != 0 ? Ints{} + 1 : b.Resting;
+    b.Y = parked != 0 ? Floats{} - 5000.0f : b.Y;
+    b.VY = parked != 0 ? Floats{} : b.VY;
+    const Floats floorY = __builtin_convertvector(7000 - 32 * h, Floats);
+    const Ints bounce = (floorY - b.VY < b.Y) & (b.Y < floorY + b.VY);
+    const Floats up = -b.VY / 3.0f;
+    b.Y = bounce != 0 ? floorY : b.Y;
+    b.VY = bounce != 0 ? up : b.VY;
+    b.VX = bounce != 0 ? b.VX * 0.5f : b.VX;
+    b.VZ = bounce != 0 ? b.VZ * 0.5f : b.VZ;
+    const Ints sink = bounce & (h == 0) & (b.VY > -1.5f) & (b.VY < 1.5f);
+    b.Y = sink != 0 ? Floats{} + 7010.0f : b.Y;
+    b.VY = sink != 0 ? Floats{} : b.VY;
+}
+
+// The settling step of MoveParticleField for eight particles.
+[[gnu::always_inline]] inline void SettleLanes(Block& b, const uint8_t* map) {
+    Ints z, x;
+    SaturateLanes(b.Z, z), SaturateLanes(b.X, x);
+    const Ints row = ((z >> 7) - 128) & 255;
+    const Ints column = ((x >> 6) - 128) & 255;
+    const Ints at = row * 256 + column;
+    Ints h;
+    MapLanes(map, at, h);
+    b.Y = __builtin_convertvector(7000 - 64 * h, Floats);
+}
+
+// ProjectParticleField for eight particles. A lane whose quotient is not a number converts to
+// INT32_MIN, as the processor's own conversion gives.
+[[gnu::always_inline]] inline void ProjectLanes(Block& b, const rotation::Rotation& r, float distance) {
+    const auto& m = r.M;
+    const Floats x = b.X * m[0][0] + b.Y * m[0][1] + b.Z * m[0][2];
+    const Floats y = b.X * m[1][0] + b.Y * m[1][1] + b.Z * m[1][2];
+    const Floats z = b.X * m[2][0] + b.Y * m[2][1] + b.Z * m[2][2];
+    b.ViewZ = z + Cloud.T1;
+    b.ViewX = y + Cloud.T3;
+    b.ViewY = x + Cloud.T2;
+    const Floats e = b.ViewZ + distance;
+    const Ints ahead = e > 0.0f;
+    auto screen = [&e, &ahead](const Floats& v, Ints& out) {
+        Floats q = v * 1024.0f / e;
+        q = q < -ScreenLimit ? Floats{} - ScreenLimit : ScreenLimit < q ? Floats{} + ScreenLimit : q;
+        const Ints number = q == q;
+        out = __builtin_convertvector(number != 0 ? q : Floats{}, Ints);
+        out = number != 0 ? out : Ints{} + INT32_MIN;
+        out = ahead != 0 ? out : Ints{} - 321;
+    };
+    screen(b.ViewX, b.ScreenX);
+    screen(b.ViewY, b.ScreenY);
+}
+
+enum Step { StepNone, StepFall, StepSettle };
+
+// One block: the move step `move` (with the raw map and the frame's gravity), then, given a turn,
+// the projection.
+[[gnu::always_inline]] inline void StepBlock(Particle* p, int move, const uint8_t* map, float gravity,
+                                             const rotation::Rotation* turn, float distance) {
+    Block b;
+    LoadBlock(p, b);
+    if (move == StepFall) {
+        FallLanes(b, map, gravity);
+        StoreMoved(b, p);
+    }
+    if (move == StepSettle) {
+        SettleLanes(b, map);
+        for (int k = 0; k < Lanes; ++k) p[k].Y = b.Y[k];
+    }
+    if (turn) {
+        ProjectLanes(b, *turn, distance);
+        StoreProjected(b, p);
+    }
+}
+
+// One pass over the field, a block at a time; the last, partial block runs on a padded copy.
+[[gnu::always_inline]] inline void StepFieldLanes(int move, const uint8_t* map, float gravity,
+                                                  const rotation::Rotation* turn) {
+    const float distance = float(Cloud.Distance);
+    constexpr int Whole = ParticleCount / Lanes * Lanes;
+    for (int i = 0; i < Whole; i += Lanes) StepBlock(ParticleField + i, move, map, gravity, turn, distance);
+    Particle tail[Lanes] = {};
+    std::copy(ParticleField + Whole, ParticleField + ParticleCount, tail);
+    StepBlock(tail, move, map, gravity, turn, distance);
+    std::copy(tail, tail + (ParticleCount - Whole), ParticleField + Whole);
+}
+
+// The pass compiled twice: with AVX2 each block is one register per field, without it two.
+__attribute__((target("avx2"))) void StepFieldWide(int move, const uint8_t* map, float gravity,
+                                                   const rotation::Rotation* turn) {
+    StepFieldLanes(move, map, gravity, turn);
+}
+void StepFieldNarrow(int move, const uint8_t* map, float gravity, const rotation::Rotation* turn) {
+    StepFieldLanes(move, map, gravity, turn);
+}
+void StepField(int move, const uint8_t* map, float gravity, const rotation::Rotation* turn) {
+    if (ParticleWideLanes)
+        StepFieldWide(move, map, gravity, turn);
+    else
+        StepFieldNarrow(move, map, gravity, turn);
+}
+
+// MoveParticleField, then, given a turn, ProjectParticleField, in one pass over the field.
+void MoveAndProject(int32_t rawMap, const rotation::Rotation* turn) {
+    if (rawMap == -1) {
+        StepField(StepSettle, banks::RawMaps[0], 0.0f, turn);
+        return;
+    }
+    const uint8_t* map = banks::RawMaps[ClampSlot(rawMap, banks::RawSlots)];
+    for (int i = 0; i < 250; ++i) ParticleField[(Rand() * ParticleCount) >> 15].Resting = 0;
+    StepField(StepFall, map, 4.81f * playback::FrameStep, turn);
 }
 
 }  // namespace
@@ -156,11 +378,11 @@ void RunParticleField(int32_t /*phase*/, int32_t background, int32_t rawMap, int
     Cloud.B += f * r * Cloud.SB;
     Cloud.C += f * r * Cloud.SC;
     if (background != -1) {
-        uint16_t* frame = screen::FramePixels;
-        if (tables::ColorFieldTables.rgb565)
-            FadeFrame<true>(frame);
+        const bool rgb565 = tables::ColorFieldTables.rgb565;
+        if (ParticleWideLanes)
+            FadeFrameWide(screen::FramePixels, rgb565);
         else
-            FadeFrame<false>(frame);
+            FadeFrameNarrow(screen::FramePixels, rgb565);
     }
     Cloud.T2 += f * Cloud.DY;
     Cloud.T1 += f * Cloud.DZ;
@@ -195,72 +417,17 @@ void RunParticleField(int32_t /*phase*/, int32_t background, int32_t rawMap, int
     }
     if (distance != -1) Cloud.Distance = distance;
 
-    MoveParticleField(rawMap);
-    ProjectParticleField();
+    // MoveParticleField and ProjectParticleField: the move changes nothing the turn depends on.
+    const rotation::Rotation turn = rotation::MakeRotation(Cloud.A, Cloud.B, Cloud.C);
+    MoveAndProject(rawMap, &turn);
     DrawParticleField(drawMode, rawMap);
 }
 
-void MoveParticleField(int32_t rawMap) {
-    if (rawMap == -1) {
-        const uint8_t* map = banks::RawMaps[0];
-        for (Particle& p : ParticleField) {
-            const int32_t row = ((SaturateToInt(p.Z) >> 7) - 128) & 255;
-            const int32_t column = ((SaturateToInt(p.X) >> 6) - 128) & 255;
-            p.Y = float(7000 - 64 * map[row * 256 + column]);
-        }
-        return;
-    }
-    const uint8_t* map = banks::RawMaps[ClampSlot(rawMap, banks::RawSlots)];
-    for (int i = 0; i < 250; ++i) ParticleField[(Rand() * ParticleCount) >> 15].Resting = 0;
-    const float gravity = 4.81f * playback::FrameStep;
-    for (Particle& p : ParticleField) {
-        p.X += p.VX;
-        p.Z += p.VZ;
-        // The map is read upside down, and X is scaled by 128 here, by 64 when settling.
-        const int32_t row = ((SaturateToInt(p.Z) >> 7) - 128) & 255;
-        const int32_t column = ((SaturateToInt(p.X) >> 7) - 128) & 255;
-        const int32_t h = map[(255 - row) * 256 + column];
-        p.Y += p.VY;
-        if (p.Resting == 0) p.VY += gravity;
-        if (p.Y > 15000.0f) {
-            p.Resting = 1;
-            p.Y = -5000.0f;
-            p.VY = 0.0f;
-        }
-        // Only a particle moving down can bounce; on a floor of height 0 a slow one sinks through.
-        const float floorY = float(7000 - 32 * h);
-        if (floorY - p.VY < p.Y && p.Y < floorY + p.VY) {
-            p.Y = floorY;
-            p.VY = -p.VY / 3.0f;
-            p.VX *= 0.5f;
-            p.VZ *= 0.5f;
-            if (h == 0 && p.VY > -1.5f && p.VY < 1.5f) {
-                p.Y = 7010.0f;
-                p.VY = 0.0f;
-            }
-        }
-    }
-}
+void MoveParticleField(int32_t rawMap) { MoveAndProject(rawMap, nullptr); }
 
 void ProjectParticleField() {
     const rotation::Rotation turn = rotation::MakeRotation(Cloud.A, Cloud.B, Cloud.C);
-    const float distance = float(Cloud.Distance);
-    for (Particle& p : ParticleField) {
-        float x, y, z;
-        rotation::Turn(turn, p.X, p.Y, p.Z, x, y, z);
-        // The turn's second row feeds the screen x, its first row the screen y.
-        p.ViewZ = z + Cloud.T1;
-        p.ViewX = y + Cloud.T3;
-        p.ViewY = x + Cloud.T2;
-        const float e = p.ViewZ + distance;
-        if (e > 0.0f) {
-            // Saturated: a point just in front of the eye lands far off screen, not at an undefined int.
-            p.ScreenX = int32_t(std::clamp(p.ViewX * 1024.0f / e, -ScreenLimit, ScreenLimit));
-            p.ScreenY = int32_t(std::clamp(p.ViewY * 1024.0f / e, -ScreenLimit, ScreenLimit));
-        } else {
-            p.ScreenX = p.ScreenY = -321;
-        }
-    }
+    StepField(StepNone, nullptr, 0.0f, &turn);
 }
 
 void DrawParticleField(int32_t /*drawMode*/, int32_t rawMap) {

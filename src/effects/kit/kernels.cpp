@@ -80,12 +80,6 @@ inline uint16_t Lighten(uint32_t texel, int light) {
                                  LightenBy.blue[((texel & 0x1F) << 3) + at]);
 }
 
-// out[i] = Average(above[i], below[i]) for count pixels; the three runs do not overlap.
-void AverageRows(uint16_t* __restrict out, const uint16_t* __restrict above, const uint16_t* __restrict below,
-                 int count) {
-    for (int i = 0; i < count; ++i) out[i] = Average(above[i], below[i]);
-}
-
 // A light-map coordinate: trunc(t) + 128 when it lies in 0..255, else 255 (also for not-a-number,
 // from a zero scale).
 inline int MapCoordinate(double t) { return (t > -129.0 && t < 128.0) ? static_cast<int>(t) + 128 : 255; }
@@ -273,8 +267,36 @@ LANE_HELPER void SmoothHorizontallyLanes(uint16_t* px) {
     }
 }
 
+// Vertical: each pixel from the smoothed pixel above and the old one below; row 0, pixel 640, the
+// last pixel of row 478 and row 479 keep their values. Taken a row's length at a time: within one
+// stretch the pixels written, the smoothed ones above and the old ones below are three separate
+// runs, averaged a vector at a time; the stretches go in order, so each reads the one before it
+// smoothed.
+template <typename P>
+LANE_HELPER void SmoothVerticallyLanes(uint16_t* px) {
+    constexpr int N = sizeof(P) / sizeof(uint16_t);
+    constexpr uint16_t High = 0xF79E, Low = 0x0841;  // as in Average
+    for (int start = 641; start <= Pixels - 642; start += 640) {
+        const int count = std::min(640, Pixels - 642 - start + 1);
+        uint16_t* out = px + start;
+        const uint16_t* above = out - 640;
+        const uint16_t* below = out + 640;
+        int i = 0;
+        for (; i + N <= count; i += N) {
+            P a, b;
+            std::memcpy(&a, above + i, sizeof a);
+            std::memcpy(&b, below + i, sizeof b);
+            const P mean = ((a & High) >> 1) + ((b & High) >> 1) + (a & b & Low);
+            std::memcpy(out + i, &mean, sizeof mean);
+        }
+        for (; i < count; ++i) out[i] = Average(above[i], below[i]);
+    }
+}
+
 __attribute__((target("avx2"))) void SmoothHorizontallyWide(uint16_t* px) { SmoothHorizontallyLanes<16>(px); }
 void SmoothHorizontallyNarrow(uint16_t* px) { SmoothHorizontallyLanes<8>(px); }
+__attribute__((target("avx2"))) void SmoothVerticallyWide(uint16_t* px) { SmoothVerticallyLanes<Pixels16>(px); }
+void SmoothVerticallyNarrow(uint16_t* px) { SmoothVerticallyLanes<Pixels8>(px); }
 
 #undef LANE_HELPER
 
@@ -289,15 +311,7 @@ void SmoothFrame() {
         // ends; row 0, pixel 640 and the last pixel keep their values.
         SmoothWideLanes ? SmoothHorizontallyWide(px) : SmoothHorizontallyNarrow(px);
     } else {
-        // Vertical: each pixel from the smoothed pixel above and the old one below; row 0, pixel
-        // 640, the last pixel of row 478 and row 479 keep their values.
-        // Taken a row's length at a time: within one stretch the pixels written, the smoothed ones
-        // above and the old ones below are three separate runs, which the compiler can average
-        // several at once; the stretches go in order, so each reads the one before it smoothed.
-        for (int start = 641; start <= Pixels - 642; start += 640) {
-            const int count = std::min(640, Pixels - 642 - start + 1);
-            AverageRows(px + start, px + start - 640, px + start + 640, count);
-        }
+        SmoothWideLanes ? SmoothVerticallyWide(px) : SmoothVerticallyNarrow(px);
     }
 }
 

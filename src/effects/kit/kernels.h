@@ -10,9 +10,9 @@ namespace kernels {
 // call means the horizontal pass, 0 the vertical one.
 extern int32_t SmoothFrameToggle;
 
-// Whether the horizontal smoothing runs sixteen stretches at a time with the processor's AVX2
-// instructions rather than eight with the ones every x86-64 has; set from the processor at
-// start-up. Both give the same pixels; tests switch it to check the other form.
+// Whether the smoothing runs with the processor's AVX2 instructions (sixteen pixels in a vector)
+// rather than the ones every x86-64 has (eight); set from the processor at start-up. Both give the
+// same pixels; tests switch it to check the other form.
 extern bool SmoothWideLanes;
 
 // The height map of ShadeBackbump, cached by the background's name and the mode (keyed by name

@@ -170,12 +170,14 @@ template <int R>
 LANE_HELPER void Turn(typename StretchLanes<R>::P (&a)[8]) {
     using L = StretchLanes<R>;
     typename L::P t[8], u[8];
+    #pragma GCC unroll 8
     for (int i = 0; i < 4; ++i) {
         t[2 * i] = L::Low16(a[2 * i], a[2 * i + 1]);
         t[2 * i + 1] = L::High16(a[2 * i], a[2 * i + 1]);
     }
     u[0] = L::Low32(t[0], t[2]), u[1] = L::High32(t[0], t[2]), u[2] = L::Low32(t[1], t[3]), u[3] = L::High32(t[1], t[3]);
     u[4] = L::Low32(t[4], t[6]), u[5] = L::High32(t[4], t[6]), u[6] = L::Low32(t[5], t[7]), u[7] = L::High32(t[5], t[7]);
+    #pragma GCC unroll 8
     for (int i = 0; i < 4; ++i) {
         a[2 * i] = L::Low64(u[i], u[i + 4]);
         a[2 * i + 1] = L::High64(u[i], u[i + 4]);
@@ -209,8 +211,10 @@ LANE_HELPER uint16_t SmoothGroup(const uint16_t* const* in, uint16_t* const* out
     P low = P{} + 0, high = P{} + HighestLeft;
     for (int k = 0; k < Stretch; k += 8) {
         P step[8];
+        #pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) step[r] = L::LoadRow(in, r, k + 1);
         Turn<R>(step);
+        #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) {
             const P halfRight = (step[i] & High) >> 1, lowestRight = step[i] & Low;
             low = ((low & High) >> 1) + halfRight + (low & lowestRight);
@@ -233,8 +237,10 @@ LANE_HELPER uint16_t SmoothGroup(const uint16_t* const* in, uint16_t* const* out
 
     for (int k = 0; k < Stretch; k += 8) {
         P row[8];
+        #pragma GCC unroll 8
         for (int i = 0; i < 8; ++i) row[i] = (g.low[k + i] & ~follow) | (g.high[k + i] & follow);
         Turn<R>(row);
+        #pragma GCC unroll 8
         for (int r = 0; r < 8; ++r) L::StoreRow(out, r, k, row[r]);
     }
     for (int r = 0; r < R; ++r) std::memcpy(out[r], lead[r], sizeof lead[r]);

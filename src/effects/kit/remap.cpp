@@ -1,6 +1,7 @@
 #include "effects/kit/remap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -155,6 +156,14 @@ namespace {
 // first and last entry (most blocks of a smooth map), those 32 pixels are loaded at once and the
 // sixteen picked out of them; other blocks fetch pixel by pixel. The window is held inside the
 // frame, and an entry outside it fails the test, so the wide loads never leave the frame.
+// Pixels i..i+3 fetched, then stored as one word (the first pixel lowest): a quarter of the stores.
+static_assert(std::endian::native == std::endian::little);
+inline void FetchFour(const uint16_t* frame, int i) {
+    const uint64_t four = uint64_t{frame[RemapTable[i]]} | uint64_t{frame[RemapTable[i + 1]]} << 16 |
+                          uint64_t{frame[RemapTable[i + 2]]} << 32 | uint64_t{frame[RemapTable[i + 3]]} << 48;
+    std::memcpy(RemapScratch + i, &four, sizeof four);
+}
+
 typedef int32_t Entries16 __attribute__((vector_size(64)));
 typedef int16_t Picks16 __attribute__((vector_size(32)));
 typedef int16_t Picks32 __attribute__((vector_size(64)));
@@ -175,16 +184,18 @@ typedef int16_t Picks32 __attribute__((vector_size(64)));
                                                             13, 14, 15);
             std::memcpy(RemapScratch + i, &sixteen, sizeof sixteen);
         } else {
-            for (int k = i; k < i + 16; ++k) RemapScratch[k] = frame[RemapTable[k]];
+            for (int k = i; k < i + 16; k += 4) FetchFour(frame, k);
         }
     }
 }
 
 void GatherNarrow(const uint16_t* frame) {
-    for (int i = 0; i < PixelCount; ++i) RemapScratch[i] = frame[RemapTable[i]];
+    for (int i = 0; i < PixelCount; i += 4) FetchFour(frame, i);
 }
 
 }  // namespace
+
+static_assert(PixelCount % 16 == 0);
 
 void GatherRemap() {
     const uint16_t* frame = screen::FramePixels;

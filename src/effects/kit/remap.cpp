@@ -170,7 +170,13 @@ typedef int16_t Picks32 __attribute__((vector_size(64)));
 
 [[gnu::target("avx512f,avx512bw")]] void GatherWide(const uint16_t* frame) {
     const __m512i width = _mm512_set1_epi32(32);
+    int unchecked = 0;  // blocks left to fetch one by one without the test, after a block failed it
     for (int i = 0; i < PixelCount; i += 16) {
+        if (unchecked > 0) {
+            --unchecked;
+            for (int k = i; k < i + 16; k += 4) FetchFour(frame, k);
+            continue;
+        }
         Entries16 at;
         std::memcpy(&at, RemapTable + i, sizeof at);
         const int32_t base = std::clamp(std::min(RemapTable[i], RemapTable[i + 15]), 0, PixelCount - 32);
@@ -185,6 +191,7 @@ typedef int16_t Picks32 __attribute__((vector_size(64)));
             std::memcpy(RemapScratch + i, &sixteen, sizeof sixteen);
         } else {
             for (int k = i; k < i + 16; k += 4) FetchFour(frame, k);
+            unchecked = 7;  // a map that spreads its sources mostly does so for many blocks on
         }
     }
 }

@@ -224,7 +224,8 @@ LANE_HELPER uint16_t SmoothGroup(const uint16_t* const* in, uint16_t* const* out
         }
     }
 
-    // The leads from the true ends, in order, and the fields that follow the high chain.
+    // The leads from the true ends, in order, and the fields that follow the high chain (none where
+    // the pair met, as the true chain lies between the two).
     uint16_t lead[R][Lead];
     P follow;
     uint32_t t = before;

@@ -8,6 +8,7 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/kernels.h"
+#include "effects/kit/processor.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -21,7 +22,10 @@ constexpr uint16_t Fields(int n) { return static_cast<uint16_t>(n << 11 | n << 6
 
 // Each test draws into a frame of its own.
 struct Kernels : ::testing::Test {
-    static inline const bool WideLanesHere = kernels::SmoothWideLanes;
+    // Whether this processor runs the AVX2 form of the smoothing; the test that holds it to the
+    // plain arithmetic runs both forms where it does. Asked of the processor directly:
+    // SmoothWideLanes is set by another file's start-up code, which may not have run yet here.
+    static inline const bool WideLanesHere = ProcessorHasAvx2();
     std::vector<uint16_t> frame = std::vector<uint16_t>(Pixels);
     uint16_t* saved = nullptr;
     void SetUp() override {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "effects/kit/processor.h"
 #include "effects/kit/remap.h"
 #include "engine/screen.h"
 
@@ -14,12 +15,16 @@ namespace {
 struct Remap : ::testing::Test {
     std::vector<uint16_t> frame = std::vector<uint16_t>(remap::PixelCount);
     uint16_t* saved = nullptr;
+    int32_t savedFormat = 0;
     void SetUp() override {
         saved = screen::FramePixels;
+        savedFormat = screen::Screen.PixelFormatBits;
         screen::FramePixels = frame.data();
     }
     void TearDown() override {
         screen::FramePixels = saved;
+        screen::Screen.PixelFormatBits = savedFormat;
+        remap::RemapWideLanes = ProcessorHasAvx512();
         remap::Reset();
         BuildWaveMap(6);
     }
@@ -122,8 +127,7 @@ TEST_F(Remap, GatherMatchesThePixelByPixelFetchOnEveryKindOfTable) {
     // The wave maps, then tables whose blocks of sixteen fetch from within a short run, from just
     // past one, from the frame's first and last pixels, and from anywhere, with both forms of the
     // gather and both pixel formats.
-    const bool wideHere = remap::RemapWideLanes;
-    const int32_t savedFormat = screen::Screen.PixelFormatBits;
+    const bool wideHere = ProcessorHasAvx512();
     uint32_t state = 0x2545F491u;
     const auto next = [&state] {
         state ^= state << 13;
@@ -163,6 +167,4 @@ TEST_F(Remap, GatherMatchesThePixelByPixelFetchOnEveryKindOfTable) {
             }
         }
     }
-    remap::RemapWideLanes = wideHere;
-    screen::Screen.PixelFormatBits = savedFormat;
 }

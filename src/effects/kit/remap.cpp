@@ -152,10 +152,6 @@ void BuildWaveMap(int32_t kind) {
 
 namespace {
 
-// Sixteen pixels at a time: where the block's sources lie within 32 pixels from the lower of its
-// first and last entry (most blocks of a smooth map), those 32 pixels are loaded at once and the
-// sixteen picked out of them; other blocks fetch pixel by pixel. The window is held inside the
-// frame, and an entry outside it fails the test, so the wide loads never leave the frame.
 // Pixels i..i+3 fetched, then stored as one word (the first pixel lowest): a quarter of the stores.
 static_assert(std::endian::native == std::endian::little);
 inline void FetchFour(const uint16_t* frame, int i) {
@@ -168,6 +164,10 @@ typedef int32_t Entries16 __attribute__((vector_size(64)));
 typedef int16_t Picks16 __attribute__((vector_size(32)));
 typedef int16_t Picks32 __attribute__((vector_size(64)));
 
+// Sixteen pixels at a time: where the block's sources lie within 32 pixels from the lower of its
+// first and last entry (most blocks of a smooth map), those 32 pixels are loaded at once and the
+// sixteen picked out of them; other blocks fetch pixel by pixel. The window is held inside the
+// frame, and an entry outside it fails the test, so the wide loads never leave the frame.
 [[gnu::target("avx512f,avx512bw")]] void GatherWide(const uint16_t* frame) {
     const __m512i width = _mm512_set1_epi32(32);
     int unchecked = 0;  // blocks left to fetch one by one without the test, after a block failed it

@@ -9,6 +9,7 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/kernels.h"
+#include "effects/kit/processor.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -22,6 +23,10 @@ constexpr uint16_t Fields(int n) { return static_cast<uint16_t>(n << 11 | n << 6
 
 // Each test draws into a frame of its own.
 struct Kernels : ::testing::Test {
+    // Whether this processor runs the AVX2 form of the smoothing; the test that holds it to the
+    // plain arithmetic runs both forms where it does. Asked of the processor directly:
+    // SmoothWideLanes is set by another file's start-up code, which may not have run yet here.
+    static inline const bool WideLanesHere = ProcessorHasAvx2();
     std::vector<uint16_t> frame = std::vector<uint16_t>(Pixels);
     uint16_t* saved = nullptr;
     void SetUp() override {
@@ -31,6 +36,7 @@ struct Kernels : ::testing::Test {
     }
     void TearDown() override {
         screen::FramePixels = saved;
+        kernels::SmoothWideLanes = WideLanesHere;
         kernels::Reset();
     }
     uint16_t& At(int x, int y) { return frame[y * 640 + x]; }
@@ -127,17 +133,21 @@ TEST_F(Kernels, SmoothingMatchesThePlainArithmeticOnRandomFrames) {
                     default: frame[i] = static_cast<uint16_t>((r % 3 == 0 ? 0xFFFF : r % 3 == 1 ? 0 : 0x0020) & mask); break;
                 }
             }
-            for (const int32_t toggle : {0, 1}) {
-                SCOPED_TRACE("bits " + std::to_string(bits) + " kind " + std::to_string(kind) + " toggle " +
-                             std::to_string(toggle));
-                std::vector<uint16_t> start = frame;
-                want = start;
-                kernels::SmoothFrameToggle = toggle;
-                SmoothFrame();
-                PlainSmoothFrame(want.data(), toggle);
-                EXPECT_EQ(kernels::SmoothFrameToggle, toggle ^ 1);
-                ASSERT_TRUE(std::equal(want.begin(), want.end(), frame.begin()));
-                std::copy(start.begin(), start.end(), frame.begin());
+            // Both lane widths where the processor has the wide one.
+            for (const bool wide : {false, WideLanesHere}) {
+                for (const int32_t toggle : {0, 1}) {
+                    SCOPED_TRACE("bits " + std::to_string(bits) + " kind " + std::to_string(kind) + " toggle " +
+                                 std::to_string(toggle) + (wide ? " wide" : " narrow"));
+                    std::vector<uint16_t> start = frame;
+                    want = start;
+                    kernels::SmoothWideLanes = wide;
+                    kernels::SmoothFrameToggle = toggle;
+                    SmoothFrame();
+                    PlainSmoothFrame(want.data(), toggle);
+                    EXPECT_EQ(kernels::SmoothFrameToggle, toggle ^ 1);
+                    ASSERT_TRUE(std::equal(want.begin(), want.end(), frame.begin()));
+                    std::copy(start.begin(), start.end(), frame.begin());
+                }
             }
         }
     }

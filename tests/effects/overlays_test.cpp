@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "effects/kit/colortables.h"
@@ -285,6 +286,109 @@ TEST_F(Overlays, SpectrumBarsWithoutASpectrumDrawSilence) {
     DrawSpectrumBars();
     EXPECT_EQ(analysis::SpectrumPeaks[0], 34);
     EXPECT_EQ(std::count(frame, frame + Pixels, uint16_t{0}), Pixels - 34);
+}
+
+namespace {
+
+// The spectrum bars written out bar by bar and pixel by pixel, as the reference for the row-wise
+// drawing.
+uint16_t PlainBarColor(int scheme, int64_t j) {
+    const int64_t e = j + 16, f = 255 - e;
+    const int a = scheme / 9, b = scheme / 3 % 3, c = scheme % 3;
+    const int64_t red = a == 0 ? 31 : a == 1 ? f / 8 : e / 8;
+    const int64_t green = b == 0 ? f / 4 : b == 1 ? e / 4 : 63;
+    const int64_t blue = c == 0 ? e / 8 : c == 1 ? f / 8 : 31;
+    return static_cast<uint16_t>(((red & 31) << 11) | ((green & 63) << 5) | (blue & 31));
+}
+
+void PlainSpectrumBars(uint16_t* frame) {
+    const analysis::ScopeSettingsRecord& s = analysis::ScopeSettings;
+    if (s.BarsClearBottom == 1) std::fill_n(frame + 440 * 640, 40 * 640, uint16_t{0});
+    if (s.ClearAll == 1) std::fill_n(frame, Pixels, uint16_t{0});
+    const float* spectrum = analysis::SpectrumOrSilence();
+    const int count = std::clamp(s.BarCount, 0, 512);
+    const int scheme = std::clamp(s.BarScheme, 0, 26);
+    const int64_t baseline = s.BarBaseline;
+    const bool mirror = s.Mirror == 1, doubleWidth = s.DoubleWidth == 1;
+    double w = 128.0;
+    for (int i = 0; i < count; ++i) {
+        const double level = spectrum[i] * w;
+        w = w + 3;
+        const int32_t h = level >= 240.0 ? 239 : level > -1.0 ? static_cast<int32_t>(level) : 0;
+        int32_t& peak = analysis::SpectrumPeaks[i];
+        int32_t height;
+        if (h > peak) {
+            peak = h;
+            height = h;
+        } else {
+            peak = peak > 8 ? peak - 8 : 0;
+            height = peak;
+        }
+        const int64_t x = s.BarsX + int64_t{s.BarStep} * i;
+        const bool first = x >= 0 && x <= 639, second = doubleWidth && x + 1 >= 0 && x + 1 <= 639;
+        if (!first && !second) continue;
+        const auto drawRows = [&](int64_t from, int64_t to, int64_t direction) {
+            for (int64_t j = std::max<int64_t>(from, 0); j <= std::min<int64_t>(to, height - 1); ++j) {
+                const int64_t index = (baseline + direction * j) * 640 + x;
+                if (first) frame[index] = PlainBarColor(scheme, j);
+                if (second) frame[index + 1] = PlainBarColor(scheme, j);
+            }
+        };
+        drawRows(baseline - 479, baseline, -1);
+        if (mirror) drawRows(-baseline, 479 - baseline, 1);
+    }
+}
+
+}  // namespace
+
+TEST_F(Overlays, SpectrumBarsMatchTheBarByBarDrawingOnRandomSettings) {
+    // Overlapping bars (steps of 0 and 1 with double width), bars leaving the frame on every side,
+    // baselines inside and outside it, peaks set from outside far beyond the frame, odd spectra,
+    // over a noisy frame, in both pixel formats.
+    std::mt19937 pick(777);
+    const float odd[] = {-1.0f, -0.5f, 0.0f, 0.001f, 1.0f, 2.0f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
+                         -std::numeric_limits<float>::infinity()};
+    std::vector<uint16_t> start(Pixels), want(Pixels);
+    int32_t peaks[512];
+    for (const int bits : {16, 15}) {
+        screen::Screen.PixelFormatBits = bits;
+        for (int round = 0; round < 120; ++round) {
+            analysis::ScopeSettingsRecord& s = analysis::ScopeSettings;
+            const int32_t steps[] = {0, 1, 1, 2, 3, -1, -2, 5, 100};
+            const int32_t baselines[] = {240, 0, 479, 100, 400, -1, 480, -300, 900, INT_MIN, INT_MAX};
+            const int32_t xs[] = {64, 0, -1, -100, 600, 639, 640, -3000, 200};
+            s.BarCount = static_cast<int32_t>(pick() % 600) - 40;
+            s.BarStep = steps[pick() % std::size(steps)];
+            s.BarBaseline = baselines[pick() % std::size(baselines)];
+            s.BarsX = s.BarStep < 0 && pick() % 2 ? 639 : xs[pick() % std::size(xs)];
+            s.BarScheme = static_cast<int32_t>(pick() % 31) - 2;
+            s.Mirror = static_cast<uint8_t>(pick() % 3);
+            s.DoubleWidth = static_cast<uint8_t>(pick() % 3);
+            s.BarsClearBottom = static_cast<uint8_t>(pick() % 4 == 0);
+            s.ClearAll = static_cast<uint8_t>(pick() % 10 == 0);
+            for (int i = 0; i < 512; ++i)
+                spectrum[i] = pick() % 6 ? static_cast<float>(pick() % 3000) / 1000.0f : odd[pick() % std::size(odd)];
+            for (int i = 0; i < 512; ++i) {
+                const uint32_t k = pick() % 20;
+                peaks[i] = k == 0 ? INT_MAX : k == 1 ? INT_MIN : k == 2 ? 5000 : k < 6 ? static_cast<int32_t>(pick() % 300) : 0;
+            }
+            analysis::Spectrum = pick() % 8 ? spectrum.data() : nullptr;
+            for (int i = 0; i < Pixels; ++i) start[i] = static_cast<uint16_t>(pick());
+
+            std::copy(start.begin(), start.end(), want.begin());
+            std::copy(std::begin(peaks), std::end(peaks), analysis::SpectrumPeaks);
+            PlainSpectrumBars(want.data());
+            const std::vector<int32_t> wantPeaks(std::begin(analysis::SpectrumPeaks), std::end(analysis::SpectrumPeaks));
+
+            std::copy(start.begin(), start.end(), frame);
+            std::copy(std::begin(peaks), std::end(peaks), analysis::SpectrumPeaks);
+            DrawSpectrumBars();
+            SCOPED_TRACE("bits " + std::to_string(bits) + " round " + std::to_string(round));
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), frame));
+            ASSERT_TRUE(std::equal(wantPeaks.begin(), wantPeaks.end(), analysis::SpectrumPeaks));
+            ASSERT_TRUE(GuardsIntact());
+        }
+    }
 }
 
 TEST_F(Overlays, RandomOverlayDrawsInTheOrderOfItsDraws) {

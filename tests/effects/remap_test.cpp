@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "effects/kit/processor.h"
 #include "effects/kit/remap.h"
 #include "engine/screen.h"
 
@@ -13,12 +15,16 @@ namespace {
 struct Remap : ::testing::Test {
     std::vector<uint16_t> frame = std::vector<uint16_t>(remap::PixelCount);
     uint16_t* saved = nullptr;
+    int32_t savedFormat = 0;
     void SetUp() override {
         saved = screen::FramePixels;
+        savedFormat = screen::Screen.PixelFormatBits;
         screen::FramePixels = frame.data();
     }
     void TearDown() override {
         screen::FramePixels = saved;
+        screen::Screen.PixelFormatBits = savedFormat;
+        remap::RemapWideLanes = ProcessorHasAvx512();
         remap::Reset();
         BuildWaveMap(6);
     }
@@ -115,4 +121,50 @@ TEST_F(Remap, ZoomGathersTheWindowAndScattersIntoIt) {
     for (int i = 0; i < remap::PixelCount; ++i) lastSource[remap::RemapTable[i]] = i;
     for (int t = 0; t < remap::PixelCount; t += 113)
         EXPECT_EQ(frame[t], lastSource[t] < 0 ? 0 : before[lastSource[t]]) << t;
+}
+
+TEST_F(Remap, GatherMatchesThePixelByPixelFetchOnEveryKindOfTable) {
+    // The wave maps, then tables whose blocks of sixteen fetch from within a short run, from just
+    // past one, from the frame's first and last pixels, and from anywhere, with both forms of the
+    // gather and both pixel formats.
+    const bool wideHere = ProcessorHasAvx512();
+    uint32_t state = 0x2545F491u;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    std::vector<uint16_t> start(remap::PixelCount), want(remap::PixelCount);
+    for (int table = 0; table < 12; ++table) {
+        if (table < 7) {
+            BuildWaveMap(table);
+        } else {
+            for (int i = 0; i < remap::PixelCount; ++i) {
+                const int32_t last = remap::PixelCount - 1;
+                int32_t entry;
+                switch (table) {
+                    case 7: entry = (i / 16) * 16 + static_cast<int32_t>(next() % 32) - 8; break;  // short runs, some reaching 32 wide
+                    case 8: entry = i / 16 % 2 ? last - static_cast<int32_t>(next() % 40) : static_cast<int32_t>(next() % 40); break;
+                    case 9: entry = (i / 16) * 16 + (i % 16 == 15 ? 31 + static_cast<int32_t>(next() % 3) : 0); break;
+                    case 10: entry = last - i; break;  // running backwards
+                    default: entry = static_cast<int32_t>(next() % remap::PixelCount); break;
+                }
+                remap::RemapTable[i] = std::clamp(entry, 0, last);
+            }
+        }
+        for (int i = 0; i < remap::PixelCount; ++i) start[i] = static_cast<uint16_t>(next());
+        for (int i = 0; i < remap::PixelCount; ++i) want[i] = start[remap::RemapTable[i]];
+        for (const int bits : {16, 15}) {
+            for (const bool wide : {false, wideHere}) {
+                SCOPED_TRACE("table " + std::to_string(table) + " bits " + std::to_string(bits) +
+                             (wide ? " wide" : " narrow"));
+                screen::Screen.PixelFormatBits = bits;
+                remap::RemapWideLanes = wide;
+                frame = start;
+                GatherRemap();
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), frame.begin()));
+            }
+        }
+    }
 }

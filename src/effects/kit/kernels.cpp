@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "effects/kit/colortables.h"
+#include "effects/kit/processor.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -16,6 +17,7 @@ uint8_t BackbumpHeights[640 * 480];
 char BackbumpCacheName[256];
 uint8_t BackbumpCacheMode;
 RotoWaveStateRecord RotoWaveState;
+bool SmoothWideLanes = ProcessorHasAvx2();
 
 void Reset() {
     SmoothFrameToggle = 0;
@@ -101,12 +103,6 @@ __attribute__((target_clones("avx2", "default"))) void PlaceRow(uint32_t u, uint
     }
 }
 
-// out[i] = Average(above[i], below[i]) for count pixels; the three runs do not overlap.
-void AverageRows(uint16_t* __restrict out, const uint16_t* __restrict above, const uint16_t* __restrict below,
-                 int count) {
-    for (int i = 0; i < count; ++i) out[i] = Average(above[i], below[i]);
-}
-
 // A light-map coordinate: trunc(t) + 128 when it lies in 0..255, else 255 (also for not-a-number,
 // from a zero scale).
 inline int MapCoordinate(double t) { return (t > -129.0 && t < 128.0) ? static_cast<int>(t) + 128 : 255; }
@@ -119,127 +115,220 @@ inline int MapCoordinate(double t) { return (t > -129.0 && t < 128.0) ? static_c
 // other, and each step halves their gap rounding up: after five steps they are at most 1 apart in
 // each field (or have met). From there each field of the true chain is that of the low chain or
 // that of the high one for good, as the fields never mix. So the chain is cut into stretches of a
-// row's length; each runs its enclosing pair, the low chain into the frame and the high one aside,
-// four stretches at a time so that their serial steps overlap. Last, in order, each stretch's lead
-// is redone from the true end of the stretch before, and the fields that turn out to follow the
-// high chain are taken from it.
+// row's length, and a group of stretches runs its enclosing pairs side by side, one stretch in each
+// lane of a vector: eight pixels of every stretch are loaded and turned so that each vector holds
+// one step of all the stretches, the pairs take the eight steps, and both chains are kept step by
+// step. Then, in order, each stretch's lead is redone from the true end of the stretch before; the
+// fields that turn out to follow the high chain are taken from it, and the steps are turned back
+// into rows and stored.
 namespace {
 
 constexpr int ChainFirst = 641, ChainLast = Pixels - 2;  // the pixels the horizontal pass writes
 constexpr int Stretch = 640, Lead = 5;  // the steps after which the pair is at most 1 apart
 constexpr int Stretches = (ChainLast - ChainFirst + Stretch) / Stretch;
-constexpr uint32_t HighestLeft = 0xFFDF;  // every field 31
+constexpr uint16_t HighestLeft = 0xFFDF;  // every field 31
 
-struct ChainRecord {
-    uint16_t firstOld[Stretches + 1];  // each stretch's first pixel before the pass, then the pixel past the chain
-    int leadEnd[Stretches];            // the last pixel of each stretch's lead
-    uint16_t nextOld[Stretches];       // the pixel after it, before the pass
-    uint32_t leadLow[Stretches];       // the low chain there
-    bool met[Stretches];               // whether the pair met in the lead, so its fields are all known
-    uint32_t low[Stretches], high[Stretches];  // the enclosing chains as they run
-    int at[Stretches];                 // the next pixel each stretch writes
-    uint16_t highRun[Pixels];          // the high chains' pixels where the pair did not meet
+// The lane helpers are always inlined into the pass that calls them, so no 32-byte vector is ever
+// passed between functions compiled for different processors.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#define LANE_HELPER inline __attribute__((always_inline))
+
+typedef uint16_t Pixels8 __attribute__((vector_size(16)));
+typedef uint32_t Words4 __attribute__((vector_size(16)));
+typedef uint64_t Longs2 __attribute__((vector_size(16)));
+typedef uint16_t Pixels16 __attribute__((vector_size(32)));
+typedef uint32_t Words8 __attribute__((vector_size(32)));
+typedef uint64_t Longs4 __attribute__((vector_size(32)));
+
+// A group of eight stretches in one 16-byte vector, or of sixteen in one 32-byte vector, whose
+// halves each hold eight and are turned separately (the wide processors interleave within halves).
+template <int R> struct StretchLanes;
+template <> struct StretchLanes<8> {
+    typedef Pixels8 P;
+    static LANE_HELPER P Low16(P a, P b) { return __builtin_shuffle(a, b, Pixels8{0, 8, 1, 9, 2, 10, 3, 11}); }
+    static LANE_HELPER P High16(P a, P b) { return __builtin_shuffle(a, b, Pixels8{4, 12, 5, 13, 6, 14, 7, 15}); }
+    static LANE_HELPER P Low32(P a, P b) { return P(__builtin_shuffle(Words4(a), Words4(b), Words4{0, 4, 1, 5})); }
+    static LANE_HELPER P High32(P a, P b) { return P(__builtin_shuffle(Words4(a), Words4(b), Words4{2, 6, 3, 7})); }
+    static LANE_HELPER P Low64(P a, P b) { return P(__builtin_shuffle(Longs2(a), Longs2(b), Longs2{0, 2})); }
+    static LANE_HELPER P High64(P a, P b) { return P(__builtin_shuffle(Longs2(a), Longs2(b), Longs2{1, 3})); }
+    // Pixels k..k+7 of stretch r in one vector, and back.
+    static LANE_HELPER P LoadRow(const uint16_t* const* rows, int r, int k) {
+        P v;
+        std::memcpy(&v, rows[r] + k, sizeof v);
+        return v;
+    }
+    static LANE_HELPER void StoreRow(uint16_t* const* rows, int r, int k, P v) { std::memcpy(rows[r] + k, &v, sizeof v); }
 };
-ChainRecord Chain;
+template <> struct StretchLanes<16> {
+    typedef Pixels16 P;
+    static LANE_HELPER P Low16(P a, P b) {
+        return __builtin_shuffle(a, b, Pixels16{0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27});
+    }
+    static LANE_HELPER P High16(P a, P b) {
+        return __builtin_shuffle(a, b, Pixels16{4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31});
+    }
+    static LANE_HELPER P Low32(P a, P b) { return P(__builtin_shuffle(Words8(a), Words8(b), Words8{0, 8, 1, 9, 4, 12, 5, 13})); }
+    static LANE_HELPER P High32(P a, P b) {
+        return P(__builtin_shuffle(Words8(a), Words8(b), Words8{2, 10, 3, 11, 6, 14, 7, 15}));
+    }
+    static LANE_HELPER P Low64(P a, P b) { return P(__builtin_shuffle(Longs4(a), Longs4(b), Longs4{0, 4, 2, 6})); }
+    static LANE_HELPER P High64(P a, P b) { return P(__builtin_shuffle(Longs4(a), Longs4(b), Longs4{1, 5, 3, 7})); }
+    // Pixels k..k+7 of stretch r in the lower half and of stretch r + 8 in the upper half, and back.
+    static LANE_HELPER P LoadRow(const uint16_t* const* rows, int r, int k) {
+        Pixels8 a, b;
+        std::memcpy(&a, rows[r] + k, sizeof a);
+        std::memcpy(&b, rows[r + 8] + k, sizeof b);
+        return __builtin_shufflevector(a, b, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    }
+    static LANE_HELPER void StoreRow(uint16_t* const* rows, int r, int k, P v) {
+        const Pixels8 a = __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7);
+        const Pixels8 b = __builtin_shufflevector(v, v, 8, 9, 10, 11, 12, 13, 14, 15);
+        std::memcpy(rows[r] + k, &a, sizeof a);
+        std::memcpy(rows[r + 8] + k, &b, sizeof b);
+    }
+};
 
-inline int StretchStart(int s) { return ChainFirst + s * Stretch; }
-inline int StretchEnd(int s) { return std::min(ChainFirst + (s + 1) * Stretch, ChainLast + 1) - 1; }
-
-// Average on two pixels at once, one in each half of the words.
-inline uint32_t AveragePair(uint32_t p, uint32_t q) {
-    constexpr uint32_t High = 0xF79EF79E, Low = 0x08410841;
-    return ((p & High) >> 1) + ((q & High) >> 1) + (p & q & Low);
+// Rows of eight pixels turned into columns (within each half), and the same turns them back.
+template <int R>
+LANE_HELPER void Turn(typename StretchLanes<R>::P (&a)[8]) {
+    using L = StretchLanes<R>;
+    typename L::P t[8], u[8];
+    #pragma GCC unroll 8
+    for (int i = 0; i < 4; ++i) {
+        t[2 * i] = L::Low16(a[2 * i], a[2 * i + 1]);
+        t[2 * i + 1] = L::High16(a[2 * i], a[2 * i + 1]);
+    }
+    u[0] = L::Low32(t[0], t[2]), u[1] = L::High32(t[0], t[2]), u[2] = L::Low32(t[1], t[3]), u[3] = L::High32(t[1], t[3]);
+    u[4] = L::Low32(t[4], t[6]), u[5] = L::High32(t[4], t[6]), u[6] = L::Low32(t[5], t[7]), u[7] = L::High32(t[5], t[7]);
+    #pragma GCC unroll 8
+    for (int i = 0; i < 4; ++i) {
+        a[2 * i] = L::Low64(u[i], u[i + 4]);
+        a[2 * i + 1] = L::High64(u[i], u[i + 4]);
+    }
 }
 
 // The three fields of `bits` in which any bit is set, as a mask of whole fields.
-inline uint32_t FieldsOf(uint32_t bits) {
-    return ((bits & 0xF800) ? 0xF800u : 0) | ((bits & 0x07C0) ? 0x07C0u : 0) | ((bits & 0x001F) ? 0x001Fu : 0);
+inline uint16_t FieldsOf(uint32_t bits) {
+    return static_cast<uint16_t>(((bits & 0xF800) ? 0xF800u : 0) | ((bits & 0x07C0) ? 0x07C0u : 0) |
+                                 ((bits & 0x001F) ? 0x001Fu : 0));
 }
 
-void SmoothHorizontally(uint16_t* px) {
-    ChainRecord& c = Chain;
-    for (int s = 0; s < Stretches; ++s) c.firstOld[s] = px[StretchStart(s)];
-    c.firstOld[Stretches] = px[ChainLast + 1];
+// Each group's pairs, step by step with a stretch in each lane, and the group's last stretches
+// copied aside so that every lane reads and writes a whole stretch.
+template <int R> struct GroupScratch {
+    typename StretchLanes<R>::P low[Stretch], high[Stretch];
+    uint16_t tailIn[R][Stretch + 8];  // pixel 0 unread, then the stretch and the pixel after it
+    uint16_t tailOut[R][Stretch];
+};
+template <int R> GroupScratch<R> Groups;
 
-    // The leads, nothing written. The first stretch starts from pixel 640, known already.
-    c.low[0] = c.high[0] = c.leadLow[0] = px[ChainFirst - 1];
-    c.leadEnd[0] = ChainFirst - 1;
-    c.met[0] = true;
-    for (int s = 1; s < Stretches; ++s) {
-        uint32_t low = 0, high = HighestLeft;
-        int j = StretchStart(s);
-        for (;; ++j) {
-            low = Average(low, px[j + 1]);
-            high = Average(high, px[j + 1]);
-            if (low == high || j == StretchStart(s) + Lead - 1) break;
-        }
-        c.leadEnd[s] = j;
-        c.nextOld[s] = px[j + 1];
-        c.leadLow[s] = c.low[s] = low;
-        c.high[s] = high;
-        c.met[s] = low == high;
-    }
-    for (int s = 0; s < Stretches; ++s) c.at[s] = c.leadEnd[s] + 1;
-
-    // The pairs, four stretches in step while all four have pixels left but their last (which
-    // reads the next stretch's saved first pixel). Each pair runs as one word, the low chain in
-    // its lower half and the high one in its upper half, averaged at once.
-    for (int s = 0; s + 4 <= Stretches; s += 4) {
-        int steps = INT32_MAX;
-        for (int k = 0; k < 4; ++k) steps = std::min(steps, StretchEnd(s + k) - c.at[s + k]);
-        uint16_t *p0 = px + c.at[s], *p1 = px + c.at[s + 1], *p2 = px + c.at[s + 2], *p3 = px + c.at[s + 3];
-        uint16_t *h0 = c.highRun + c.at[s], *h1 = c.highRun + c.at[s + 1], *h2 = c.highRun + c.at[s + 2],
-                 *h3 = c.highRun + c.at[s + 3];
-        uint32_t w0 = c.low[s] | c.high[s] << 16, w1 = c.low[s + 1] | c.high[s + 1] << 16;
-        uint32_t w2 = c.low[s + 2] | c.high[s + 2] << 16, w3 = c.low[s + 3] | c.high[s + 3] << 16;
-        for (int i = 0; i < steps; ++i) {
-            w0 = AveragePair(w0, p0[i + 1] * 0x10001u);
-            w1 = AveragePair(w1, p1[i + 1] * 0x10001u);
-            w2 = AveragePair(w2, p2[i + 1] * 0x10001u);
-            w3 = AveragePair(w3, p3[i + 1] * 0x10001u);
-            p0[i] = static_cast<uint16_t>(w0), h0[i] = static_cast<uint16_t>(w0 >> 16);
-            p1[i] = static_cast<uint16_t>(w1), h1[i] = static_cast<uint16_t>(w1 >> 16);
-            p2[i] = static_cast<uint16_t>(w2), h2[i] = static_cast<uint16_t>(w2 >> 16);
-            p3[i] = static_cast<uint16_t>(w3), h3[i] = static_cast<uint16_t>(w3 >> 16);
-        }
-        const uint32_t words[4] = {w0, w1, w2, w3};
-        for (int k = 0; k < 4; ++k) {
-            c.low[s + k] = words[k] & 0xFFFF;
-            c.high[s + k] = words[k] >> 16;
-            c.at[s + k] += steps;
+// One group: lane r reads in[r][1..640] (its stretch's old pixels from the second on, then the
+// pixel after the stretch) and writes the smoothed stretch to out[r][0..639]. `before` is the true
+// pixel before lane 0's stretch; returns the true last pixel of lane R - 1's.
+template <int R>
+LANE_HELPER uint16_t SmoothGroup(const uint16_t* const* in, uint16_t* const* out, uint16_t before) {
+    using L = StretchLanes<R>;
+    using P = typename L::P;
+    constexpr uint16_t High = 0xF79E, Low = 0x0841;  // as in Average
+    GroupScratch<R>& g = Groups<R>;
+    P low = P{} + 0, high = P{} + HighestLeft;
+    for (int k = 0; k < Stretch; k += 8) {
+        P step[8];
+        #pragma GCC unroll 8
+        for (int r = 0; r < 8; ++r) step[r] = L::LoadRow(in, r, k + 1);
+        Turn<R>(step);
+        #pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) {
+            const P halfRight = (step[i] & High) >> 1, lowestRight = step[i] & Low;
+            low = ((low & High) >> 1) + halfRight + (low & lowestRight);
+            high = ((high & High) >> 1) + halfRight + (high & lowestRight);
+            g.low[k + i] = low;
+            g.high[k + i] = high;
         }
     }
-    // What is left of each pair, its last pixel included.
-    for (int s = 0; s < Stretches; ++s) {
-        const int end = StretchEnd(s);
-        uint32_t low = c.low[s], high = c.high[s];
-        for (int j = c.at[s]; j <= end; ++j) {
-            const uint32_t right = j == end ? c.firstOld[s + 1] : px[j + 1];
-            low = Average(low, right);
-            high = Average(high, right);
-            px[j] = static_cast<uint16_t>(low);
-            c.highRun[j] = static_cast<uint16_t>(high);
-        }
-        c.low[s] = low;
-        c.high[s] = high;
+
+    // The leads from the true ends, in order, and the fields that follow the high chain (none where
+    // the pair met, as the true chain lies between the two).
+    uint16_t lead[R][Lead];
+    P follow;
+    uint32_t t = before;
+    for (int r = 0; r < R; ++r) {
+        for (int j = 0; j < Lead; ++j) lead[r][j] = static_cast<uint16_t>(t = Average(t, in[r][j + 1]));
+        const uint16_t f = FieldsOf(t ^ g.low[Lead - 1][r]);
+        follow[r] = f;
+        t = (g.low[Stretch - 1][r] & ~f) | (g.high[Stretch - 1][r] & f);
     }
 
-    // Each stretch's lead from the true end of the one before.
-    uint32_t trueEnd = c.low[0];
-    for (int s = 1; s < Stretches; ++s) {
-        const int lead = c.leadEnd[s], end = StretchEnd(s);
-        uint32_t t = trueEnd;
-        for (int j = StretchStart(s); j <= lead; ++j) {
-            t = Average(t, j == lead ? c.nextOld[s] : px[j + 1]);
-            px[j] = static_cast<uint16_t>(t);
-        }
-        const uint32_t high = c.met[s] ? 0 : FieldsOf(t ^ c.leadLow[s]);
-        if (high != 0)
-            for (int j = lead + 1; j <= end; ++j)
-                px[j] = static_cast<uint16_t>((px[j] & ~high) | (c.highRun[j] & high));
-        trueEnd = (c.low[s] & ~high) | (c.high[s] & high);
+    for (int k = 0; k < Stretch; k += 8) {
+        P row[8];
+        #pragma GCC unroll 8
+        for (int i = 0; i < 8; ++i) row[i] = (g.low[k + i] & ~follow) | (g.high[k + i] & follow);
+        Turn<R>(row);
+        #pragma GCC unroll 8
+        for (int r = 0; r < 8; ++r) L::StoreRow(out, r, k, row[r]);
+    }
+    for (int r = 0; r < R; ++r) std::memcpy(out[r], lead[r], sizeof lead[r]);
+    return static_cast<uint16_t>(t);
+}
+
+template <int R>
+LANE_HELPER void SmoothHorizontallyLanes(uint16_t* px) {
+    GroupScratch<R>& g = Groups<R>;
+    const uint16_t* in[R];
+    uint16_t* out[R];
+    uint16_t before = px[ChainFirst - 1];
+    int s = 0;
+    for (; s + R < Stretches; s += R) {  // whole groups that end before the last stretch
+        for (int r = 0; r < R; ++r) in[r] = out[r] = px + ChainFirst + (s + r) * Stretch;
+        before = SmoothGroup<R>(in, out, before);
+    }
+    // The rest, the shorter last stretch among them, through the copies; lanes past the end run on
+    // zeros.
+    std::memset(g.tailIn, 0, sizeof g.tailIn);
+    for (int r = 0; s + r < Stretches; ++r) {
+        const int start = ChainFirst + (s + r) * Stretch, end = std::min(start + Stretch - 1, ChainLast);
+        std::memcpy(g.tailIn[r], px + start, (end - start + 2) * sizeof(uint16_t));
+    }
+    for (int r = 0; r < R; ++r) in[r] = g.tailIn[r], out[r] = g.tailOut[r];
+    SmoothGroup<R>(in, out, before);
+    for (int r = 0; s + r < Stretches; ++r) {
+        const int start = ChainFirst + (s + r) * Stretch, end = std::min(start + Stretch - 1, ChainLast);
+        std::memcpy(px + start, g.tailOut[r], (end - start + 1) * sizeof(uint16_t));
     }
 }
+
+// Vertical: each pixel from the smoothed pixel above and the old one below; row 0, pixel 640, the
+// last pixel of row 478 and row 479 keep their values. Taken a row's length at a time: within one
+// stretch the pixels written, the smoothed ones above and the old ones below are three separate
+// runs, averaged a vector at a time; the stretches go in order, so each reads the one before it
+// smoothed.
+template <typename P>
+LANE_HELPER void SmoothVerticallyLanes(uint16_t* px) {
+    constexpr int N = sizeof(P) / sizeof(uint16_t);
+    constexpr uint16_t High = 0xF79E, Low = 0x0841;  // as in Average
+    for (int start = 641; start <= Pixels - 642; start += 640) {
+        const int count = std::min(640, Pixels - 642 - start + 1);
+        uint16_t* out = px + start;
+        const uint16_t* above = out - 640;
+        const uint16_t* below = out + 640;
+        int i = 0;
+        for (; i + N <= count; i += N) {
+            P a, b;
+            std::memcpy(&a, above + i, sizeof a);
+            std::memcpy(&b, below + i, sizeof b);
+            const P mean = ((a & High) >> 1) + ((b & High) >> 1) + (a & b & Low);
+            std::memcpy(out + i, &mean, sizeof mean);
+        }
+        for (; i < count; ++i) out[i] = Average(above[i], below[i]);
+    }
+}
+
+__attribute__((target("avx2"))) void SmoothHorizontallyWide(uint16_t* px) { SmoothHorizontallyLanes<16>(px); }
+void SmoothHorizontallyNarrow(uint16_t* px) { SmoothHorizontallyLanes<8>(px); }
+__attribute__((target("avx2"))) void SmoothVerticallyWide(uint16_t* px) { SmoothVerticallyLanes<Pixels16>(px); }
+void SmoothVerticallyNarrow(uint16_t* px) { SmoothVerticallyLanes<Pixels8>(px); }
+
+#undef LANE_HELPER
 
 }  // namespace
 
@@ -250,17 +339,9 @@ void SmoothFrame() {
     if (was == 1) {
         // Horizontal: each pixel from its new left and old right neighbour, running on across row
         // ends; row 0, pixel 640 and the last pixel keep their values.
-        SmoothHorizontally(px);
+        SmoothWideLanes ? SmoothHorizontallyWide(px) : SmoothHorizontallyNarrow(px);
     } else {
-        // Vertical: each pixel from the smoothed pixel above and the old one below; row 0, pixel
-        // 640, the last pixel of row 478 and row 479 keep their values.
-        // Taken a row's length at a time: within one stretch the pixels written, the smoothed ones
-        // above and the old ones below are three separate runs, which the compiler can average
-        // several at once; the stretches go in order, so each reads the one before it smoothed.
-        for (int start = 641; start <= Pixels - 642; start += 640) {
-            const int count = std::min(640, Pixels - 642 - start + 1);
-            AverageRows(px + start, px + start - 640, px + start + 640, count);
-        }
+        SmoothWideLanes ? SmoothVerticallyWide(px) : SmoothVerticallyNarrow(px);
     }
 }
 

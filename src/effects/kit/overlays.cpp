@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "effects/kit/colortables.h"
@@ -159,6 +160,13 @@ void DrawRotatedScope() {
     }
 }
 
+namespace {
+
+typedef int16_t Rows8 __attribute__((vector_size(16)));
+typedef uint16_t Colours8 __attribute__((vector_size(16)));
+
+}  // namespace
+
 void DrawSpectrumBars() {
     uint16_t* frame = screen::FramePixels;
     if (ScopeSettings.BarsClearBottom == 1) std::fill_n(frame + 440 * 640, 40 * 640, uint16_t{0});
@@ -171,10 +179,11 @@ void DrawSpectrumBars() {
     const int scheme = std::clamp(ScopeSettings.BarScheme, 0, 26);
     const int64_t baseline = ScopeSettings.BarBaseline;
     const bool mirror = ScopeSettings.Mirror == 1, doubleWidth = ScopeSettings.DoubleWidth == 1;
-    // The colour of row j above the base is the same for every bar: worked out once for the 239
-    // rows a bar reaches (a peak set higher from outside works out its colours as it goes).
-    uint16_t colors[240];
-    for (int j = 0; j < 240; ++j) colors[j] = BarColor(scheme, j);
+
+    // A bar pixel j rows from the baseline, above it or mirrored below, takes the colour of j
+    // whichever bar draws it, so where bars overlap the order does not matter: each column is
+    // drawn as its tallest bar.
+    int32_t tallest[640] = {};
     double w = 128.0;
     for (int i = 0; i < count; ++i) {
         const double level = spectrum[i] * w;
@@ -190,22 +199,48 @@ void DrawSpectrumBars() {
             peak = peak > 8 ? peak - 8 : 0;
             height = peak;
         }
-
         const int64_t x = ScopeSettings.BarsX + int64_t{ScopeSettings.BarStep} * i;
-        const bool first = x >= 0 && x <= 639, second = doubleWidth && x + 1 >= 0 && x + 1 <= 639;
-        if (!first && !second) continue;
-        // Row baseline - j for j = 0 .. height - 1, and with Mirror row baseline + j: only the j
-        // that land on rows 0..479 are stepped through.
-        const auto drawRows = [&](int64_t from, int64_t to, int64_t direction) {
-            for (int64_t j = std::max<int64_t>(from, 0); j <= std::min<int64_t>(to, height - 1); ++j) {
-                const uint16_t color = j < 240 ? colors[j] : BarColor(scheme, j);
-                const int64_t index = (baseline + direction * j) * 640 + x;
-                if (first) frame[index] = color;
-                if (second) frame[index + 1] = color;
-            }
-        };
-        drawRows(baseline - 479, baseline, -1);
-        if (mirror) drawRows(-baseline, 479 - baseline, 1);
+        if (x >= 0 && x <= 639) tallest[x] = std::max(tallest[x], height);
+        if (doubleWidth && x + 1 >= 0 && x + 1 <= 639) tallest[x + 1] = std::max(tallest[x + 1], height);
+    }
+
+    // Each column's bar as the rows it covers inside the frame: baseline - j for j below its
+    // height, and with Mirror baseline + j; an empty column covers top 480 to bottom -1.
+    alignas(16) int16_t top[640], bottom[640];
+    int64_t firstRow = 480, lastRow = -1;
+    int firstColumn = 640, lastColumn = -1;
+    for (int x = 0; x < 640; ++x) {
+        const int64_t height = tallest[x];
+        const int64_t from = std::max<int64_t>(baseline - height + 1, 0);
+        const int64_t to = std::min<int64_t>(mirror ? baseline + height - 1 : baseline, 479);
+        if (height == 0 || from > to) {
+            top[x] = 480, bottom[x] = -1;
+            continue;
+        }
+        top[x] = static_cast<int16_t>(from), bottom[x] = static_cast<int16_t>(to);
+        firstRow = std::min(firstRow, from), lastRow = std::max(lastRow, to);
+        firstColumn = std::min(firstColumn, x), lastColumn = x;
+    }
+
+    // Row by row, eight columns at a time: the covered pixels take the row's colour.
+    for (int64_t y = firstRow; y <= lastRow; ++y) {
+        const int64_t j = y <= baseline ? baseline - y : y - baseline;
+        const uint16_t colour = BarColor(scheme, j);
+        uint16_t* row = frame + y * 640;
+        const int16_t r = static_cast<int16_t>(y);
+        int x = firstColumn;
+        for (; x + 8 <= lastColumn + 1; x += 8) {
+            Rows8 from, to;
+            Colours8 p;
+            std::memcpy(&from, top + x, sizeof from);
+            std::memcpy(&to, bottom + x, sizeof to);
+            std::memcpy(&p, row + x, sizeof p);
+            const Colours8 covered = Colours8((from <= r) & (to >= r));
+            p = (p & ~covered) | (colour & covered);
+            std::memcpy(row + x, &p, sizeof p);
+        }
+        for (; x <= lastColumn; ++x)
+            if (top[x] <= r && r <= bottom[x]) row[x] = colour;
     }
 }
 

@@ -10,3 +10,13 @@ inline bool ProcessorHasAvx2() {
     return false;
 #endif
 }
+
+// Whether the processor runs AVX-512 code on 32-bit and 16-bit lanes.
+inline bool ProcessorHasAvx512() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}

@@ -1,10 +1,14 @@
 #include "effects/kit/remap.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 
+#include <immintrin.h>
+
+#include "effects/kit/processor.h"
 #include "engine/screen.h"
 
 namespace remap {
@@ -12,6 +16,7 @@ namespace remap {
 int32_t RemapTable[PixelCount];
 uint16_t RemapScratch[PixelCount];
 int32_t LastWaveKind[WaveKindOwners];
+bool RemapWideLanes = ProcessorHasAvx512();
 
 void Reset() {
     std::memset(RemapTable, 0, sizeof RemapTable);
@@ -145,9 +150,63 @@ void BuildWaveMap(int32_t kind) {
     }
 }
 
+namespace {
+
+// Pixels i..i+3 fetched, then stored as one word (the first pixel lowest): a quarter of the stores.
+static_assert(std::endian::native == std::endian::little);
+inline void FetchFour(const uint16_t* frame, int i) {
+    const uint64_t four = uint64_t{frame[RemapTable[i]]} | uint64_t{frame[RemapTable[i + 1]]} << 16 |
+                          uint64_t{frame[RemapTable[i + 2]]} << 32 | uint64_t{frame[RemapTable[i + 3]]} << 48;
+    std::memcpy(RemapScratch + i, &four, sizeof four);
+}
+
+typedef int32_t Entries16 __attribute__((vector_size(64)));
+typedef int16_t Picks16 __attribute__((vector_size(32)));
+typedef int16_t Picks32 __attribute__((vector_size(64)));
+
+// Sixteen pixels at a time: where the block's sources lie within 32 pixels from the lower of its
+// first and last entry (most blocks of a smooth map), those 32 pixels are loaded at once and the
+// sixteen picked out of them; other blocks fetch pixel by pixel. The window is held inside the
+// frame, and an entry outside it fails the test, so the wide loads never leave the frame.
+[[gnu::target("avx512f,avx512bw")]] void GatherWide(const uint16_t* frame) {
+    const __m512i width = _mm512_set1_epi32(32);
+    int unchecked = 0;  // blocks left to fetch one by one without the test, after a block failed it
+    for (int i = 0; i < PixelCount; i += 16) {
+        if (unchecked > 0) {
+            --unchecked;
+            for (int k = i; k < i + 16; k += 4) FetchFour(frame, k);
+            continue;
+        }
+        Entries16 at;
+        std::memcpy(&at, RemapTable + i, sizeof at);
+        const int32_t base = std::clamp(std::min(RemapTable[i], RemapTable[i + 15]), 0, PixelCount - 32);
+        const Entries16 offsets = at - base;
+        if (_mm512_cmplt_epu32_mask(__m512i(offsets), width) == 0xFFFF) {
+            const Picks16 picks = __builtin_convertvector(offsets, Picks16);
+            const Picks32 wide = __builtin_shufflevector(picks, picks, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                                                         14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const Picks32 picked = Picks32(_mm512_permutexvar_epi16(__m512i(wide), _mm512_loadu_si512(frame + base)));
+            const Picks16 sixteen = __builtin_shufflevector(picked, picked, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
+                                                            13, 14, 15);
+            std::memcpy(RemapScratch + i, &sixteen, sizeof sixteen);
+        } else {
+            for (int k = i; k < i + 16; k += 4) FetchFour(frame, k);
+            unchecked = 7;  // a map that spreads its sources mostly does so for many blocks on
+        }
+    }
+}
+
+void GatherNarrow(const uint16_t* frame) {
+    for (int i = 0; i < PixelCount; i += 4) FetchFour(frame, i);
+}
+
+}  // namespace
+
+static_assert(PixelCount % 16 == 0);
+
 void GatherRemap() {
     const uint16_t* frame = screen::FramePixels;
-    for (int i = 0; i < PixelCount; ++i) RemapScratch[i] = frame[RemapTable[i]];
+    remap::RemapWideLanes ? GatherWide(frame) : GatherNarrow(frame);
     std::memcpy(screen::FramePixels, RemapScratch, sizeof RemapScratch);
 }
 

@@ -290,6 +290,52 @@ template <Texel K, bool Rgb565>
     }
 }
 
+// Sixteen 16-bit lanes: a block's addresses worked out at once, in vector code.
+typedef uint16_t BlockLanes __attribute__((vector_size(2 * SpanBlock)));
+
+// Per pixel of the span being gathered: the map-pair address, and the light address before the
+// bump moves it (row in the high byte, column in the low byte).
+alignas(64) uint16_t SpanMapIndex[Width + SpanBlock];
+alignas(64) uint16_t SpanLightIndex[Width + SpanBlock];
+
+// The bump-lit texels and light values of a span into SpanTexels and SpanLevels. The addresses
+// are worked out first for the whole span, a block at a time in 16-bit lanes, so that the loads
+// and the bump's move are all that is left per pixel: only bits 8..15 of a coordinate address an
+// image, and those of a 16-bit running sum are those of the 32-bit one. The slope bytes move the
+// light's row and column separately, each wrapping at 256, so no carry passes from the column
+// into the row.
+[[gnu::always_inline]] inline void GatherBumpLit(int count, const SpanStart& s, const uint16_t* __restrict texture,
+                                                 const uint16_t* __restrict light,
+                                                 const uint16_t* __restrict bump) {
+    BlockLanes lane;
+    for (int i = 0; i < SpanBlock; ++i) lane[i] = uint16_t(i);
+    BlockLanes mapRow = uint16_t(s.mv) + lane * uint16_t(s.stepMapV);
+    BlockLanes mapColumn = uint16_t(s.mu) + lane * uint16_t(s.stepMapU);
+    BlockLanes row = uint16_t(s.u) + lane * uint16_t(s.stepU);
+    BlockLanes column = uint16_t(s.v) + lane * uint16_t(s.stepV);
+    const uint16_t blockMapRow = uint16_t(SpanBlock * s.stepMapV), blockMapColumn = uint16_t(SpanBlock * s.stepMapU);
+    const uint16_t blockRow = uint16_t(SpanBlock * s.stepU), blockColumn = uint16_t(SpanBlock * s.stepV);
+    for (int base = 0; base < count; base += SpanBlock) {
+        const BlockLanes m = (mapRow & 0xFF00) | (mapColumn >> 8);
+        const BlockLanes l = (row & 0xFF00) | (column >> 8);
+        std::memcpy(SpanMapIndex + base, &m, sizeof m);
+        std::memcpy(SpanLightIndex + base, &l, sizeof l);
+        mapRow += blockMapRow;
+        mapColumn += blockMapColumn;
+        row += blockRow;
+        column += blockColumn;
+    }
+    // The moved address is the sum of the two words less the carry out of the column byte.
+#pragma GCC unroll 2
+    for (int i = 0; i < count; ++i) {
+        const uint32_t m = SpanMapIndex[i], l = SpanLightIndex[i];
+        const uint32_t b = bump[m];
+        const uint32_t sum = l + b;
+        SpanTexels[i] = texture[m];
+        SpanLevels[i] = light[uint16_t(sum - ((sum ^ l ^ b) & 0x100))];
+    }
+}
+
 // One span of a blending filler, count pixels from p, through the row buffers. Returns the light
 // value of the last pixel for the bump-lit kinds (held to 31), else -1.
 template <Texel K, bool Rgb565>
@@ -303,20 +349,7 @@ template <Texel K, bool Rgb565>
         const uint64_t pairStep = PackPair(s.stepU, s.stepV);
         for (int i = 0; i < count; ++i, pair += pairStep) SpanTexels[i] = texture[PairIndex(pair)];
     } else {
-        // Bump-displaced light: the slope bytes move row and column separately, each wrapping at
-        // 256, so no carry passes from the column into the row.
-        const uint16_t* const light = r.RasterLightMap;
-        const uint16_t* const bump = reinterpret_cast<const uint16_t*>(r.RasterBumpMap);
-        uint64_t pair = PackPair(s.u, s.v), map = PackPair(s.mv, s.mu);
-        const uint64_t pairStep = PackPair(s.stepU, s.stepV), mapStep = PackPair(s.stepMapV, s.stepMapU);
-        for (int i = 0; i < count; ++i, pair += pairStep, map += mapStep) {
-            const uint32_t m = PairIndex(map);
-            const uint32_t b = bump[m];
-            const uint32_t row = (uint32_t(pair >> 32) + (b & 0xFF00)) & 0xFF00;
-            const uint32_t column = (uint32_t(pair >> 8) + b) & 0xFF;
-            SpanTexels[i] = texture[m];
-            SpanLevels[i] = light[row | column];
-        }
+        GatherBumpLit(count, s, texture, r.RasterLightMap, reinterpret_cast<const uint16_t*>(r.RasterBumpMap));
         lastLight = int(LightLevel(SpanLevels[count - 1]));
     }
     MixSpan<K, Rgb565>(p, count, uint16_t(src), uint16_t(dst), uint16_t(31 - fixedLevel));

@@ -248,23 +248,6 @@ template <Texel K, bool Rgb565>
     }
 }
 
-// The first count (below SpanBlock) pixels of a block, in at most four moves.
-inline void StorePart(uint16_t* to, const uint16_t* from, int count) {
-    int i = 0;
-    if (count & 8) std::memcpy(to, from, 8 * sizeof(uint16_t)), i = 8;
-    if (count & 4) std::memcpy(to + i, from + i, 4 * sizeof(uint16_t)), i += 4;
-    if (count & 2) std::memcpy(to + i, from + i, 2 * sizeof(uint16_t)), i += 2;
-    if (count & 1) to[i] = from[i];
-}
-
-// One block of gathered texels over the frame pixels in, into out.
-template <Texel K, bool Rgb565>
-[[gnu::always_inline]] inline void MixBlock(const uint16_t* __restrict in, uint16_t* __restrict out,
-                                            const uint16_t* __restrict texels, const uint16_t* __restrict levels,
-                                            uint16_t src, uint16_t dst, uint16_t factor) {
-    for (int i = 0; i < SpanBlock; ++i) out[i] = MixPixel<K, Rgb565>(texels[i], in[i], levels[i], src, dst, factor);
-}
-
 // One block of gathered texels over the frame pixels, in place.
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixBlockInPlace(uint16_t* __restrict pixels, const uint16_t* __restrict texels,
@@ -274,20 +257,29 @@ template <Texel K, bool Rgb565>
         pixels[i] = MixPixel<K, Rgb565>(texels[i], pixels[i], levels[i], src, dst, factor);
 }
 
-// Blends count gathered texels into the span's pixels at p, a block at a time: whole blocks in
-// place; the last part from the frame into a block-sized buffer, then only the span's own pixels
-// back. That block reads up to SpanBlock - 1 pixels past the span, never beyond the frame: spans
-// lie in rows 0..478, so those pixels are at most the first ones of row 479.
+// The first count (below SpanBlock) pixels of a block blended in place: the whole block is worked
+// out and written back, the pixels past the span with the values they had, so that the block's
+// end needs no branches.
+template <Texel K, bool Rgb565>
+[[gnu::always_inline]] inline void MixBlockPart(uint16_t* __restrict pixels, int count,
+                                                const uint16_t* __restrict texels, const uint16_t* __restrict levels,
+                                                uint16_t src, uint16_t dst, uint16_t factor) {
+    for (int i = 0; i < SpanBlock; ++i) {
+        const uint16_t mixed = MixPixel<K, Rgb565>(texels[i], pixels[i], levels[i], src, dst, factor);
+        pixels[i] = i < count ? mixed : pixels[i];
+    }
+}
+
+// Blends count gathered texels into the span's pixels at p, a block at a time, in place. The last
+// block reads and writes back unchanged up to SpanBlock - 1 pixels past the span, never beyond
+// the frame: spans lie in rows 0..478, so those pixels are at most the first ones of row 479.
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
     int base = 0;
     for (; base + SpanBlock <= count; base += SpanBlock)
         MixBlockInPlace<K, Rgb565>(p + base, SpanTexels + base, SpanLevels + base, src, dst, factor);
-    if (base < count) {
-        uint16_t out[SpanBlock];
-        MixBlock<K, Rgb565>(p + base, out, SpanTexels + base, SpanLevels + base, src, dst, factor);
-        StorePart(p + base, out, count - base);
-    }
+    if (base < count)
+        MixBlockPart<K, Rgb565>(p + base, count - base, SpanTexels + base, SpanLevels + base, src, dst, factor);
 }
 
 // Sixteen 16-bit lanes: a block's addresses worked out at once, in vector code.

@@ -290,6 +290,19 @@ typedef uint16_t BlockLanes __attribute__((vector_size(2 * SpanBlock)));
 alignas(64) uint16_t SpanMapIndex[Width + SpanBlock];
 alignas(64) uint16_t SpanLightIndex[Width + SpanBlock];
 
+// The light address l moved by the slope word b, row byte and column byte added separately.
+inline size_t MovedLightIndex(size_t l, size_t b) {
+#if defined(__x86_64__)
+    // Two byte adds, which carry nowhere (l is below 2^16, so its upper bits stay 0).
+    asm("addb %b1, %b0\n\taddb %h1, %h0" : "+Q"(l) : "Q"(b));
+    return l;
+#else
+    // The sum of the two words less the carry out of the column byte.
+    const uint32_t sum = l + b;
+    return uint16_t(sum - ((sum ^ l ^ b) & 0x100));
+#endif
+}
+
 // The bump-lit texels and light values of a span into SpanTexels and SpanLevels. The addresses
 // are worked out first for the whole span, a block at a time in 16-bit lanes, so that the loads
 // and the bump's move are all that is left per pixel: only bits 8..15 of a coordinate address an
@@ -317,14 +330,12 @@ alignas(64) uint16_t SpanLightIndex[Width + SpanBlock];
         row += blockRow;
         column += blockColumn;
     }
-    // The moved address is the sum of the two words less the carry out of the column byte.
 #pragma GCC unroll 2
     for (int i = 0; i < count; ++i) {
-        const uint32_t m = SpanMapIndex[i], l = SpanLightIndex[i];
+        const uint32_t m = SpanMapIndex[i];
         const uint32_t b = bump[m];
-        const uint32_t sum = l + b;
         SpanTexels[i] = texture[m];
-        SpanLevels[i] = light[uint16_t(sum - ((sum ^ l ^ b) & 0x100))];
+        SpanLevels[i] = light[MovedLightIndex(SpanLightIndex[i], b)];
     }
 }
 

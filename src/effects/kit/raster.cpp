@@ -92,6 +92,24 @@ inline void SetAttribute(RasterVertex& v, int k, int32_t value) {
     }
 }
 
+// Four rows of an edge table, stepped together in vector code.
+typedef uint32_t FourRows __attribute__((vector_size(16)));
+
+// table[y] for rows first..last - 1: value, then value plus step a row, with wrap-around.
+inline void StepRows(int32_t* table, int first, int last, uint32_t value, uint32_t step) {
+    int y = first;
+    if (last - first >= 4) {
+        FourRows values = value + FourRows{0, 1, 2, 3} * step;
+        const uint32_t fourSteps = 4 * step;
+        for (; y + 4 <= last; y += 4) {
+            std::memcpy(table + y, &values, sizeof values);
+            values += fourSteps;
+        }
+        value += uint32_t(y - first) * step;
+    }
+    for (; y < last; ++y, value += step) table[y] = int32_t(value);
+}
+
 // Steps X, the texture pair and (with mapPair) the map pair from EdgeStart to EdgeEnd into the
 // tables, clamping to the frame's rows: rows above 0 are pre-stepped away, rows from 479 on are
 // not stored, and the end row is left to the next edge. Far-off vertices are stepped in 64 bits,
@@ -112,11 +130,8 @@ void StepEdge(const EdgeTables& tables, bool mapPair) {
             SetAttribute(start, k, Wrap(Attribute(start, k) - ((int64_t(start.Y) * step[k]) >> 8)));
         start.Y = 0;
     }
-    for (int k = 0; k < count; ++k) {
-        int32_t* table = tables.table[k];
-        uint32_t value = uint32_t(Attribute(start, k)) << 8;
-        for (int y = start.Y; y < end.Y; ++y, value += uint32_t(step[k])) table[y] = int32_t(value);
-    }
+    for (int k = 0; k < count; ++k)
+        StepRows(tables.table[k], start.Y, end.Y, uint32_t(Attribute(start, k)) << 8, uint32_t(step[k]));
 }
 
 // The Fast fillers' stepping for edges inside rows 1..478: the steps come from DivTable, with no
@@ -137,11 +152,7 @@ void StepEdgeFast(const EdgeTables& tables, bool mapPair) {
         value[k] = uint32_t(Attribute(start, k)) << 8;
     }
     const int first = start.Y, last = end.Y;
-    for (int k = 0; k < count; ++k) {
-        int32_t* table = tables.table[k];
-        uint32_t v = value[k];
-        for (int y = first; y < last; ++y, v += step[k]) table[y] = int32_t(v);
-    }
+    for (int k = 0; k < count; ++k) StepRows(tables.table[k], first, last, value[k], step[k]);
 }
 
 void StepEdgeBetween(const RasterVertex& from, const RasterVertex& to, const EdgeTables& tables, bool mapPair,

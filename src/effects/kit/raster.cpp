@@ -275,9 +275,11 @@ template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixBlockPart(uint16_t* __restrict pixels, int count,
                                                 const uint16_t* __restrict texels, const uint16_t* __restrict levels,
                                                 uint16_t src, uint16_t dst, uint16_t factor) {
+    // The lanes compared in 16 bits, as wide as the pixels.
+    const uint16_t n = uint16_t(count);
     for (int i = 0; i < SpanBlock; ++i) {
         const uint16_t mixed = MixPixel<K, Rgb565>(texels[i], pixels[i], levels[i], src, dst, factor);
-        pixels[i] = i < count ? mixed : pixels[i];
+        pixels[i] = uint16_t(i) < n ? mixed : pixels[i];
     }
 }
 

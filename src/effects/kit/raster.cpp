@@ -311,7 +311,7 @@ inline size_t MovedLightIndex(size_t l, size_t b) {
     return l;
 #else
     // The sum of the two words less the carry out of the column byte.
-    const uint32_t sum = l + b;
+    const size_t sum = l + b;
     return uint16_t(sum - ((sum ^ l ^ b) & 0x100));
 #endif
 }

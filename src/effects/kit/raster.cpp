@@ -92,6 +92,24 @@ inline void SetAttribute(RasterVertex& v, int k, int32_t value) {
     }
 }
 
+// Four rows of an edge table, stepped together in vector code.
+typedef uint32_t FourRows __attribute__((vector_size(16)));
+
+// table[y] for rows first..last - 1: value, then value plus step a row, with wrap-around.
+inline void StepRows(int32_t* table, int first, int last, uint32_t value, uint32_t step) {
+    int y = first;
+    if (last - first >= 4) {
+        FourRows values = value + FourRows{0, 1, 2, 3} * step;
+        const uint32_t fourSteps = 4 * step;
+        for (; y + 4 <= last; y += 4) {
+            std::memcpy(table + y, &values, sizeof values);
+            values += fourSteps;
+        }
+        value += uint32_t(y - first) * step;
+    }
+    for (; y < last; ++y, value += step) table[y] = int32_t(value);
+}
+
 // Steps X, the texture pair and (with mapPair) the map pair from EdgeStart to EdgeEnd into the
 // tables, clamping to the frame's rows: rows above 0 are pre-stepped away, rows from 479 on are
 // not stored, and the end row is left to the next edge. Far-off vertices are stepped in 64 bits,
@@ -112,11 +130,8 @@ void StepEdge(const EdgeTables& tables, bool mapPair) {
             SetAttribute(start, k, Wrap(Attribute(start, k) - ((int64_t(start.Y) * step[k]) >> 8)));
         start.Y = 0;
     }
-    for (int k = 0; k < count; ++k) {
-        int32_t* table = tables.table[k];
-        uint32_t value = uint32_t(Attribute(start, k)) << 8;
-        for (int y = start.Y; y < end.Y; ++y, value += uint32_t(step[k])) table[y] = int32_t(value);
-    }
+    for (int k = 0; k < count; ++k)
+        StepRows(tables.table[k], start.Y, end.Y, uint32_t(Attribute(start, k)) << 8, uint32_t(step[k]));
 }
 
 // The Fast fillers' stepping for edges inside rows 1..478: the steps come from DivTable, with no
@@ -137,11 +152,7 @@ void StepEdgeFast(const EdgeTables& tables, bool mapPair) {
         value[k] = uint32_t(Attribute(start, k)) << 8;
     }
     const int first = start.Y, last = end.Y;
-    for (int k = 0; k < count; ++k) {
-        int32_t* table = tables.table[k];
-        uint32_t v = value[k];
-        for (int y = first; y < last; ++y, v += step[k]) table[y] = int32_t(v);
-    }
+    for (int k = 0; k < count; ++k) StepRows(tables.table[k], first, last, value[k], step[k]);
 }
 
 void StepEdgeBetween(const RasterVertex& from, const RasterVertex& to, const EdgeTables& tables, bool mapPair,
@@ -248,23 +259,6 @@ template <Texel K, bool Rgb565>
     }
 }
 
-// The first count (below SpanBlock) pixels of a block, in at most four moves.
-inline void StorePart(uint16_t* to, const uint16_t* from, int count) {
-    int i = 0;
-    if (count & 8) std::memcpy(to, from, 8 * sizeof(uint16_t)), i = 8;
-    if (count & 4) std::memcpy(to + i, from + i, 4 * sizeof(uint16_t)), i += 4;
-    if (count & 2) std::memcpy(to + i, from + i, 2 * sizeof(uint16_t)), i += 2;
-    if (count & 1) to[i] = from[i];
-}
-
-// One block of gathered texels over the frame pixels in, into out.
-template <Texel K, bool Rgb565>
-[[gnu::always_inline]] inline void MixBlock(const uint16_t* __restrict in, uint16_t* __restrict out,
-                                            const uint16_t* __restrict texels, const uint16_t* __restrict levels,
-                                            uint16_t src, uint16_t dst, uint16_t factor) {
-    for (int i = 0; i < SpanBlock; ++i) out[i] = MixPixel<K, Rgb565>(texels[i], in[i], levels[i], src, dst, factor);
-}
-
 // One block of gathered texels over the frame pixels, in place.
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixBlockInPlace(uint16_t* __restrict pixels, const uint16_t* __restrict texels,
@@ -274,19 +268,87 @@ template <Texel K, bool Rgb565>
         pixels[i] = MixPixel<K, Rgb565>(texels[i], pixels[i], levels[i], src, dst, factor);
 }
 
-// Blends count gathered texels into the span's pixels at p, a block at a time: whole blocks in
-// place; the last part from the frame into a block-sized buffer, then only the span's own pixels
-// back. That block reads up to SpanBlock - 1 pixels past the span, never beyond the frame: spans
-// lie in rows 0..478, so those pixels are at most the first ones of row 479.
+// The first count (below SpanBlock) pixels of a block blended in place: the whole block is worked
+// out and written back, the pixels past the span with the values they had, so that the block's
+// end needs no branches.
+template <Texel K, bool Rgb565>
+[[gnu::always_inline]] inline void MixBlockPart(uint16_t* __restrict pixels, int count,
+                                                const uint16_t* __restrict texels, const uint16_t* __restrict levels,
+                                                uint16_t src, uint16_t dst, uint16_t factor) {
+    // The lanes compared in 16 bits, as wide as the pixels.
+    const uint16_t n = uint16_t(count);
+    for (int i = 0; i < SpanBlock; ++i) {
+        const uint16_t mixed = MixPixel<K, Rgb565>(texels[i], pixels[i], levels[i], src, dst, factor);
+        pixels[i] = uint16_t(i) < n ? mixed : pixels[i];
+    }
+}
+
+// Blends count gathered texels into the span's pixels at p, a block at a time, in place. The last
+// block reads and writes back unchanged up to SpanBlock - 1 pixels past the span, never beyond
+// the frame: spans lie in rows 0..478, so those pixels are at most the first ones of row 479.
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
     int base = 0;
     for (; base + SpanBlock <= count; base += SpanBlock)
         MixBlockInPlace<K, Rgb565>(p + base, SpanTexels + base, SpanLevels + base, src, dst, factor);
-    if (base < count) {
-        uint16_t out[SpanBlock];
-        MixBlock<K, Rgb565>(p + base, out, SpanTexels + base, SpanLevels + base, src, dst, factor);
-        StorePart(p + base, out, count - base);
+    if (base < count)
+        MixBlockPart<K, Rgb565>(p + base, count - base, SpanTexels + base, SpanLevels + base, src, dst, factor);
+}
+
+// Sixteen 16-bit lanes: a block's addresses worked out at once, in vector code.
+typedef uint16_t BlockLanes __attribute__((vector_size(2 * SpanBlock)));
+
+// Per pixel of the span being gathered: the map-pair address, and the light address before the
+// bump moves it (row in the high byte, column in the low byte).
+alignas(64) uint16_t SpanMapIndex[Width + SpanBlock];
+alignas(64) uint16_t SpanLightIndex[Width + SpanBlock];
+
+// The light address l moved by the slope word b, row byte and column byte added separately.
+inline size_t MovedLightIndex(size_t l, size_t b) {
+#if defined(__x86_64__)
+    // Two byte adds, which carry nowhere (l is below 2^16, so its upper bits stay 0).
+    asm("addb %b1, %b0\n\taddb %h1, %h0" : "+Q"(l) : "Q"(b));
+    return l;
+#else
+    // The sum of the two words less the carry out of the column byte.
+    const size_t sum = l + b;
+    return uint16_t(sum - ((sum ^ l ^ b) & 0x100));
+#endif
+}
+
+// The bump-lit texels and light values of a span into SpanTexels and SpanLevels. The addresses
+// are worked out first for the whole span, a block at a time in 16-bit lanes, so that the loads
+// and the bump's move are all that is left per pixel: only bits 8..15 of a coordinate address an
+// image, and those of a 16-bit running sum are those of the 32-bit one. The slope bytes move the
+// light's row and column separately, each wrapping at 256, so no carry passes from the column
+// into the row.
+[[gnu::always_inline]] inline void GatherBumpLit(int count, const SpanStart& s, const uint16_t* __restrict texture,
+                                                 const uint16_t* __restrict light,
+                                                 const uint16_t* __restrict bump) {
+    BlockLanes lane;
+    for (int i = 0; i < SpanBlock; ++i) lane[i] = uint16_t(i);
+    BlockLanes mapRow = uint16_t(s.mv) + lane * uint16_t(s.stepMapV);
+    BlockLanes mapColumn = uint16_t(s.mu) + lane * uint16_t(s.stepMapU);
+    BlockLanes row = uint16_t(s.u) + lane * uint16_t(s.stepU);
+    BlockLanes column = uint16_t(s.v) + lane * uint16_t(s.stepV);
+    const uint16_t blockMapRow = uint16_t(SpanBlock * s.stepMapV), blockMapColumn = uint16_t(SpanBlock * s.stepMapU);
+    const uint16_t blockRow = uint16_t(SpanBlock * s.stepU), blockColumn = uint16_t(SpanBlock * s.stepV);
+    for (int base = 0; base < count; base += SpanBlock) {
+        const BlockLanes m = (mapRow & 0xFF00) | (mapColumn >> 8);
+        const BlockLanes l = (row & 0xFF00) | (column >> 8);
+        std::memcpy(SpanMapIndex + base, &m, sizeof m);
+        std::memcpy(SpanLightIndex + base, &l, sizeof l);
+        mapRow += blockMapRow;
+        mapColumn += blockMapColumn;
+        row += blockRow;
+        column += blockColumn;
+    }
+#pragma GCC unroll 2
+    for (int i = 0; i < count; ++i) {
+        const uint32_t m = SpanMapIndex[i];
+        const uint32_t b = bump[m];
+        SpanTexels[i] = texture[m];
+        SpanLevels[i] = light[MovedLightIndex(SpanLightIndex[i], b)];
     }
 }
 
@@ -303,20 +365,7 @@ template <Texel K, bool Rgb565>
         const uint64_t pairStep = PackPair(s.stepU, s.stepV);
         for (int i = 0; i < count; ++i, pair += pairStep) SpanTexels[i] = texture[PairIndex(pair)];
     } else {
-        // Bump-displaced light: the slope bytes move row and column separately, each wrapping at
-        // 256, so no carry passes from the column into the row.
-        const uint16_t* const light = r.RasterLightMap;
-        const uint16_t* const bump = reinterpret_cast<const uint16_t*>(r.RasterBumpMap);
-        uint64_t pair = PackPair(s.u, s.v), map = PackPair(s.mv, s.mu);
-        const uint64_t pairStep = PackPair(s.stepU, s.stepV), mapStep = PackPair(s.stepMapV, s.stepMapU);
-        for (int i = 0; i < count; ++i, pair += pairStep, map += mapStep) {
-            const uint32_t m = PairIndex(map);
-            const uint32_t b = bump[m];
-            const uint32_t row = (uint32_t(pair >> 32) + (b & 0xFF00)) & 0xFF00;
-            const uint32_t column = (uint32_t(pair >> 8) + b) & 0xFF;
-            SpanTexels[i] = texture[m];
-            SpanLevels[i] = light[row | column];
-        }
+        GatherBumpLit(count, s, texture, r.RasterLightMap, reinterpret_cast<const uint16_t*>(r.RasterBumpMap));
         lastLight = int(LightLevel(SpanLevels[count - 1]));
     }
     MixSpan<K, Rgb565>(p, count, uint16_t(src), uint16_t(dst), uint16_t(31 - fixedLevel));

@@ -10,3 +10,13 @@ inline bool ProcessorHasAvx2() {
     return false;
 #endif
 }
+
+// Whether the processor runs AVX-512 code (its foundation instructions).
+inline bool ProcessorHasAvx512() {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f");
+#else
+    return false;
+#endif
+}

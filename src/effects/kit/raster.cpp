@@ -1,6 +1,9 @@
 #include "effects/kit/raster.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <utility>
 
@@ -28,6 +31,7 @@ RasterRecord RasterState = {
 
 bool PlainSpans = false;
 bool WideSpans = ProcessorHasAvx2();
+bool PextTexels = ProcessorHasFastPext();
 
 namespace {
 
@@ -478,6 +482,20 @@ inline void ShadeSpan(uint16_t* out, int count, uint16_t factor) {
         ShadeSpan555(out, count, factor);
 }
 
+// count texels of a run into SpanTexels from the packed texture pair `pair` on: the address is
+// the pair's two whole parts (bits 8..15 of the row coordinate, then of the column coordinate),
+// which one parallel bit extract takes out of the packed pair.
+#if defined(__x86_64__)
+[[gnu::target("bmi2")]] void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
+    constexpr uint64_t wholeParts = 0x0000FF000000FF00ull;
+    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[_pext_u64(pair, wholeParts)];
+}
+#else
+void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
+    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[PairIndex(pair)];
+}
+#endif
+
 // Coverage of the frame's pixels, one bit each, while covered fills are on: the pixels of the
 // triangles done, and those of the triangle being filled in rows PieceFirstRow..PieceEndRow - 1.
 // The clipped pieces of one triangle may share pixels along their cuts, which the later piece
@@ -561,7 +579,10 @@ void FillRowsCovered() {
                         rowPixels[i] = tables::ShadeFields<Rgb565>(texture[ImageIndex(u, v)], shade);
                 } else {
                     const int count = stop - x;
-                    for (int i = 0; i < count; ++i, u += stepU, v += stepV) SpanTexels[i] = texture[ImageIndex(u, v)];
+                    if (PextTexels)
+                        GatherTexelsPext(count, PackPair(u, v), PackPair(stepU, stepV), texture);
+                    else
+                        for (int i = 0; i < count; ++i, u += stepU, v += stepV) SpanTexels[i] = texture[ImageIndex(u, v)];
                     ShadeSpan<Rgb565>(rowPixels + x, count, uint16_t(31 - shade));
                 }
             } else {

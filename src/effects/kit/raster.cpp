@@ -96,6 +96,17 @@ inline void SetAttribute(RasterVertex& v, int k, int32_t value) {
     }
 }
 
+// table[y] = value + (y - first) step for rows first..last - 1, wrapping in 32 bits: four rows a
+// step in vector code, then the rest one by one.
+inline void StoreEdgeRows(int32_t* table, int first, int last, uint32_t value, uint32_t step) {
+    typedef uint32_t Rows __attribute__((vector_size(16)));
+    Rows rows = {value, value + step, value + 2 * step, value + 3 * step};
+    const uint32_t step4 = 4 * step;
+    int y = first;
+    for (; y + 4 <= last; y += 4, rows += step4) std::memcpy(table + y, &rows, sizeof rows);
+    for (value = rows[0]; y < last; ++y, value += step) table[y] = int32_t(value);
+}
+
 // Steps X, the texture pair and (with mapPair) the map pair from EdgeStart to EdgeEnd into the
 // tables, clamping to the frame's rows: rows above 0 are pre-stepped away, rows from 479 on are
 // not stored, and the end row is left to the next edge. Far-off vertices are stepped in 64 bits,
@@ -116,11 +127,10 @@ void StepEdge(const EdgeTables& tables, bool mapPair) {
             SetAttribute(start, k, Wrap(Attribute(start, k) - ((int64_t(start.Y) * step[k]) >> 8)));
         start.Y = 0;
     }
-    for (int k = 0; k < count; ++k) {
-        int32_t* table = tables.table[k];
-        uint32_t value = uint32_t(Attribute(start, k)) << 8;
-        for (int y = start.Y; y < end.Y; ++y, value += uint32_t(step[k])) table[y] = int32_t(value);
-    }
+    // The rows are taken into locals, as the table writes could otherwise alias them.
+    const int first = start.Y, last = end.Y;
+    for (int k = 0; k < count; ++k)
+        StoreEdgeRows(tables.table[k], first, last, uint32_t(Attribute(start, k)) << 8, uint32_t(step[k]));
 }
 
 // The Fast fillers' stepping for edges inside rows 1..478: the steps come from DivTable, with no
@@ -141,11 +151,7 @@ void StepEdgeFast(const EdgeTables& tables, bool mapPair) {
         value[k] = uint32_t(Attribute(start, k)) << 8;
     }
     const int first = start.Y, last = end.Y;
-    for (int k = 0; k < count; ++k) {
-        int32_t* table = tables.table[k];
-        uint32_t v = value[k];
-        for (int y = first; y < last; ++y, v += step[k]) table[y] = int32_t(v);
-    }
+    for (int k = 0; k < count; ++k) StoreEdgeRows(tables.table[k], first, last, value[k], step[k]);
 }
 
 void StepEdgeBetween(const RasterVertex& from, const RasterVertex& to, const EdgeTables& tables, bool mapPair,

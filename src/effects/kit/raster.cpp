@@ -206,6 +206,20 @@ inline uint64_t PackPair(uint32_t high, uint32_t low) { return uint64_t(high & 0
 // ImageIndex(high, low) of a packed pair.
 inline uint32_t PairIndex(uint64_t pair) { return (uint32_t(pair >> 32) & 0xFF00) | (uint32_t(pair >> 8) & 0xFF); }
 
+// count texels of a span or run into SpanTexels from the packed texture pair `pair` on: the
+// address is the pair's two whole parts (bits 8..15 of the row coordinate, then of the column
+// coordinate), which one parallel bit extract takes out of the packed pair.
+#if defined(__x86_64__)
+[[gnu::target("bmi2")]] void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
+    constexpr uint64_t wholeParts = 0x0000FF000000FF00ull;
+    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[_pext_u64(pair, wholeParts)];
+}
+#else
+void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
+    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[PairIndex(pair)];
+}
+#endif
+
 // An 8-bit channel sample (low bits zero) times factor / 10, truncated and held at 255: one
 // channel of ShadeTable at level 31 - factor.
 inline uint16_t ScaleChannel(uint16_t sample, uint16_t factor) {
@@ -311,7 +325,10 @@ template <Texel K, bool Rgb565>
     if constexpr (K == Texel::Blend || K == Texel::BlendBright) {
         uint64_t pair = PackPair(s.u, s.v);
         const uint64_t pairStep = PackPair(s.stepU, s.stepV);
-        for (int i = 0; i < count; ++i, pair += pairStep) SpanTexels[i] = texture[PairIndex(pair)];
+        if (PextTexels)
+            GatherTexelsPext(count, pair, pairStep, texture);
+        else
+            for (int i = 0; i < count; ++i, pair += pairStep) SpanTexels[i] = texture[PairIndex(pair)];
     } else {
         // Bump-displaced light: the slope bytes move row and column separately, each wrapping at
         // 256, so no carry passes from the column into the row.
@@ -488,20 +505,6 @@ inline void ShadeSpan(uint16_t* out, int count, uint16_t factor) {
         ShadeSpan555(out, count, factor);
 }
 
-// count texels of a run into SpanTexels from the packed texture pair `pair` on: the address is
-// the pair's two whole parts (bits 8..15 of the row coordinate, then of the column coordinate),
-// which one parallel bit extract takes out of the packed pair.
-#if defined(__x86_64__)
-[[gnu::target("bmi2")]] void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
-    constexpr uint64_t wholeParts = 0x0000FF000000FF00ull;
-    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[_pext_u64(pair, wholeParts)];
-}
-#else
-void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
-    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[PairIndex(pair)];
-}
-#endif
-
 // Coverage of the frame's pixels, one bit each, while covered fills are on: the pixels of the
 // triangles done, and those of the triangle being filled in rows PieceFirstRow..PieceEndRow - 1.
 // The clipped pieces of one triangle may share pixels along their cuts, which the later piece
@@ -588,7 +591,8 @@ void FillRowsCovered() {
                     if (PextTexels)
                         GatherTexelsPext(count, PackPair(u, v), PackPair(stepU, stepV), texture);
                     else
-                        for (int i = 0; i < count; ++i, u += stepU, v += stepV) SpanTexels[i] = texture[ImageIndex(u, v)];
+                        for (int i = 0; i < count; ++i, u += stepU, v += stepV)
+                            SpanTexels[i] = texture[ImageIndex(u, v)];
                     ShadeSpan<Rgb565>(rowPixels + x, count, uint16_t(31 - shade));
                 }
             } else {

@@ -536,6 +536,19 @@ inline int NextCover(const uint64_t* row, int x, bool wanted) {
     return (word << 6) + __builtin_ctzll(bits);
 }
 
+// Whether some column of left..right - 1 (0 <= left < right <= Width) has no mark: only the
+// words of those columns are read.
+inline bool AnyUncovered(const uint64_t* row, int left, int right) {
+    const int first = left >> 6, last = (right - 1) >> 6;
+    const uint64_t head = ~uint64_t(0) << (left & 63);
+    const uint64_t tail = ~uint64_t(0) >> (63 - ((right - 1) & 63));
+    if (first == last) return (~row[first] & head & tail) != 0;
+    if ((~row[first] & head) != 0) return true;
+    for (int w = first + 1; w < last; ++w)
+        if (~row[w] != 0) return true;
+    return (~row[last] & tail) != 0;
+}
+
 // Marks columns left..right - 1 (0 <= left < right <= Width).
 inline void MarkCover(uint64_t* row, int left, int right) {
     const int first = left >> 6, last = (right - 1) >> 6;
@@ -672,7 +685,7 @@ bool Hidden(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
     const int first = std::max(a.Y, 0), end = std::min(c.Y, LastRow);
     const int left = std::min({a.X, b.X, c.X}), right = std::max({a.X, b.X, c.X}) + 1;
     for (int y = first; y < end; ++y)
-        if (NextCover(CoverBits[y], left, false) < right) return false;
+        if (AnyUncovered(CoverBits[y], left, right)) return false;
     return true;
 }
 

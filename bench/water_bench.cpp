@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "effects/kit/colortables.h"
@@ -21,10 +22,11 @@ namespace {
 constexpr int FluidId = 0, WormHollId = 21, FlyingKaId = 22;
 
 // Frames of effect `id` after its select hook and 30 frames of warm-up (the water has spread),
-// with photographic-like pictures and the parameters `values` (index, value, scale).
+// with photographic-like pictures and the parameters `values` (index, value, scale); with `part`,
+// that part of a frame in place of the whole frame.
 struct Setting { int param, value, scale; };
 
-void RunEffect(benchmark::State& state, int id, std::vector<Setting> values) {
+void RunEffect(benchmark::State& state, int id, std::vector<Setting> values, void (*part)() = nullptr) {
     Harness h;
     screen::Screen.PixelFormatBits = 16;
     tables::BuildColorTables();
@@ -60,7 +62,10 @@ void RunEffect(benchmark::State& state, int id, std::vector<Setting> values) {
     catalogue::EffectInitTable[id]();
     for (int f = 0; f < 30; ++f) catalogue::EffectRenderTable[id]();
     for (auto _ : state) {
-        catalogue::EffectRenderTable[id]();
+        if (part != nullptr)
+            part();
+        else
+            catalogue::EffectRenderTable[id]();
         benchmark::ClobberMemory();
     }
     catalogue::EffectLeaveTable[id]();
@@ -107,6 +112,16 @@ static void BM_FlyingKa(benchmark::State& state) {
 // Argument: typical parameters (0) or the worst case (1).
 BENCHMARK(BM_WormHoll)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FlyingKa)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The tunnel's faces alone, on the cleared frame, as the frame after the warm-up shows them: the
+// rasterizer's share of a "WormHoll" frame without the water step and the sprites.
+static void BM_WormHollFaces(benchmark::State& state) {
+    RunEffect(state, WormHollId, state.range(0) ? WorstTunnel : TypicalFlight, [] {
+        std::memset(screen::FramePixels, 0, sizeof(uint16_t) * 640 * 480);
+        DrawTerrainFaces(0, (water::VertexCount - 3) / 3);
+    });
+}
+BENCHMARK(BM_WormHollFaces)->ArgNames({"worst"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The kernels' parts: one terrain water step and one fluid step.
 static void BM_StepWater(benchmark::State& state) {

@@ -156,6 +156,48 @@ TEST_F(Raster, SlowEdgesStartAtRowZeroAndLeaveTheirEndRow) {
     EXPECT_EQ(RasterState.Vertices[2].Y, 10);
 }
 
+// Random long edges of every height, above, inside and below the frame, with the clamping and
+// the Fast stepping: every attribute's table holds the start plus whole steps on exactly the
+// edge's rows, and the rows beyond keep what they held.
+TEST_F(Raster, LongEdgesFillEveryRowOfTheirTables) {
+    GuardedFrame frame;
+    RasterState.RasterTarget = frame.pixels();
+    std::mt19937 random(20261215);
+    auto below = [&](int n) { return int32_t(random() % uint32_t(n)); };
+    for (int n = 0; n < 400; ++n) {
+        const bool fast = n % 2 == 1;
+        // Fast edges stay inside rows 1..478; slow ones reach past the frame now and then.
+        const int32_t top = fast ? 1 + below(470) : below(700) - 150;
+        const int32_t bottom = fast ? top + 1 + below(478 - top) : top + 1 + below(n % 3 == 0 ? 700 : 40);
+        RasterVertex v0 = {below(640), top, below(900) - 300, below(900) - 300, below(900) - 300, below(900) - 300};
+        RasterVertex v2 = {below(640), bottom, below(900) - 300, below(900) - 300, below(900) - 300, below(900) - 300};
+        // V1 well to the right of the long edge, so that edge goes into the left tables.
+        const RasterVertex v1 = {639, top + (bottom - top) / 2, 0, 0, 0, 0};
+        if (std::max(v0.X, v2.X) >= 600) v0.X = v2.X = 10;
+        int32_t* const tables[5] = {RasterState.EdgeLeftX, RasterState.EdgeLeftU, RasterState.EdgeLeftV,
+                                    RasterState.EdgeLeftMapU, RasterState.EdgeLeftMapV};
+        for (int32_t* t : tables) std::fill(t, t + 480, INT32_MIN);
+        Load(v0, v1, v2);
+        fast ? raster::FillTriangleLitFast() : raster::FillTriangleLit();
+        const int32_t a0[5] = {v0.X, v0.U, v0.V, v0.MapU, v0.MapV};
+        const int32_t a2[5] = {v2.X, v2.U, v2.V, v2.MapU, v2.MapV};
+        const int64_t dy = bottom - top;
+        const int first = std::max(top, 0), end = std::min(bottom, 479);
+        for (int k = 0; k < 5; ++k) {
+            const uint32_t step = fast ? uint32_t(tables::DivTable[dy][a2[k] - a0[k] + 1024])
+                                       : uint32_t(int32_t((int64_t(a2[k]) - a0[k]) * 256 / dy));
+            // A slow edge starting above the frame is pre-stepped to row 0 in whole units.
+            const int32_t start = top < 0 ? int32_t(a0[k] - ((int64_t(top) * int32_t(step)) >> 8)) : a0[k];
+            for (int y = 0; y < 480; ++y) {
+                const bool stored = y >= first && y < end;
+                const int32_t want = stored ? int32_t((uint32_t(start) << 8) + uint32_t(y - first) * step) : INT32_MIN;
+                ASSERT_EQ(tables[k][y], want) << "edge " << n << ", attribute " << k << ", row " << y;
+            }
+        }
+    }
+    EXPECT_TRUE(frame.GuardsIntact());
+}
+
 TEST_F(Raster, FullFramePairLeavesTheLastRowAndColumn) {
     std::fill(std::begin(banks::TextureImages[0]), std::end(banks::TextureImages[0]), 0xFFFF);
     std::fill(std::begin(banks::LightMaps[0]), std::end(banks::LightMaps[0]), 21);

@@ -33,10 +33,12 @@ const Filler BlendingFillers[] = {
     {"LitBlendFast", raster::FillTriangleLitBlendFast},
 };
 
-// A pixel format and a build of the span kernels (AVX2 or baseline x86-64).
+// A pixel format, a build of the span kernels (AVX2 or baseline x86-64) and how the covered fills
+// take their texel addresses (the bit extract or the plain arithmetic).
 struct SpanSetting {
     int pixelFormatBits;
     bool wide;
+    bool pext;
 };
 
 // Two frames that start alike: one drawn with the per-pixel table lookups, the other with the
@@ -47,8 +49,9 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     void SetUp() override {
 #if defined(__x86_64__)
         if (GetParam().wide && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+        if (GetParam().pext && !__builtin_cpu_supports("bmi2")) GTEST_SKIP() << "no BMI2 on this processor";
 #else
-        if (GetParam().wide) GTEST_SKIP() << "no AVX2 build on this processor";
+        if (GetParam().wide || GetParam().pext) GTEST_SKIP() << "no AVX2 or BMI2 build on this processor";
 #endif
         banks::Reset();
         raster::Reset();
@@ -56,11 +59,14 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
         tables::BuildColorTables();
         savedFrame = screen::FramePixels;
         savedWide = raster::WideSpans;
+        savedPext = raster::PextTexels;
         raster::WideSpans = GetParam().wide;
+        raster::PextTexels = GetParam().pext;
     }
     void TearDown() override {
         if (IsSkipped()) return;
         raster::WideSpans = savedWide;
+        raster::PextTexels = savedPext;
         screen::FramePixels = savedFrame;
         raster::Reset();
         screen::Screen.PixelFormatBits = 16;
@@ -86,6 +92,7 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     GuardedFrame plain, fast;
     uint16_t* savedFrame = nullptr;
     bool savedWide = false;
+    bool savedPext = false;
 };
 
 }  // namespace
@@ -206,9 +213,9 @@ TEST_P(RasterSpans, CoveredFillsInReverseMatchDrawingInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelFormats, RasterSpans,
-                         ::testing::Values(SpanSetting{16, true}, SpanSetting{15, true}, SpanSetting{16, false},
-                                           SpanSetting{15, false}),
+                         ::testing::Values(SpanSetting{16, true, true}, SpanSetting{15, true, false},
+                                           SpanSetting{16, false, false}, SpanSetting{15, false, true}),
                          [](const ::testing::TestParamInfo<SpanSetting>& info) {
                              return std::string(info.param.pixelFormatBits == 16 ? "Rgb565" : "Rgb555") +
-                                    (info.param.wide ? "Avx2" : "Baseline");
+                                    (info.param.wide ? "Avx2" : "Baseline") + (info.param.pext ? "Pext" : "");
                          });

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "effects/kit/colortables.h"
+#include "effects/kit/fluidripples.h"
+#include "effects/kit/processor.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rendertables.h"
 #include "effects/kit/water.h"
@@ -75,6 +77,50 @@ TEST_F(WaterTerrain, FlatPagesStayFlatAndARaisedCellSpreadsToItsNeighbours) {
     StepWater(0);
     EXPECT_EQ(NonZero(0), 8);
     for (int d : {-641, -640, -639, -1, 1, 639, 640, 641}) EXPECT_EQ(Page(0)[q + d], 1020) << d;  // 1024 - 4
+}
+
+// The AVX2 and AVX-512 builds of the wave step, for the terrain's pages and the ripples' pages,
+// over heights of every size (sums that wrap included): the same whole block as the plain form,
+// nothing written outside the stepped entries.
+TEST_F(WaterTerrain, EveryBuildOfTheWaveStepGivesThePlainHeights) {
+    struct Build { water::StepBuild build; const char* name; bool runs; };
+    const Build builds[] = {{water::StepBuild::Avx2, "AVX2", ProcessorHasAvx2()},
+                            {water::StepBuild::Avx512, "AVX-512", ProcessorHasAvx512()}};
+    struct Kernel {
+        const char* name;
+        void (*step)(int32_t page);
+        void (*plain)(int32_t*, const int32_t*);
+        int32_t* (*page)(int page);
+    };
+    const Kernel kernels[] = {
+        {"terrain", StepWater, water::StepHeights<641, 576000, 8>, Page},
+        {"ripples", StepFluid, water::StepHeights<641, 307200, 12>, ripples::FluidPages},
+    };
+    std::mt19937 random(20261215);
+    const water::StepBuild saved = water::WaveStepBuild;
+    for (const Build& b : builds) {
+        if (!b.runs) continue;
+        for (const Kernel& k : kernels) {
+            for (int round = 0; round < 3; ++round) {
+                // Full-range words, small heights, and a mix with a few large spikes.
+                for (int32_t& h : water::HeightBlock) {
+                    const uint32_t r = random();
+                    h = round == 0 ? int32_t(r) : round == 1 ? int32_t(r % 2048) - 1024
+                                                             : (r % 97 == 0 ? int32_t(r) : int32_t(r % 65536) - 32768);
+                }
+                const int written = int(random() % 2);
+                std::vector<int32_t> want(water::HeightBlock, water::HeightBlock + water::BlockEntries);
+                int32_t* const wantBase = want.data() + (k.page(written) - water::HeightBlock);
+                int32_t* const wantOther = want.data() + (k.page(written ^ 1) - water::HeightBlock);
+                k.plain(wantBase, wantOther);
+                water::WaveStepBuild = b.build;
+                k.step(written);
+                water::WaveStepBuild = saved;
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), water::HeightBlock))
+                    << b.name << ", " << k.name << ", round " << round;
+            }
+        }
+    }
 }
 
 TEST_F(WaterTerrain, DropsStayInsideTheirRowsAndColumns) {

@@ -151,7 +151,7 @@ void ResetFluid(int32_t background) {
 }
 
 // Entries 0..640 and 307,201.. are read but never written: a still border above and below.
-void StepFluid(int32_t page) { water::StepHeights<641, 307200, 12>(FluidPages(page), FluidPages(page ^ 1)); }
+void StepFluid(int32_t page) { water::StepHeightsWidest<641, 307200, 12>(FluidPages(page), FluidPages(page ^ 1)); }
 
 void DropFluid(int32_t x, int32_t y, int32_t radius, int32_t strength, int32_t page) {
     const bool doubleRoot = ripples::DoublePrecisionDropRoot;

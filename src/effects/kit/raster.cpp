@@ -1,6 +1,9 @@
 #include "effects/kit/raster.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <utility>
 
@@ -28,6 +31,7 @@ RasterRecord RasterState = {
 
 bool PlainSpans = false;
 bool WideSpans = ProcessorHasAvx2();
+bool PextTexels = ProcessorHasFastPext();
 
 namespace {
 
@@ -92,22 +96,15 @@ inline void SetAttribute(RasterVertex& v, int k, int32_t value) {
     }
 }
 
-// Four rows of an edge table, stepped together in vector code.
-typedef uint32_t FourRows __attribute__((vector_size(16)));
-
-// table[y] for rows first..last - 1: value, then value plus step a row, with wrap-around.
-inline void StepRows(int32_t* table, int first, int last, uint32_t value, uint32_t step) {
+// table[y] = value + (y - first) step for rows first..last - 1, wrapping in 32 bits: four rows a
+// step in vector code, then the rest one by one.
+inline void StoreEdgeRows(int32_t* table, int first, int last, uint32_t value, uint32_t step) {
+    typedef uint32_t Rows __attribute__((vector_size(16)));
+    Rows rows = {value, value + step, value + 2 * step, value + 3 * step};
+    const uint32_t step4 = 4 * step;
     int y = first;
-    if (last - first >= 4) {
-        FourRows values = value + FourRows{0, 1, 2, 3} * step;
-        const uint32_t fourSteps = 4 * step;
-        for (; y + 4 <= last; y += 4) {
-            std::memcpy(table + y, &values, sizeof values);
-            values += fourSteps;
-        }
-        value += uint32_t(y - first) * step;
-    }
-    for (; y < last; ++y, value += step) table[y] = int32_t(value);
+    for (; y + 4 <= last; y += 4, rows += step4) std::memcpy(table + y, &rows, sizeof rows);
+    for (value = rows[0]; y < last; ++y, value += step) table[y] = int32_t(value);
 }
 
 // Steps X, the texture pair and (with mapPair) the map pair from EdgeStart to EdgeEnd into the
@@ -130,8 +127,10 @@ void StepEdge(const EdgeTables& tables, bool mapPair) {
             SetAttribute(start, k, Wrap(Attribute(start, k) - ((int64_t(start.Y) * step[k]) >> 8)));
         start.Y = 0;
     }
+    // The rows are taken into locals, as the table writes could otherwise alias them.
+    const int first = start.Y, last = end.Y;
     for (int k = 0; k < count; ++k)
-        StepRows(tables.table[k], start.Y, end.Y, uint32_t(Attribute(start, k)) << 8, uint32_t(step[k]));
+        StoreEdgeRows(tables.table[k], first, last, uint32_t(Attribute(start, k)) << 8, uint32_t(step[k]));
 }
 
 // The Fast fillers' stepping for edges inside rows 1..478: the steps come from DivTable, with no
@@ -152,7 +151,7 @@ void StepEdgeFast(const EdgeTables& tables, bool mapPair) {
         value[k] = uint32_t(Attribute(start, k)) << 8;
     }
     const int first = start.Y, last = end.Y;
-    for (int k = 0; k < count; ++k) StepRows(tables.table[k], first, last, value[k], step[k]);
+    for (int k = 0; k < count; ++k) StoreEdgeRows(tables.table[k], first, last, value[k], step[k]);
 }
 
 void StepEdgeBetween(const RasterVertex& from, const RasterVertex& to, const EdgeTables& tables, bool mapPair,
@@ -206,6 +205,20 @@ inline uint64_t PackPair(uint32_t high, uint32_t low) { return uint64_t(high & 0
 
 // ImageIndex(high, low) of a packed pair.
 inline uint32_t PairIndex(uint64_t pair) { return (uint32_t(pair >> 32) & 0xFF00) | (uint32_t(pair >> 8) & 0xFF); }
+
+// count texels of a span or run into SpanTexels from the packed texture pair `pair` on: the
+// address is the pair's two whole parts (bits 8..15 of the row coordinate, then of the column
+// coordinate), which one parallel bit extract takes out of the packed pair.
+#if defined(__x86_64__)
+[[gnu::target("bmi2")]] void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
+    constexpr uint64_t wholeParts = 0x0000FF000000FF00ull;
+    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[_pext_u64(pair, wholeParts)];
+}
+#else
+void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
+    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[PairIndex(pair)];
+}
+#endif
 
 // An 8-bit channel sample (low bits zero) times factor / 10, truncated and held at 255: one
 // channel of ShadeTable at level 31 - factor.
@@ -363,7 +376,10 @@ template <Texel K, bool Rgb565>
     if constexpr (K == Texel::Blend || K == Texel::BlendBright) {
         uint64_t pair = PackPair(s.u, s.v);
         const uint64_t pairStep = PackPair(s.stepU, s.stepV);
-        for (int i = 0; i < count; ++i, pair += pairStep) SpanTexels[i] = texture[PairIndex(pair)];
+        if (PextTexels)
+            GatherTexelsPext(count, pair, pairStep, texture);
+        else
+            for (int i = 0; i < count; ++i, pair += pairStep) SpanTexels[i] = texture[PairIndex(pair)];
     } else {
         GatherBumpLit(count, s, texture, r.RasterLightMap, reinterpret_cast<const uint16_t*>(r.RasterBumpMap));
         lastLight = int(LightLevel(SpanLevels[count - 1]));
@@ -558,6 +574,19 @@ inline int NextCover(const uint64_t* row, int x, bool wanted) {
     return (word << 6) + __builtin_ctzll(bits);
 }
 
+// Whether some column of left..right - 1 (0 <= left < right <= Width) has no mark: only the
+// words of those columns are read.
+inline bool AnyUncovered(const uint64_t* row, int left, int right) {
+    const int first = left >> 6, last = (right - 1) >> 6;
+    const uint64_t head = ~uint64_t(0) << (left & 63);
+    const uint64_t tail = ~uint64_t(0) >> (63 - ((right - 1) & 63));
+    if (first == last) return (~row[first] & head & tail) != 0;
+    if ((~row[first] & head) != 0) return true;
+    for (int w = first + 1; w < last; ++w)
+        if (~row[w] != 0) return true;
+    return (~row[last] & tail) != 0;
+}
+
 // Marks columns left..right - 1 (0 <= left < right <= Width).
 inline void MarkCover(uint64_t* row, int left, int right) {
     const int first = left >> 6, last = (right - 1) >> 6;
@@ -610,7 +639,11 @@ void FillRowsCovered() {
                         rowPixels[i] = tables::ShadeFields<Rgb565>(texture[ImageIndex(u, v)], shade);
                 } else {
                     const int count = stop - x;
-                    for (int i = 0; i < count; ++i, u += stepU, v += stepV) SpanTexels[i] = texture[ImageIndex(u, v)];
+                    if (PextTexels)
+                        GatherTexelsPext(count, PackPair(u, v), PackPair(stepU, stepV), texture);
+                    else
+                        for (int i = 0; i < count; ++i, u += stepU, v += stepV)
+                            SpanTexels[i] = texture[ImageIndex(u, v)];
                     ShadeSpan<Rgb565>(rowPixels + x, count, uint16_t(31 - shade));
                 }
             } else {
@@ -690,7 +723,7 @@ bool Hidden(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c)
     const int first = std::max(a.Y, 0), end = std::min(c.Y, LastRow);
     const int left = std::min({a.X, b.X, c.X}), right = std::max({a.X, b.X, c.X}) + 1;
     for (int y = first; y < end; ++y)
-        if (NextCover(CoverBits[y], left, false) < right) return false;
+        if (AnyUncovered(CoverBits[y], left, right)) return false;
     return true;
 }
 

@@ -101,6 +101,11 @@ extern bool PlainSpans;
 // per-pixel form as well.
 extern bool WideSpans;
 
+// The covered fills and the blend fillers' span kernels take their texel addresses with one
+// parallel bit extract (BMI2) a pixel; set at start-up when the processor runs it in a single
+// step. Tests clear it to hold the extract to the plain address arithmetic.
+extern bool PextTexels;
+
 // Registers back to their start-up values: all zero, the images at bank slot 0 of their banks and
 // no target. For tests.
 void Reset();

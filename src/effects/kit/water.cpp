@@ -7,6 +7,7 @@
 
 #include "effects/effects.h"
 #include "effects/kit/colortables.h"
+#include "effects/kit/processor.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rendertables.h"
 #include "effects/kit/rotation.h"
@@ -22,6 +23,7 @@ TerrainVertex* TerrainMesh = nullptr;
 TerrainFace TerrainFaces[FaceRecords];
 bool RefuseMeshAllocation = false;
 bool PlainFaceOrder = false;
+StepBuild WaveStepBuild = ProcessorHasAvx512() ? StepBuild::Avx512 : ProcessorHasAvx2() ? StepBuild::Avx2 : StepBuild::Baseline;
 
 namespace {
 
@@ -159,7 +161,7 @@ void ClearWaterPages() { std::memset(HeightBlock, 0, sizeof HeightBlock); }
 }  // namespace
 
 // Rows 1 to the start of row 900 of the page.
-void StepWater(int32_t page) { StepHeights<641, 576000, 8>(Page(page), Page(page ^ 1)); }
+void StepWater(int32_t page) { StepHeightsWidest<641, 576000, 8>(Page(page), Page(page ^ 1)); }
 
 void AddWaterDrop(int32_t x, int32_t y, int32_t radius, int32_t depth, int32_t page) {
     const int64_t r = radius;

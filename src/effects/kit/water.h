@@ -76,7 +76,7 @@ extern bool RefuseMeshAllocation;
 // Written over unsigned lanes with a fixed count so the compiler makes it vector code (n and o
 // never overlap).
 template <int First, int Last, int Damping>
-void StepHeights(int32_t* __restrict n, const int32_t* __restrict o) {
+[[gnu::always_inline]] inline void StepHeightsBody(int32_t* __restrict n, const int32_t* __restrict o) {
     constexpr long Count = long(Last) - First + 1;
     const uint32_t* above = reinterpret_cast<const uint32_t*>(o) + First - PageColumns;
     const uint32_t* row = above + PageColumns;
@@ -88,6 +88,43 @@ void StepHeights(int32_t* __restrict n, const int32_t* __restrict o) {
         const uint32_t e = uint32_t(int32_t(s) >> 2) - out[i];
         out[i] = e - uint32_t(int32_t(e) >> Damping);
     }
+}
+
+// The step built for baseline x86-64: the plain form the wider builds are held to.
+template <int First, int Last, int Damping>
+void StepHeights(int32_t* __restrict n, const int32_t* __restrict o) {
+    StepHeightsBody<First, Last, Damping>(n, o);
+}
+
+// The wave step built for baseline x86-64, for AVX2 and for AVX-512: the step is bound by its
+// arithmetic more than by memory, and the wider registers take two and four times the entries an
+// instruction. All three give the same heights.
+enum class StepBuild { Baseline, Avx2, Avx512 };
+// The widest build the processor runs, chosen at start-up; tests set each in turn.
+extern StepBuild WaveStepBuild;
+
+#if defined(__x86_64__)
+template <int First, int Last, int Damping>
+[[gnu::target("avx2")]] void StepHeightsAvx2(int32_t* __restrict n, const int32_t* __restrict o) {
+    StepHeightsBody<First, Last, Damping>(n, o);
+}
+template <int First, int Last, int Damping>
+[[gnu::target("avx512f")]] void StepHeightsAvx512(int32_t* __restrict n, const int32_t* __restrict o) {
+    StepHeightsBody<First, Last, Damping>(n, o);
+}
+#endif
+
+// StepHeights in the build WaveStepBuild names.
+template <int First, int Last, int Damping>
+void StepHeightsWidest(int32_t* __restrict n, const int32_t* __restrict o) {
+#if defined(__x86_64__)
+    switch (WaveStepBuild) {
+        case StepBuild::Avx512: StepHeightsAvx512<First, Last, Damping>(n, o); return;
+        case StepBuild::Avx2: StepHeightsAvx2<First, Last, Damping>(n, o); return;
+        case StepBuild::Baseline: break;
+    }
+#endif
+    StepHeights<First, Last, Damping>(n, o);
 }
 
 // Releases the mesh and puts the state back to its start-up values, for tests. DivTable is left

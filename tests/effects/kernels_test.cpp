@@ -456,9 +456,8 @@ TEST_F(RotoWave, DrawsExactlyAsThePlainArithmeticOverManyFrames) {
 
 namespace {
 
-// The rotating wave drawn one pixel at a time, as it used to be: the per-pixel chain folded into
-// per-frame tables, and the light added through three tables of clamped channels. The kernel must
-// draw the same bits.
+// The light added through three tables of clamped channels, as the kernel used to: its channel
+// arithmetic must give the same bits.
 struct TableLighten {
     uint16_t red[768], green[768], blue[768];
     TableLighten() {
@@ -476,57 +475,6 @@ struct TableLighten {
     }
 };
 const TableLighten TableLightenBy;
-
-// One frame from the state in kernels::RotoWaveState, which it leaves as it is.
-void TableRotoWave(uint16_t* out, const uint16_t* tex, float zoom, float waveU, float waveV, float rippleU,
-                   float shadeU, float rippleV, float shadeV) {
-    const kernels::RotoWaveStateRecord& s = kernels::RotoWaveState;
-    const float z = zoom >= 0.0001f ? zoom : 0.0001f;
-    const double theta = s.Angle * 3.14159265359 / 180;
-    const double c = std::cos(theta), sn = std::sin(theta);
-    const double a = 320 / static_cast<double>(z), b = 240 / static_cast<double>(z);
-    const uint32_t u0 = static_cast<uint32_t>(Wrap(65536 * Single(s.OffsetU + (128 - (c * a - sn * b)))));
-    const uint32_t v0 = static_cast<uint32_t>(Wrap(65536 * Single(s.OffsetV + (128 - (sn * a + c * b)))));
-    const uint32_t dUdx = static_cast<uint32_t>(Wrap(Single(65536 * c) / z));
-    const uint32_t dVdx = static_cast<uint32_t>(Wrap(Single(65536 * sn) / z));
-    const uint32_t dUdy = static_cast<uint32_t>(Wrap(-Single(65536 * sn) / z));
-    const uint32_t dVdy = dUdx;
-    uint8_t waveUTable[256], waveVTable[256], rippleUTable[256], rippleVTable[256];
-    int16_t shadeUBehind[256], shadeVBehind[256];
-    for (int i = 0; i < 256; ++i) {
-        const double sine = std::sin(static_cast<double>(i * 360) * 0.00390625 * 3.14159265359 / 180);
-        waveUTable[i] = static_cast<uint8_t>(Wrap(sine * waveU));
-        waveVTable[i] = static_cast<uint8_t>(Wrap(sine * waveV));
-        rippleUTable[i] = static_cast<uint8_t>(Wrap(sine * rippleU));
-        rippleVTable[i] = static_cast<uint8_t>(Wrap(sine * rippleV));
-        shadeUBehind[(i + 64) & 255] = static_cast<int16_t>(Wrap(sine * shadeU));
-        shadeVBehind[(i + 64) & 255] = static_cast<int16_t>(Wrap(sine * shadeV));
-    }
-    uint8_t waveAlongV[256], waveAlongU[256];
-    uint32_t bendU[256], bendV[256];
-    for (int i = 0; i < 256; ++i) {
-        waveAlongV[i] = waveUTable[(i + s.PhaseWaveU) & 255];
-        waveAlongU[i] = waveVTable[(i + s.PhaseWaveV) & 255];
-        const int ku = (i + s.PhaseRippleU) & 255, kv = (i + s.PhaseRippleV) & 255;
-        bendU[i] = ((rippleUTable[ku] + i) & 255) | static_cast<uint32_t>(static_cast<uint16_t>(shadeUBehind[ku])) << 16;
-        bendV[i] = ((rippleVTable[kv] + i) & 255) << 8 | static_cast<uint32_t>(static_cast<uint16_t>(shadeVBehind[kv])) << 16;
-    }
-    uint32_t rowU = u0, rowV = v0;
-    for (int y = 0; y < 480; ++y) {
-        uint32_t cu = rowU, cv = rowV;
-        for (int x = 0; x < 640; ++x) {
-            const uint32_t u = (cu >> 16) & 255, v = (cv >> 16) & 255;
-            const uint32_t a = (waveAlongV[v] + u) & 255;
-            const uint32_t b = (waveAlongU[u] + v) & 255;
-            const uint32_t bent = bendU[a] + bendV[b];
-            *out++ = TableLightenBy(tex[bent & 0xFFFF], static_cast<int16_t>(bent >> 16));
-            cu += dUdx;
-            cv += dVdx;
-        }
-        rowU += dUdy;
-        rowV += dVdy;
-    }
-}
 
 }  // namespace
 
@@ -567,7 +515,7 @@ TEST(Lighten, MatchesTheClampedChannelTablesForEveryTexel) {
     }
 }
 
-TEST_F(RotoWave, DrawsAsTheTableFormOverRandomScenes) {
+TEST_F(RotoWave, DrawsExactlyAsThePlainArithmeticOverRandomScenes) {
     std::mt19937 pick(20261215);
     const auto uniform = [&](double low, double high) {
         return static_cast<float>(low + (high - low) * (pick() / 4294967296.0));
@@ -594,7 +542,11 @@ TEST_F(RotoWave, DrawsAsTheTableFormOverRandomScenes) {
         const int32_t moveU = static_cast<int32_t>(pick() % 2001) - 1000, moveV = static_cast<int32_t>(pick() % 2001) - 1000;
         for (int frame = 0; frame < 2; ++frame) {
             SCOPED_TRACE("round " + std::to_string(round) + " frame " + std::to_string(frame));
-            TableRotoWave(want.data(), banks::TextureImages[0], zoom, waveU, waveV, rippleU, shadeU, rippleV, shadeV);
+            const kernels::RotoWaveStateRecord& s = kernels::RotoWaveState;
+            PlainRotoWaveState plain{s.OffsetU, s.OffsetV, s.Angle, s.PhaseWaveU, s.PhaseWaveV, s.PhaseRippleU,
+                                     s.PhaseRippleV};
+            PlainRotoWave(plain, want.data(), banks::TextureImages[0], zoom, steps[0], waveU, steps[1], waveV,
+                          steps[2], rippleU, shadeU, steps[3], rippleV, shadeV, rotation, moveU, moveV);
             RenderRotoWave(0, zoom, steps[0], waveU, steps[1], waveV, steps[2], rippleU, shadeU, steps[3], rippleV,
                            shadeV, rotation, moveU, moveV);
             const auto diff = std::mismatch(want.begin(), want.end(), this->frame.begin());

@@ -145,12 +145,12 @@ typedef uint64_t Longs4 __attribute__((vector_size(32)));
 template <int R> struct StretchLanes;
 template <> struct StretchLanes<8> {
     typedef Pixels8 P;
-    static LANE_HELPER P Low16(P a, P b) { return __builtin_shuffle(a, b, Pixels8{0, 8, 1, 9, 2, 10, 3, 11}); }
-    static LANE_HELPER P High16(P a, P b) { return __builtin_shuffle(a, b, Pixels8{4, 12, 5, 13, 6, 14, 7, 15}); }
-    static LANE_HELPER P Low32(P a, P b) { return P(__builtin_shuffle(Words4(a), Words4(b), Words4{0, 4, 1, 5})); }
-    static LANE_HELPER P High32(P a, P b) { return P(__builtin_shuffle(Words4(a), Words4(b), Words4{2, 6, 3, 7})); }
-    static LANE_HELPER P Low64(P a, P b) { return P(__builtin_shuffle(Longs2(a), Longs2(b), Longs2{0, 2})); }
-    static LANE_HELPER P High64(P a, P b) { return P(__builtin_shuffle(Longs2(a), Longs2(b), Longs2{1, 3})); }
+    static LANE_HELPER P Low16(P a, P b) { return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+    static LANE_HELPER P High16(P a, P b) { return __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+    static LANE_HELPER P Low32(P a, P b) { return P(__builtin_shufflevector(Words4(a), Words4(b), 0, 4, 1, 5)); }
+    static LANE_HELPER P High32(P a, P b) { return P(__builtin_shufflevector(Words4(a), Words4(b), 2, 6, 3, 7)); }
+    static LANE_HELPER P Low64(P a, P b) { return P(__builtin_shufflevector(Longs2(a), Longs2(b), 0, 2)); }
+    static LANE_HELPER P High64(P a, P b) { return P(__builtin_shufflevector(Longs2(a), Longs2(b), 1, 3)); }
     // Pixels k..k+7 of stretch r in one vector, and back.
     static LANE_HELPER P LoadRow(const uint16_t* const* rows, int r, int k) {
         P v;
@@ -162,17 +162,17 @@ template <> struct StretchLanes<8> {
 template <> struct StretchLanes<16> {
     typedef Pixels16 P;
     static LANE_HELPER P Low16(P a, P b) {
-        return __builtin_shuffle(a, b, Pixels16{0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27});
+        return __builtin_shufflevector(a, b, 0, 16, 1, 17, 2, 18, 3, 19, 8, 24, 9, 25, 10, 26, 11, 27);
     }
     static LANE_HELPER P High16(P a, P b) {
-        return __builtin_shuffle(a, b, Pixels16{4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31});
+        return __builtin_shufflevector(a, b, 4, 20, 5, 21, 6, 22, 7, 23, 12, 28, 13, 29, 14, 30, 15, 31);
     }
-    static LANE_HELPER P Low32(P a, P b) { return P(__builtin_shuffle(Words8(a), Words8(b), Words8{0, 8, 1, 9, 4, 12, 5, 13})); }
+    static LANE_HELPER P Low32(P a, P b) { return P(__builtin_shufflevector(Words8(a), Words8(b), 0, 8, 1, 9, 4, 12, 5, 13)); }
     static LANE_HELPER P High32(P a, P b) {
-        return P(__builtin_shuffle(Words8(a), Words8(b), Words8{2, 10, 3, 11, 6, 14, 7, 15}));
+        return P(__builtin_shufflevector(Words8(a), Words8(b), 2, 10, 3, 11, 6, 14, 7, 15));
     }
-    static LANE_HELPER P Low64(P a, P b) { return P(__builtin_shuffle(Longs4(a), Longs4(b), Longs4{0, 4, 2, 6})); }
-    static LANE_HELPER P High64(P a, P b) { return P(__builtin_shuffle(Longs4(a), Longs4(b), Longs4{1, 5, 3, 7})); }
+    static LANE_HELPER P Low64(P a, P b) { return P(__builtin_shufflevector(Longs4(a), Longs4(b), 0, 4, 2, 6)); }
+    static LANE_HELPER P High64(P a, P b) { return P(__builtin_shufflevector(Longs4(a), Longs4(b), 1, 5, 3, 7)); }
     // Pixels k..k+7 of stretch r in the lower half and of stretch r + 8 in the upper half, and back.
     static LANE_HELPER P LoadRow(const uint16_t* const* rows, int r, int k) {
         Pixels8 a, b;

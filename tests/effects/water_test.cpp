@@ -79,9 +79,9 @@ TEST_F(WaterTerrain, FlatPagesStayFlatAndARaisedCellSpreadsToItsNeighbours) {
     for (int d : {-641, -640, -639, -1, 1, 639, 640, 641}) EXPECT_EQ(Page(0)[q + d], 1020) << d;  // 1024 - 4
 }
 
-// The AVX2 and AVX-512 builds of the wave step, for the terrain's pages and the ripples' pages,
-// over heights of every size (sums that wrap included): the same whole block as the plain form,
-// nothing written outside the stepped entries.
+// The AVX2 and AVX-512 builds of the wave step, for the terrain's pages, the ripples' pages and a
+// run of entries not made of whole rows, over heights of every size (sums that wrap included):
+// the same whole block as the plain form, nothing written outside the stepped entries.
 TEST_F(WaterTerrain, EveryBuildOfTheWaveStepGivesThePlainHeights) {
     struct Build { water::StepBuild build; const char* name; bool runs; };
     const Build builds[] = {{water::StepBuild::Avx2, "AVX2", ProcessorHasAvx2()},
@@ -95,6 +95,9 @@ TEST_F(WaterTerrain, EveryBuildOfTheWaveStepGivesThePlainHeights) {
     const Kernel kernels[] = {
         {"terrain", StepWater, water::StepHeights<641, 576000, 8>, Page},
         {"ripples", StepFluid, water::StepHeights<641, 307200, 12>, ripples::FluidPages},
+        // Entries that start and end inside rows: the wide builds' last, partial row.
+        {"partial rows", [](int32_t p) { water::StepHeightsWidest<700, 2000, 8>(Page(p), Page(p ^ 1)); },
+         water::StepHeights<700, 2000, 8>, Page},
     };
     std::mt19937 random(20261215);
     const water::StepBuild saved = water::WaveStepBuild;

@@ -18,7 +18,7 @@
 
 namespace water {
 
-int32_t HeightBlock[BlockEntries];
+alignas(64) int32_t HeightBlock[BlockEntries];
 TerrainVertex* TerrainMesh = nullptr;
 TerrainFace TerrainFaces[FaceRecords];
 bool RefuseMeshAllocation = false;

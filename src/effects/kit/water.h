@@ -15,7 +15,8 @@ constexpr int PageColumns = 640;
 constexpr int PageRows = 1000;
 constexpr int PageEntries = PageColumns * PageRows;
 constexpr int BlockEntries = 2 * PageEntries;
-extern int32_t HeightBlock[BlockEntries];
+// Aligned to cache lines, so every row of a page begins on one.
+alignas(64) extern int32_t HeightBlock[BlockEntries];
 
 constexpr int MeshRecords = 30100;
 constexpr int GridCells = 4996;                 // 16 cells a row, the rows wrapping over the first ones
@@ -75,19 +76,52 @@ extern bool RefuseMeshAllocation;
 // minus its own value, all in wrapping 32-bit arithmetic. Shared by the terrain and the ripples.
 // Written over unsigned lanes with a fixed count so the compiler makes it vector code (n and o
 // never overlap).
-template <int First, int Last, int Damping>
-[[gnu::always_inline]] inline void StepHeightsBody(int32_t* __restrict n, const int32_t* __restrict o) {
-    constexpr long Count = long(Last) - First + 1;
-    const uint32_t* above = reinterpret_cast<const uint32_t*>(o) + First - PageColumns;
-    const uint32_t* row = above + PageColumns;
+template <long Count, int Damping>
+[[gnu::always_inline]] inline void StepHeightsSpan(uint32_t* __restrict out, const uint32_t* __restrict row) {
+    const uint32_t* above = row - PageColumns;
     const uint32_t* below = row + PageColumns;
-    uint32_t* out = reinterpret_cast<uint32_t*>(n) + First;
     for (long i = 0; i < Count; ++i) {
         const uint32_t s = above[i - 1] + above[i] + above[i + 1] + row[i - 1] + row[i + 1] + below[i - 1] + below[i] +
                            below[i + 1];
         const uint32_t e = uint32_t(int32_t(s) >> 2) - out[i];
         out[i] = e - uint32_t(int32_t(e) >> Damping);
     }
+}
+
+template <int First, int Last, int Damping>
+[[gnu::always_inline]] inline void StepHeightsBody(int32_t* __restrict n, const int32_t* __restrict o) {
+    StepHeightsSpan<long(Last) - First + 1, Damping>(reinterpret_cast<uint32_t*>(n) + First,
+                                                      reinterpret_cast<const uint32_t*>(o) + First);
+}
+
+// The same step a row at a time, asking for the lines a few rows ahead of both pages before each
+// row: within a frame the pages come in cold, and the processor's own prefetching stops at every
+// 4 KB memory page. The rows start on cache lines, so no wide load of a row's own entries or store
+// splits across two lines. The heights are those of StepHeightsBody.
+template <int First, int Last, int Damping>
+[[gnu::always_inline]] inline void StepHeightsStreamed(int32_t* __restrict n, const int32_t* __restrict o) {
+    constexpr long Count = long(Last) - First + 1;
+    constexpr long Span = PageColumns;
+    constexpr long ToRow = (PageColumns - First % PageColumns) % PageColumns;
+    constexpr long Lead = ToRow < Count ? ToRow : Count;  // up to the first row start
+    constexpr long Rest = Count - Lead;
+    constexpr long Ahead = 4 * PageColumns;  // entries past the row's lower neighbour
+    constexpr long LineEntries = 64 / sizeof(uint32_t);
+    uint32_t* out = reinterpret_cast<uint32_t*>(n) + First;
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(o) + First;
+    StepHeightsSpan<Lead, Damping>(out, row);
+    out += Lead;
+    row += Lead;
+    for (long c = 0; c < Rest / Span; ++c, out += Span, row += Span) {
+        // Only lines of the stepped entries and their lower neighbours are asked for.
+        const long left = Rest - c * Span;
+        for (long k = 0; k < Span && Ahead + k < left; k += LineEntries) {
+            __builtin_prefetch(row + PageColumns + Ahead + k, 0, 3);
+            __builtin_prefetch(out + Ahead + k, 1, 3);
+        }
+        StepHeightsSpan<Span, Damping>(out, row);
+    }
+    StepHeightsSpan<Rest % Span, Damping>(out, row);
 }
 
 // The step built for baseline x86-64: the plain form the wider builds are held to.
@@ -106,11 +140,11 @@ extern StepBuild WaveStepBuild;
 #if defined(__x86_64__)
 template <int First, int Last, int Damping>
 [[gnu::target("avx2")]] void StepHeightsAvx2(int32_t* __restrict n, const int32_t* __restrict o) {
-    StepHeightsBody<First, Last, Damping>(n, o);
+    StepHeightsStreamed<First, Last, Damping>(n, o);
 }
 template <int First, int Last, int Damping>
 [[gnu::target("avx512f")]] void StepHeightsAvx512(int32_t* __restrict n, const int32_t* __restrict o) {
-    StepHeightsBody<First, Last, Damping>(n, o);
+    StepHeightsStreamed<First, Last, Damping>(n, o);
 }
 #endif
 

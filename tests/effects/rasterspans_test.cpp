@@ -7,6 +7,7 @@
 #include <random>
 
 #include "effects/kit/colortables.h"
+#include "effects/kit/processor.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rendertables.h"
 #include "effects/kit/sprites.h"
@@ -33,12 +34,14 @@ const Filler BlendingFillers[] = {
     {"LitBlendFast", raster::FillTriangleLitBlendFast},
 };
 
-// A pixel format, a build of the span kernels (AVX2 or baseline x86-64) and how the covered fills
-// take their texel addresses (the bit extract or the plain arithmetic).
+// A pixel format, a build of the span kernels (AVX2 or baseline x86-64), how the covered fills
+// take their texel addresses (the bit extract or the plain arithmetic) and whether their shaded
+// kind runs in AVX-512 lanes.
 struct SpanSetting {
     int pixelFormatBits;
     bool wide;
     bool pext;
+    bool lanes512 = false;
 };
 
 // Two frames that start alike: one drawn with the per-pixel table lookups, the other with the
@@ -50,8 +53,10 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
 #if defined(__x86_64__)
         if (GetParam().wide && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
         if (GetParam().pext && !__builtin_cpu_supports("bmi2")) GTEST_SKIP() << "no BMI2 on this processor";
+        if (GetParam().lanes512 && !ProcessorHasAvx512()) GTEST_SKIP() << "no AVX-512 on this processor";
 #else
-        if (GetParam().wide || GetParam().pext) GTEST_SKIP() << "no AVX2 or BMI2 build on this processor";
+        if (GetParam().wide || GetParam().pext || GetParam().lanes512)
+            GTEST_SKIP() << "no AVX2, BMI2 or AVX-512 build on this processor";
 #endif
         banks::Reset();
         raster::Reset();
@@ -60,13 +65,16 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
         savedFrame = screen::FramePixels;
         savedWide = raster::WideSpans;
         savedPext = raster::PextTexels;
+        savedLanes512 = raster::WideCoveredFills;
         raster::WideSpans = GetParam().wide;
         raster::PextTexels = GetParam().pext;
+        raster::WideCoveredFills = GetParam().lanes512;
     }
     void TearDown() override {
         if (IsSkipped()) return;
         raster::WideSpans = savedWide;
         raster::PextTexels = savedPext;
+        raster::WideCoveredFills = savedLanes512;
         screen::FramePixels = savedFrame;
         raster::Reset();
         screen::Screen.PixelFormatBits = 16;
@@ -93,6 +101,7 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     uint16_t* savedFrame = nullptr;
     bool savedWide = false;
     bool savedPext = false;
+    bool savedLanes512 = false;
 };
 
 }  // namespace
@@ -214,8 +223,10 @@ TEST_P(RasterSpans, CoveredFillsInReverseMatchDrawingInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(PixelFormats, RasterSpans,
                          ::testing::Values(SpanSetting{16, true, true}, SpanSetting{15, true, false},
-                                           SpanSetting{16, false, false}, SpanSetting{15, false, true}),
+                                           SpanSetting{16, false, false}, SpanSetting{15, false, true},
+                                           SpanSetting{16, true, true, true}, SpanSetting{15, true, false, true}),
                          [](const ::testing::TestParamInfo<SpanSetting>& info) {
                              return std::string(info.param.pixelFormatBits == 16 ? "Rgb565" : "Rgb555") +
-                                    (info.param.wide ? "Avx2" : "Baseline") + (info.param.pext ? "Pext" : "");
+                                    (info.param.wide ? "Avx2" : "Baseline") + (info.param.pext ? "Pext" : "") +
+                                    (info.param.lanes512 ? "Lanes512" : "");
                          });

@@ -11,11 +11,13 @@ inline bool ProcessorHasAvx2() {
 #endif
 }
 
-// Whether the processor runs AVX-512 code on 32-bit and 16-bit lanes.
+// Whether the processor runs AVX-512 code on 32-bit and 16-bit lanes, in 512-bit registers and
+// in the narrower ones.
 inline bool ProcessorHasAvx512() {
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl");
 #else
     return false;
 #endif

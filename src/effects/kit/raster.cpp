@@ -32,6 +32,7 @@ RasterRecord RasterState = {
 bool PlainSpans = false;
 bool WideSpans = ProcessorHasAvx2();
 bool PextTexels = ProcessorHasFastPext();
+bool WideCoveredFills = ProcessorHasAvx512();
 
 namespace {
 
@@ -601,6 +602,119 @@ inline void MarkCover(uint64_t* row, int left, int right) {
     row[last] |= tail;
 }
 
+// The cover bits of columns x..x + 15 (x < Width), bit i for column x + i; columns past the
+// frame read as covered.
+inline uint32_t CoverWindow(const uint64_t* row, int x) {
+    const int word = x >> 6, shift = x & 63;
+    uint64_t bits = row[word] >> shift;
+    if (shift > 48) bits |= word + 1 < CoverWords ? row[word + 1] << (64 - shift) : ~uint64_t(0) << (64 - shift);
+    return uint32_t(bits) & 0xFFFF;
+}
+
+#if defined(__x86_64__)
+// 16 pixels in 32-bit lanes, and in 16-bit ones.
+typedef uint32_t Lanes16 __attribute__((vector_size(64)));
+typedef uint16_t Pixels16 __attribute__((vector_size(32)));
+
+// 16 entries of a field table as 32-bit lanes.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Lanes16 FieldEntries(const uint16_t* table) {
+    Pixels16 entries;
+    std::memcpy(&entries, table, sizeof entries);
+    return __builtin_convertvector(entries, Lanes16);
+}
+
+// A block of up to 16 uncovered pixels of a span: where it is written, which of its pixels are
+// written, and the span's coordinates at its first pixel with their steps.
+struct OpenBlock {
+    uint16_t* pixels;
+    uint32_t u, v, stepU, stepV;
+    uint32_t open;
+};
+constexpr int OpenBlockCount = 512;
+OpenBlock OpenBlocks[OpenBlockCount];
+
+// The blocks OpenBlocks[0..count - 1] gathered, shaded at `shade` and written. Apart from its
+// texel reads a block depends on nothing the others compute, so the processor overlaps the
+// gathers of many blocks, which a span at a time (a block or two) it cannot.
+template <bool Rgb565>
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void DrawOpenBlocks(int count, const uint16_t* texture, int shade) {
+    const tables::ColorFields& f = tables::ColorFieldTables;
+    // Each field's entries as 32-bit lanes, 16 to a register.
+    const __m512i red0 = __m512i(FieldEntries(f.shadeRed[shade])), red1 = __m512i(FieldEntries(f.shadeRed[shade] + 16));
+    const __m512i blue0 = __m512i(FieldEntries(f.shadeBlue[shade])), blue1 = __m512i(FieldEntries(f.shadeBlue[shade] + 16));
+    const __m512i green0 = __m512i(FieldEntries(f.shadeGreen[shade]));
+    const __m512i green1 = __m512i(FieldEntries(f.shadeGreen[shade] + 16));
+    const __m512i green2 = Rgb565 ? __m512i(FieldEntries(f.shadeGreen[shade] + 32)) : green0;
+    const __m512i green3 = Rgb565 ? __m512i(FieldEntries(f.shadeGreen[shade] + 48)) : green1;
+    const Lanes16 lanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    for (int b = 0; b < count; ++b) {
+        const OpenBlock& block = OpenBlocks[b];
+        const __mmask16 open = __mmask16(block.open);
+        const Lanes16 u = block.u + lanes * block.stepU, v = block.v + lanes * block.stepV;
+        const Lanes16 index = (u & 0xFF00) | ((v >> 8) & 0xFF);
+        const Lanes16 pair =
+            Lanes16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), open, __m512i(index >> 1), texture, 4));
+        const Lanes16 c = (pair >> ((index & 1) << 4)) & 0xFFFF;
+        Lanes16 pixel = Lanes16(_mm512_permutex2var_epi32(blue0, __m512i(c & 0x1F), blue1));
+        if constexpr (Rgb565) {
+            const Lanes16 g = c >> 5;
+            const __m512i low = _mm512_permutex2var_epi32(green0, __m512i(g), green1);
+            const __m512i high = _mm512_permutex2var_epi32(green2, __m512i(g), green3);
+            pixel |= Lanes16(_mm512_mask_blend_epi32(_mm512_test_epi32_mask(__m512i(g), _mm512_set1_epi32(32)), low, high));
+            pixel |= Lanes16(_mm512_permutex2var_epi32(red0, __m512i(c >> 11), red1));
+        } else {
+            pixel |= Lanes16(_mm512_permutex2var_epi32(green0, __m512i(c >> 5), green1));
+            pixel |= Lanes16(_mm512_permutex2var_epi32(red0, __m512i(c >> 10), red1));
+        }
+        _mm256_mask_storeu_epi16(block.pixels, open, __m256i(__builtin_convertvector(pixel, Pixels16)));
+    }
+}
+
+// The covered fill of the shaded kind in 16-pixel blocks of AVX-512 lanes. The spans are walked
+// first, noting every block with an uncovered pixel; then the noted blocks compute their texel
+// addresses from the span's stepping, gather only the uncovered pixels' texels, shade them through
+// the level's field tables held in registers, and write them under the block's mask. So no run of
+// uncovered pixels is looked for and no buffer is copied. The texels are read as the aligned pair
+// of entries holding them, which never passes the image's end, and the wanted half is shifted
+// down. The pixels and the cover are those of FillRowsCovered's plain form.
+template <bool Rgb565>
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void FillRowsCoveredShadedWide() {
+    RasterRecord& r = RasterState;
+    uint16_t* const target = r.RasterTarget;
+    const uint16_t* const texture = r.RasterTexture;
+    const int shade = tables::ClampLevel(r.ShadeLevel);
+    int blocks = 0;
+    int y = r.Vertices[0].Y;
+    for (; y < r.Vertices[2].Y; ++y) {
+        int left, right;
+        if (!SpanColumns(r, y, left, right)) continue;
+        const uint64_t* const cover = CoverBits[y];
+        if (!AnyUncovered(cover, left, right)) continue;
+        const int32_t* divRow = tables::DivTable[right - left];
+        const uint32_t stepU = uint32_t(SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]));
+        const uint32_t stepV = uint32_t(SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]));
+        uint32_t u = uint32_t(r.EdgeLeftU[y]), v = uint32_t(r.EdgeLeftV[y]);
+        uint16_t* const rowPixels = target + y * Width;
+        for (int x = left; x < right; x += 16, u += stepU << 4, v += stepV << 4) {
+            const int count = right - x;
+            const uint32_t inside = count >= 16 ? 0xFFFF : (1u << count) - 1;
+            const uint32_t open = ~CoverWindow(cover, x) & inside;
+            if (open == 0) continue;
+            OpenBlocks[blocks] = OpenBlock{rowPixels + x, u, v, stepU, stepV, open};
+            if (++blocks == OpenBlockCount) {
+                DrawOpenBlocks<Rgb565>(blocks, texture, shade);
+                blocks = 0;
+            }
+        }
+        MarkCover(PieceBits[y], left, right);
+        PieceFirstRow = std::min(PieceFirstRow, y);
+        PieceEndRow = std::max(PieceEndRow, y + 1);
+    }
+    DrawOpenBlocks<Rgb565>(blocks, texture, shade);
+    r.Vertices[0].Y = y;
+}
+#endif
+
 // FillRows for the opaque kinds while covered fills are on: the same spans and the same pixel
 // values, written only where no mark is yet, each uncovered run starting its coordinates where
 // the span's stepping reaches it (the steps wrap as the stepping does).
@@ -612,6 +726,14 @@ void FillRowsCovered() {
     const uint16_t* const texture = r.RasterTexture;
     const uint16_t* const light = r.RasterLightMap;
     const int shade = tables::ClampLevel(r.ShadeLevel);
+#if defined(__x86_64__)
+    if constexpr (K == Texel::Shaded) {
+        if (WideCoveredFills && !PlainSpans) {
+            FillRowsCoveredShadedWide<Rgb565>();
+            return;
+        }
+    }
+#endif
     int y = r.Vertices[0].Y;
     for (; y < r.Vertices[2].Y; ++y) {
         int left, right;

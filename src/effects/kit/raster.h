@@ -106,6 +106,11 @@ extern bool WideSpans;
 // step. Tests clear it to hold the extract to the plain address arithmetic.
 extern bool PextTexels;
 
+// The covered fills of the shaded kind run in AVX-512 lanes, 16 pixels a block; set at start-up
+// when the processor has AVX-512 (with its byte and word instructions). Tests clear it to hold
+// the lanes to the narrower forms.
+extern bool WideCoveredFills;
+
 // Registers back to their start-up values: all zero, the images at bank slot 0 of their banks and
 // no target. For tests.
 void Reset();

@@ -196,6 +196,39 @@ TEST_F(WaterTerrain, HeightsAreReadFromTheFlatPagesInsideTheBlock) {
     }
 }
 
+// The tube's corners lifted and projected once leave the whole mesh as lifting and projecting
+// every vertex does: random heights of any size on either page, turns, lenses, shifts and travel
+// positions that put some corners behind the eye or past sight (whose vertices keep their last
+// view and screen values) and some far off the screen.
+TEST_F(WaterTerrain, TubeCornersProjectedOnceLeaveTheMeshOfEveryVertexProjected) {
+    InitWaterTerrain(1);
+    ASSERT_NE(TerrainMesh, nullptr);
+    std::mt19937 random(20261215);
+    auto between = [&](float low, float high) { return low + (high - low) * float(random() % 100000) / 100000.0f; };
+    std::vector<water::TerrainVertex> plain(water::MeshRecords);
+    for (int view = 0; view < 24; ++view) {
+        for (int e = 0; e < water::BlockEntries; ++e)
+            water::HeightBlock[e] = view % 4 == 0 ? int32_t(random()) : int32_t(random() % 20000) - 10000;
+        Terrain.AngleB = view % 5 == 4 ? between(-4.0f, 4.0f) : between(-0.5f, 0.5f);
+        Terrain.AngleC = between(-3.2f, 3.2f);
+        Terrain.FocalX = view % 6 == 0 ? 0.001f : between(1.0f, 4100.0f);
+        Terrain.FocalY = between(1.0f, 4100.0f);
+        Terrain.ShiftY = between(-15000.0f, 18000.0f);
+        Terrain.Z = view % 3 == 0 ? uint32_t(random()) : uint32_t(random() % 400000);
+        const int page = view % 2;
+        std::copy(TerrainMesh, TerrainMesh + water::MeshRecords, plain.begin());
+        ApplyWaterHeights(page);
+        ProjectTerrain();
+        std::swap_ranges(TerrainMesh, TerrainMesh + water::MeshRecords, plain.begin());
+        ApplyAndProjectTube(page);
+        int visible = 0;
+        for (int v = 0; v < water::MeshRecords; ++v) visible += TerrainMesh[v].Visible == 1;
+        EXPECT_GT(visible, 0) << view;
+        ASSERT_EQ(std::memcmp(TerrainMesh, plain.data(), sizeof(water::TerrainVertex) * water::MeshRecords), 0)
+            << "view " << view;
+    }
+}
+
 TEST_F(WaterTerrain, EveryCellIsBuiltAndUnsetVerticesAreZero) {
     for (int mode : {0, 1}) {
         water::Reset();

@@ -278,28 +278,92 @@ void PlaceFloatingQuad(int32_t vertex, int32_t height) {
     for (int32_t offset : lit) TerrainFaces[vertex / 3 + offset].Type = 1;
 }
 
+namespace {
+
+// The travel position read as a signed value; its remainder runs back after the wrap.
+float TravelOffset() { return float(std::abs(int32_t(Terrain.Z) % 200000)); }
+
+// The projection of one vertex: its depth always, and when that lies within sight its view and
+// screen position, with its drawing coordinates set back to the builder's.
+inline void ProjectVertex(const rotation::Rotation& m, float zoff, TerrainVertex& t) {
+    float x, y, z;
+    rotation::Turn(m, t.X, t.Y, t.Z, x, y, z);
+    t.Depth = z + zoff;
+    if (t.Depth > 0.0f && t.Depth <= 40000.0f) {
+        t.ViewX = y + Terrain.ShiftX;
+        t.ViewY = x + Terrain.ShiftY;
+        const float e = t.Depth + Terrain.Eye;
+        t.ScreenX = ToScreen(t.ViewX * Terrain.FocalX / e);
+        t.ScreenY = ToScreen(t.ViewY * Terrain.FocalY / e);
+        t.DrawU = t.BaseU;
+        t.DrawV = t.BaseV;
+        t.Visible = 1;
+    } else {
+        t.Visible = -1;
+    }
+}
+
+}  // namespace
+
 void ProjectTerrain() {
-    // The travel position read as a signed value; its remainder runs back after the wrap.
-    const float zoff = float(std::abs(int32_t(Terrain.Z) % 200000));
+    const float zoff = TravelOffset();
     const rotation::Rotation m = rotation::MakeRotation(0.0f, Terrain.AngleB, Terrain.AngleC);
-    for (int v = 0; v < ProjectedVertices; ++v) {
-        TerrainVertex& t = TerrainMesh[v];
-        float x, y, z;
-        rotation::Turn(m, t.X, t.Y, t.Z, x, y, z);
-        t.Depth = z + zoff;
-        if (t.Depth > 0.0f && t.Depth <= 40000.0f) {
-            t.ViewX = y + Terrain.ShiftX;
-            t.ViewY = x + Terrain.ShiftY;
-            const float e = t.Depth + Terrain.Eye;
-            t.ScreenX = ToScreen(t.ViewX * Terrain.FocalX / e);
-            t.ScreenY = ToScreen(t.ViewY * Terrain.FocalY / e);
-            t.DrawU = t.BaseU;
-            t.DrawV = t.BaseV;
-            t.Visible = 1;
-        } else {
-            t.Visible = -1;
+    for (int v = 0; v < ProjectedVertices; ++v) ProjectVertex(m, zoff, TerrainMesh[v]);
+}
+
+namespace {
+
+// The tube's distinct corners: 17 around, and 164 along (the 163 rows' own edges and the far edge
+// of the last). Every grid vertex of the tube stands on one of them.
+constexpr int CornerRows = 164, CornerColumns = 17;
+TerrainVertex TubeCorners[CornerRows][CornerColumns];
+
+}  // namespace
+
+void ApplyAndProjectTube(int32_t page) {
+    if (TerrainMesh == nullptr) return;
+    const int32_t pageStart = PageEntries * (page & 1);
+    const TubeAngles& angles = Tube();
+    const float zoff = TravelOffset();
+    const rotation::Rotation m = rotation::MakeRotation(0.0f, Terrain.AngleB, Terrain.AngleC);
+    // Each corner is lifted and projected once, as ApplyWaterHeights and ProjectTerrain would
+    // lift and project every vertex on it: the same heights and the same float operations.
+    for (int k = 0; k < CornerRows; ++k) {
+        const int32_t z = FirstZ + CellDepth * k;
+        const int32_t row = (((z + 200000) >> 8) & 1023) % PageRows;
+        for (int j = 0; j < CornerColumns; ++j) {
+            const int32_t column = (CellWidth * j) >> 4;
+            const int32_t h = HeightBlock[std::min(pageStart + row * PageColumns + column, BlockEntries - 1)] >> 4;
+            const float radius = float(h) + TubeRadius;
+            TerrainVertex& c = TubeCorners[k][j];
+            c.X = radius * angles.cosine[j];
+            c.Y = radius * angles.sine[j];
+            c.Z = float(z);
+            ProjectVertex(m, zoff, c);
         }
     }
+    WalkGrid([&](int n, int32_t x, int32_t z, bool) {
+        const int j = TubeColumn(x), k = (z - FirstZ) / CellDepth;
+        TerrainVertex* const t = TerrainMesh + 6 * n;
+        for (int v = 0; v < 6; ++v) {
+            const TerrainVertex& c = TubeCorners[k + CornerZ[v]][j + CornerX[v]];
+            TerrainVertex& o = t[v];
+            o.X = c.X;
+            o.Y = c.Y;
+            o.Depth = c.Depth;
+            o.Visible = c.Visible;
+            if (c.Visible == 1) {
+                o.ViewX = c.ViewX;
+                o.ViewY = c.ViewY;
+                o.ScreenX = c.ScreenX;
+                o.ScreenY = c.ScreenY;
+                o.DrawU = o.BaseU;
+                o.DrawV = o.BaseV;
+            }
+        }
+    });
+    // The squares' vertices are not the tube's; they are projected one by one.
+    for (int v = VertexCount; v < ProjectedVertices; ++v) ProjectVertex(m, zoff, TerrainMesh[v]);
 }
 
 namespace {
@@ -455,9 +519,10 @@ void RenderWaterTerrain(int32_t scrollU, int32_t scrollV, int32_t height, float 
     if (TerrainMesh == nullptr) return;  // no mesh: the cleared frame
 
     const bool flat = Terrain.Mode == 0;
+    const bool tube = Terrain.Mode == 1;
     if (animate == 1) {
         StepWater(Terrain.Page);
-        ApplyWaterHeights(Terrain.Page);
+        if (!tube) ApplyWaterHeights(Terrain.Page);
         if (flat) {
             PlaceFloatingQuad(6012, -2500);
             PlaceFloatingQuad(3732, -500);
@@ -469,7 +534,10 @@ void RenderWaterTerrain(int32_t scrollU, int32_t scrollV, int32_t height, float 
         ClearWaterPages();
     }
 
-    ProjectTerrain();
+    if (tube && animate == 1)
+        ApplyAndProjectTube(Terrain.Page);
+    else
+        ProjectTerrain();
     DrawTerrainFaces(0, FaceEnd);
 
     // Sprites riding on every `stride`-th vertex within `far` of the eye, shrinking as

@@ -185,6 +185,10 @@ void BuildTunnelTerrain();
 void BuildTerrainCell(int32_t vertex, int32_t anchor, int32_t y, int32_t size);
 void PlaceFloatingQuad(int32_t vertex, int32_t height);
 void ProjectTerrain();
+// ApplyWaterHeights and then ProjectTerrain for the tube, whose grid vertices stand on 17 x 164
+// distinct corners: each corner is lifted and projected once and handed to its vertices. The
+// mesh ends as those two calls leave it, given the vertices the tube's builder placed.
+void ApplyAndProjectTube(int32_t page);
 void DrawTerrainFaces(int32_t first, int32_t end);
 void DrawTerrainSprite(int32_t size, int32_t x, int32_t y, int32_t texture, float angle);
 void DrawVertexSprite(int32_t vertex, int32_t phase);

@@ -111,9 +111,8 @@ extern bool PextTexels;
 // the lanes to the narrower forms.
 extern bool WideCoveredFills;
 
-// The bump-lit blending fillers (FillTriangleBumpLitBlend, its Fast twin and
-// FillTriangleLitBlendFast) blend and shade in AVX-512 lanes, 32 pixels a step, after reading a
-// whole fill's texels and light values in one loop; set at start-up when the processor has
+// The blending fillers blend and shade in AVX-512 lanes, 32 pixels a step, after reading a whole
+// fill's texels (and light values) in one loop; set at start-up when the processor has
 // AVX-512 (with its byte and word instructions). Tests clear it to hold the lanes to the narrower
 // forms.
 extern bool WideBlendFills;

@@ -35,8 +35,8 @@ const Filler BlendingFillers[] = {
 };
 
 // A pixel format, a build of the span kernels (AVX2 or baseline x86-64), how the covered fills
-// take their texel addresses (the bit extract or the plain arithmetic) and whether their shaded
-// kind runs in AVX-512 lanes.
+// take their texel addresses (the bit extract or the plain arithmetic) and whether the shaded kind
+// of the covered fills and the bump-lit blending fillers run in AVX-512 lanes.
 struct SpanSetting {
     int pixelFormatBits;
     bool wide;
@@ -66,15 +66,18 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
         savedWide = raster::WideSpans;
         savedPext = raster::PextTexels;
         savedLanes512 = raster::WideCoveredFills;
+        savedBlend512 = raster::WideBlendFills;
         raster::WideSpans = GetParam().wide;
         raster::PextTexels = GetParam().pext;
         raster::WideCoveredFills = GetParam().lanes512;
+        raster::WideBlendFills = GetParam().lanes512;
     }
     void TearDown() override {
         if (IsSkipped()) return;
         raster::WideSpans = savedWide;
         raster::PextTexels = savedPext;
         raster::WideCoveredFills = savedLanes512;
+        raster::WideBlendFills = savedBlend512;
         screen::FramePixels = savedFrame;
         raster::Reset();
         screen::Screen.PixelFormatBits = 16;
@@ -102,6 +105,7 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     bool savedWide = false;
     bool savedPext = false;
     bool savedLanes512 = false;
+    bool savedBlend512 = false;
 };
 
 }  // namespace

@@ -33,6 +33,7 @@ bool PlainSpans = false;
 bool WideSpans = ProcessorHasAvx2();
 bool PextTexels = ProcessorHasFastPext();
 bool WideCoveredFills = ProcessorHasAvx512();
+bool WideBlendFills = ProcessorHasAvx512();
 
 namespace {
 
@@ -507,10 +508,237 @@ template <Texel K, bool Inclusive, bool Rgb565>
 }
 #endif
 
+#if defined(__x86_64__)
+// 16 pixels in 32-bit lanes, and in 16-bit ones.
+typedef uint32_t Lanes16 __attribute__((vector_size(64)));
+typedef uint16_t Pixels16 __attribute__((vector_size(32)));
+
+// 32 pixels in 16-bit lanes.
+typedef uint16_t Pixels32 __attribute__((vector_size(64)));
+
+// BlendChannels lane by lane.
+template <bool Rgb565>
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 BlendLanes(Pixels32 t, uint16_t s, Pixels32 p,
+                                                                       uint16_t d) {
+    constexpr uint16_t greenMask = Rgb565 ? 0x3F : 0x1F;
+    const Pixels32 blue = s * (t & 0x1F) + d * (p & 0x1F);
+    const Pixels32 green = s * ((t >> 5) & greenMask) + d * ((p >> 5) & greenMask) + (blue >> 10);
+    const Pixels32 red = s * (t >> 11) + d * (p >> 11);
+    return (((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F);
+}
+
+// The lesser of each lane and `limit`.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 MinLanes(Pixels32 a, uint16_t limit) {
+    return Pixels32(_mm512_min_epu16(__m512i(a), _mm512_set1_epi16(short(limit))));
+}
+
+// ScaleChannel lane by lane.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 ScaleLanes(Pixels32 sample, Pixels32 factor) {
+    return MinLanes(sample * factor / 10, 255);
+}
+
+// ShadeChannels lane by lane, each lane at its own factor.
+template <bool Rgb565>
+[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 ShadeLanes(Pixels32 c, Pixels32 factor) {
+    const Pixels32 blue = ScaleLanes((c & 0x1F) << 3, factor);
+    if constexpr (Rgb565) {
+        const Pixels32 red = ScaleLanes((c >> 8) & 0xF8, factor), green = ScaleLanes((c >> 3) & 0xFC, factor);
+        return ((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3);
+    } else {
+        const Pixels32 red = ScaleLanes((c >> 7) & 0xF8, factor), green = ScaleLanes((c >> 2) & 0xF8, factor);
+        return ((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3);
+    }
+}
+
+// The blending spans of a fill go through buffers as one stream of up to BlendStreamLength pixels,
+// one span after the other: per pixel its texel's address (the map pair's for the bump-lit kinds,
+// else the texture pair's), for the bump-lit kinds its light address before the bump moves it
+// (row in the high byte, column in the low byte) and its light value, its texel and its frame
+// pixel, which the blend replaces. Each piece of up to 32 pixels of a
+// span notes where it is written, which of its pixels are written (the first ones) and where they
+// start in the stream. The buffers are padded to a whole piece past the stream's end; what the
+// padding computes is not written.
+constexpr int BlendPiece = 32;
+constexpr int BlendStreamLength = 2 * Width;
+alignas(64) uint16_t StreamMapIndex[BlendStreamLength + BlendPiece];
+alignas(64) uint16_t StreamLightIndex[BlendStreamLength + BlendPiece];
+alignas(64) uint16_t StreamTexels[BlendStreamLength + BlendPiece];
+alignas(64) uint16_t StreamLevels[BlendStreamLength + BlendPiece];
+alignas(64) uint16_t StreamPixels[BlendStreamLength + BlendPiece];
+struct BlendPieceRecord {
+    uint16_t* pixels;
+    uint32_t offset;
+    uint32_t open;
+};
+BlendPieceRecord BlendPieces[BlendStreamLength];
+
+// A row's span for the blending kinds: its first column, width (0 when empty) and steps.
+struct BlendRow {
+    int32_t left, count;
+    int32_t stepU, stepV, stepMapU, stepMapV;
+};
+BlendRow BlendRows[Height];
+
+// Draws the first `length` pixels of the stream, whose pieces are BlendPieces[0..count - 1], and
+// returns the light value of the last one (held to 31) for the bump-lit kinds, else -1. `factor`
+// is the fixed channel factor of the other kinds. Three loops, each over the whole stream or
+// all its pieces, so that no loop's length changes from span to span: the texels and light values
+// are read pixel by pixel, the blend and shade run on the stream 32 pixels at a time, and the
+// pieces are written back under their masks.
+template <Texel K, bool Rgb565>
+[[gnu::target("avx512f,avx512bw,avx512vl")]] int DrawBlendStream(int length, int count, const uint16_t* texture,
+                                                                const uint16_t* light, const uint16_t* bump,
+                                                                uint16_t src, uint16_t dst, uint16_t factor) {
+    constexpr bool bumpLit = K == Texel::BumpLitBlend || K == Texel::LitBlend;
+    if constexpr (bumpLit) {
+#pragma GCC unroll 2
+        for (int i = 0; i < length; ++i) {
+            const uint32_t m = StreamMapIndex[i];
+            const uint32_t b = bump[m];
+            StreamTexels[i] = texture[m];
+            StreamLevels[i] = light[MovedLightIndex(StreamLightIndex[i], b)];
+        }
+    } else {
+#pragma GCC unroll 4
+        for (int i = 0; i < length; ++i) StreamTexels[i] = texture[StreamMapIndex[i]];
+    }
+    for (int i = 0; i < length; i += BlendPiece) {
+        Pixels32 texel, pixel;
+        std::memcpy(&texel, StreamTexels + i, sizeof texel);
+        std::memcpy(&pixel, StreamPixels + i, sizeof pixel);
+        Pixels32 mixed;
+        if constexpr (bumpLit) {
+            Pixels32 value;
+            std::memcpy(&value, StreamLevels + i, sizeof value);
+            const Pixels32 lightFactor = 31 - MinLanes(value, 31);
+            if constexpr (K == Texel::LitBlend) texel = ShadeLanes<Rgb565>(texel, lightFactor);
+            mixed = ShadeLanes<Rgb565>(BlendLanes<Rgb565>(texel, src, pixel, dst), lightFactor);
+        } else {
+            const Pixels32 fixedFactor = Pixels32{} + factor;
+            mixed = ShadeLanes<Rgb565>(BlendLanes<Rgb565>(texel, src, pixel, dst), fixedFactor);
+            // Texel 0 is transparent to Blend: the frame pixel stays.
+            if constexpr (K == Texel::Blend)
+                mixed = Pixels32(_mm512_mask_blend_epi16(_mm512_test_epi16_mask(__m512i(texel), __m512i(texel)),
+                                                         __m512i(pixel), __m512i(mixed)));
+        }
+        std::memcpy(StreamPixels + i, &mixed, sizeof mixed);
+    }
+    for (int i = 0; i < count; ++i) {
+        const BlendPieceRecord& b = BlendPieces[i];
+        Pixels32 mixed;
+        std::memcpy(&mixed, StreamPixels + b.offset, sizeof mixed);
+        _mm512_mask_storeu_epi16(b.pixels, __mmask32(b.open), __m512i(mixed));
+    }
+    if constexpr (bumpLit) return int(LightLevel(StreamLevels[length - 1]));
+    return -1;
+}
+
+// The row loop of the blending kinds in AVX-512 lanes. Spans are short in the 3D scenes (a dozen
+// pixels), so the work a span costs counts more than the work a pixel costs, and is done in
+// passes: first every row's span and steps, with no other work between the step table's reads,
+// so that their cache misses overlap; then each span's addresses, 32 pixels at a time, and its
+// frame pixels go into the stream and its pieces are noted; then the stream is drawn
+// (DrawBlendStream). The pixels, the step registers and OutLevel are those of the per-pixel form.
+template <Texel K, bool Rgb565>
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void FillRowsBlendWide() {
+    static_assert(SpanKernel(K));
+    constexpr bool bumpLit = K == Texel::BumpLitBlend || K == Texel::LitBlend;
+    RasterRecord& r = RasterState;
+    uint16_t* const target = r.RasterTarget;
+    const uint16_t* const texture = r.RasterTexture;
+    const uint16_t* const light = r.RasterLightMap;
+    const uint16_t* const bump = reinterpret_cast<const uint16_t*>(r.RasterBumpMap);
+    const uint16_t src = uint16_t(tables::ClampLevel(r.SrcLevel)), dst = uint16_t(tables::ClampLevel(r.DstLevel));
+    const uint16_t factor = uint16_t(31 - (K == Texel::Blend ? tables::ClampLevel(r.OutLevel) : 10));
+    const int first = r.Vertices[0].Y, end = std::max(first, r.Vertices[2].Y);
+    int lastRow = -1;
+    for (int y = first; y < end; ++y) {
+        int left, right;
+        BlendRow& row = BlendRows[y];
+        if (!SpanColumns(r, y, left, right)) {
+            row.count = 0;
+            continue;
+        }
+        const int32_t* divRow = tables::DivTable[right - left];
+        row.left = left;
+        row.count = right - left;
+        row.stepU = SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]);
+        row.stepV = SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]);
+        if constexpr (bumpLit) {
+            row.stepMapU = SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]);
+            row.stepMapV = SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]);
+        }
+        lastRow = y;
+    }
+    r.Vertices[0].Y = end;
+    if (lastRow < 0) return;
+
+    Pixels32 lanes;
+    for (int i = 0; i < BlendPiece; ++i) lanes[i] = uint16_t(i);
+    int length = 0, pieces = 0, lastLight = -1;
+    for (int y = first; y <= lastRow; ++y) {
+        const BlendRow& row = BlendRows[y];
+        const int count = row.count;
+        if (count == 0) continue;
+        if (length + count > BlendStreamLength) {
+            lastLight = DrawBlendStream<K, Rgb565>(length, pieces, texture, light, bump, src, dst, factor);
+            length = pieces = 0;
+        }
+        uint16_t* const p = target + y * Width + row.left;
+        // Only bits 8..15 of a coordinate address an image, and those of a 16-bit running sum are
+        // those of the 32-bit one.
+        Pixels32 pairRow = uint16_t(r.EdgeLeftU[y]) + lanes * uint16_t(row.stepU);
+        Pixels32 pairColumn = uint16_t(r.EdgeLeftV[y]) + lanes * uint16_t(row.stepV);
+        Pixels32 mapRow = {}, mapColumn = {};
+        if constexpr (bumpLit) {
+            mapRow = uint16_t(r.EdgeLeftMapV[y]) + lanes * uint16_t(row.stepMapV);
+            mapColumn = uint16_t(r.EdgeLeftMapU[y]) + lanes * uint16_t(row.stepMapU);
+        }
+        for (int x = 0; x < count; x += BlendPiece) {
+            const Pixels32 pair = (pairRow & 0xFF00) | (pairColumn >> 8);
+            if constexpr (bumpLit) {
+                const Pixels32 m = (mapRow & 0xFF00) | (mapColumn >> 8);
+                std::memcpy(StreamMapIndex + length + x, &m, sizeof m);
+                std::memcpy(StreamLightIndex + length + x, &pair, sizeof pair);
+                mapRow += uint16_t(BlendPiece * row.stepMapV);
+                mapColumn += uint16_t(BlendPiece * row.stepMapU);
+            } else {
+                std::memcpy(StreamMapIndex + length + x, &pair, sizeof pair);
+            }
+            const int rest = count - x;
+            const uint32_t open = rest >= 32 ? ~0u : (1u << rest) - 1;
+            // A whole piece of frame pixels: spans lie in rows 0..478, so the 31 pixels past a
+            // span's pixel are inside the frame (at most the first ones of row 479).
+            std::memcpy(StreamPixels + length + x, p + x, BlendPiece * sizeof(uint16_t));
+            BlendPieces[pieces++] = BlendPieceRecord{p + x, uint32_t(length + x), open};
+            pairRow += uint16_t(BlendPiece * row.stepU);
+            pairColumn += uint16_t(BlendPiece * row.stepV);
+        }
+        length += count;
+    }
+    lastLight = DrawBlendStream<K, Rgb565>(length, pieces, texture, light, bump, src, dst, factor);
+    const BlendRow& last = BlendRows[lastRow];
+    r.StepU = last.stepU;
+    r.StepV = last.stepV;
+    r.SpanEnd = target + lastRow * Width + last.left + last.count;
+    if constexpr (bumpLit) {
+        r.StepMapU = last.stepMapU;
+        r.StepMapV = last.stepMapV;
+        r.OutLevel = lastLight;
+    }
+}
+#endif
+
 template <Texel K, bool Inclusive>
 void FillRowsFor() {
     const bool rgb565 = tables::ColorFieldTables.rgb565;
 #if defined(__x86_64__)
+    if constexpr (SpanKernel(K)) {
+        if (WideBlendFills && !PlainSpans) {
+            rgb565 ? FillRowsBlendWide<K, true>() : FillRowsBlendWide<K, false>();
+            return;
+        }
+    }
     if (WideSpans) {
         rgb565 ? FillRowsAvx2<K, Inclusive, true>() : FillRowsAvx2<K, Inclusive, false>();
         return;
@@ -612,10 +840,6 @@ inline uint32_t CoverWindow(const uint64_t* row, int x) {
 }
 
 #if defined(__x86_64__)
-// 16 pixels in 32-bit lanes, and in 16-bit ones.
-typedef uint32_t Lanes16 __attribute__((vector_size(64)));
-typedef uint16_t Pixels16 __attribute__((vector_size(32)));
-
 // 16 entries of a field table as 32-bit lanes.
 [[gnu::target("avx512f,avx512bw,avx512vl")]] inline Lanes16 FieldEntries(const uint16_t* table) {
     Pixels16 entries;

@@ -111,6 +111,12 @@ extern bool PextTexels;
 // the lanes to the narrower forms.
 extern bool WideCoveredFills;
 
+// The blending fillers blend and shade in AVX-512 lanes, 32 pixels a step, after reading a whole
+// fill's texels (and light values) in one loop; set at start-up when the processor has
+// AVX-512 (with its byte and word instructions). Tests clear it to hold the lanes to the narrower
+// forms.
+extern bool WideBlendFills;
+
 // Registers back to their start-up values: all zero, the images at bank slot 0 of their banks and
 // no target. For tests.
 void Reset();

@@ -733,7 +733,8 @@ template <Texel K, bool Inclusive>
 void FillRowsFor() {
     const bool rgb565 = tables::ColorFieldTables.rgb565;
 #if defined(__x86_64__)
-    if constexpr (SpanKernel(K)) {
+    // The wide blending rows end their spans where the exclusive fills do.
+    if constexpr (SpanKernel(K) && !Inclusive) {
         if (WideBlendFills && !PlainSpans) {
             rgb565 ? FillRowsBlendWide<K, true>() : FillRowsBlendWide<K, false>();
             return;

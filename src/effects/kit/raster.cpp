@@ -331,6 +331,20 @@ inline size_t MovedLightIndex(size_t l, size_t b) {
 #endif
 }
 
+// The texels and light values of count bump-lit pixels from their map and light addresses: each
+// pixel's slope word, read at its map address, moves its light address.
+[[gnu::always_inline]] inline void ReadBumpLit(int count, const uint16_t* mapIndex, const uint16_t* lightIndex,
+                                               uint16_t* texels, uint16_t* levels, const uint16_t* texture,
+                                               const uint16_t* light, const uint16_t* bump) {
+#pragma GCC unroll 2
+    for (int i = 0; i < count; ++i) {
+        const uint32_t m = mapIndex[i];
+        const uint32_t b = bump[m];
+        texels[i] = texture[m];
+        levels[i] = light[MovedLightIndex(lightIndex[i], b)];
+    }
+}
+
 // The bump-lit texels and light values of a span into SpanTexels and SpanLevels. The addresses
 // are worked out first for the whole span, a block at a time in 16-bit lanes, so that the loads
 // and the bump's move are all that is left per pixel: only bits 8..15 of a coordinate address an
@@ -358,13 +372,7 @@ inline size_t MovedLightIndex(size_t l, size_t b) {
         row += blockRow;
         column += blockColumn;
     }
-#pragma GCC unroll 2
-    for (int i = 0; i < count; ++i) {
-        const uint32_t m = SpanMapIndex[i];
-        const uint32_t b = bump[m];
-        SpanTexels[i] = texture[m];
-        SpanLevels[i] = light[MovedLightIndex(SpanLightIndex[i], b)];
-    }
+    ReadBumpLit(count, SpanMapIndex, SpanLightIndex, SpanTexels, SpanLevels, texture, light, bump);
 }
 
 // One span of a blending filler, count pixels from p, through the row buffers. Returns the light
@@ -591,13 +599,7 @@ template <Texel K, bool Rgb565>
                                                                 uint16_t src, uint16_t dst, uint16_t factor) {
     constexpr bool bumpLit = K == Texel::BumpLitBlend || K == Texel::LitBlend;
     if constexpr (bumpLit) {
-#pragma GCC unroll 2
-        for (int i = 0; i < length; ++i) {
-            const uint32_t m = StreamMapIndex[i];
-            const uint32_t b = bump[m];
-            StreamTexels[i] = texture[m];
-            StreamLevels[i] = light[MovedLightIndex(StreamLightIndex[i], b)];
-        }
+        ReadBumpLit(length, StreamMapIndex, StreamLightIndex, StreamTexels, StreamLevels, texture, light, bump);
     } else {
 #pragma GCC unroll 4
         for (int i = 0; i < length; ++i) StreamTexels[i] = texture[StreamMapIndex[i]];

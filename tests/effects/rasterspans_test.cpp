@@ -36,7 +36,7 @@ const Filler BlendingFillers[] = {
 
 // A pixel format, a build of the span kernels (AVX2 or baseline x86-64), how the covered fills
 // take their texel addresses (the bit extract or the plain arithmetic) and whether the shaded kind
-// of the covered fills and the bump-lit blending fillers run in AVX-512 lanes.
+// of the covered fills and the blending fillers run in AVX-512 lanes.
 struct SpanSetting {
     int pixelFormatBits;
     bool wide;

@@ -2,7 +2,7 @@
 // file, drawing and leaving the open page, and the working show written at every departure.
 #include "panel/panel.h"
 
-#include <cctype>
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -35,59 +35,63 @@ namespace {
 
 constexpr const char* WorkingShow = "Data\\PREF.BIN";
 
-// The skin file holds one item a line. A line longer than the buffer keeps its start, and the
-// rest is skipped so it cannot spill into the next item; `whole` tells whether all of it fitted.
-// False at the end of the file.
-constexpr size_t SkinLineBytes = 1024;
-bool ReadLine(FILE* file, char* line, bool* whole) {
-    size_t length = 0;
-    *whole = true;
+// The skin file is read as formatted reads take items from one stream: blanks, tabs and line
+// breaks before an item and before each number are skipped, so blank lines and CRLF ends change
+// nothing, and where one read stops the next one starts.
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+int SkipBlanks(FILE* file) {
     int c = std::fgetc(file);
-    if (c == EOF) {
-        line[0] = 0;
+    while (IsBlank(c)) c = std::fgetc(file);
+    return c;
+}
+
+// A path: the next word. A word too long for the path is read on to its end, so none of it
+// becomes the next item, and counts as missing, as does the end of the file.
+void ReadPath(FILE* file, char* path) {
+    path[0] = 0;
+    int c = SkipBlanks(file);
+    size_t length = 0;
+    bool fits = true;
+    for (; c != EOF && !IsBlank(c); c = std::fgetc(file)) {
+        if (length + 1 < SkinPathBytes) path[length++] = char(c);
+        else fits = false;
+    }
+    path[fits ? length : 0] = 0;
+}
+
+// One decimal number with an optional sign, as "%d" reads it: the sign is taken even when no
+// digit follows, and the character that ends the number is left for the next read. A number
+// too large for 32 bits is held at the nearest bound.
+bool ReadNumber(FILE* file, int32_t* value) {
+    int c = SkipBlanks(file);
+    const bool negative = c == '-';
+    if (c == '-' || c == '+') c = std::fgetc(file);
+    if (c < '0' || c > '9') {
+        if (c != EOF) std::ungetc(c, file);
         return false;
     }
-    for (; c != EOF && c != '\n'; c = std::fgetc(file)) {
-        if (length + 1 < SkinLineBytes) line[length++] = char(c);
-        else *whole = false;
-    }
-    line[length] = 0;
+    int64_t magnitude = 0;  // stops growing past the int32 range, so any run of digits is safe
+    for (; c >= '0' && c <= '9'; c = std::fgetc(file))
+        magnitude = std::min<int64_t>(magnitude * 10 + (c - '0'), int64_t(INT32_MAX) + 1);
+    if (c != EOF) std::ungetc(c, file);
+    *value = int32_t(std::clamp<int64_t>(negative ? -magnitude : magnitude, INT32_MIN, INT32_MAX));
     return true;
 }
 
-// A path line: its first word; anything after it on the line is ignored. An empty line, or a word
-// too long for the path (or cut off with its line), counts as missing.
-void ReadPath(const char* line, bool whole, char* path) {
-    const char* at = line;
-    while (*at && std::isspace(static_cast<unsigned char>(*at))) ++at;
-    size_t length = 0;
-    while (at[length] && !std::isspace(static_cast<unsigned char>(at[length]))) ++length;
-    const bool cut = !whole && at[length] == 0;
-    if (length == 0 || length >= SkinPathBytes || cut) {
-        path[0] = 0;
-        return;
-    }
-    std::memcpy(path, at, length);
-    path[length] = 0;
-}
-
-// A colour line, "R,G,B" as a formatted read takes it: blanks may come before each number but not
-// before a comma; each component that reads replaces the colour's one, up to the first that does
-// not, and whatever follows the third is ignored. A number running into the end of a cut line is
-// not trusted.
-void ReadColor(const char* line, bool whole, SkinColor* color) {
+// A colour, "R,G,B": each component that reads replaces the colour's one, up to the first that
+// does not. The comma must follow its number at once; blanks may come before each number.
+void ReadColor(FILE* file, SkinColor* color) {
     int32_t* parts[3] = {&color->r, &color->g, &color->b};
-    const char* at = line;
     for (int k = 0; k < 3; ++k) {
         if (k > 0) {
-            if (*at != ',') return;
-            ++at;
+            const int c = std::fgetc(file);
+            if (c != ',') {
+                if (c != EOF) std::ungetc(c, file);
+                return;
+            }
         }
-        char* end = nullptr;
-        const long value = std::strtol(at, &end, 10);
-        if (end == at || (!whole && *end == 0)) return;
-        *parts[k] = int32_t(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
-        at = end;
+        if (!ReadNumber(file, parts[k])) return;
     }
 }
 
@@ -97,16 +101,11 @@ void ReadSkinFile() {
     SkinPaths[0][0] = SkinPaths[1][0] = 0;
     FILE* file = platform::files::Open(SkinFile, "r");
     if (!file) return;
-    // Lines 1 and 2 the normal and lit skin paths, lines 3 to 6 the colours; a missing line leaves
-    // its path empty or its colour as it was.
-    char line[SkinLineBytes];
-    bool whole = true;
-    for (char* path : {SkinPaths[0], SkinPaths[1]})
-        if (ReadLine(file, line, &whole)) ReadPath(line, whole, path);
-    for (SkinColor* color : {&TextColorA, &BackColorA, &TextColorB, &BackColorB}) {
-        if (!ReadLine(file, line, &whole)) break;
-        ReadColor(line, whole, color);
-    }
+    // The normal and lit skin paths, then the four colours; a missing item leaves its path empty
+    // or its colour as it was.
+    ReadPath(file, SkinPaths[0]);
+    ReadPath(file, SkinPaths[1]);
+    for (SkinColor* color : {&TextColorA, &BackColorA, &TextColorB, &BackColorB}) ReadColor(file, color);
     std::fclose(file);
 }
 

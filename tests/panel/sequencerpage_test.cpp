@@ -1,6 +1,8 @@
 #include <FL/Enumerations.H>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -456,53 +458,111 @@ TEST(PanelPages, SkinFileAndSkins) {
     Harness h;
     h.Start();
     panel::BackColorA = {7, 8, 9};
+    panel::TextColorB = {4, 5, 6};
     h.RunUntilPanelOpen();
     EXPECT_EQ((std::vector<int>{panel::TextColorA.r, panel::TextColorA.g, panel::TextColorA.b}),
               (std::vector<int>{255, 255, 255}));
-    EXPECT_EQ(panel::BackColorA.r, 7);  // an over-long word counts as missing
-    EXPECT_EQ(panel::TextColorB.r, 1);
-    EXPECT_EQ(panel::TextColorB.g, 2);
+    // A word where a colour should be stops that colour and every one after it.
+    EXPECT_EQ(panel::BackColorA.r, 7);
+    EXPECT_EQ(panel::TextColorB.r, 4);
+    EXPECT_EQ(panel::TextColorB.g, 5);
     // The normal skin is missing: the lit one stays in the load picture and is shown.
     EXPECT_EQ(banks::PanelBaseImage[0], 0xFFFF);
     EXPECT_EQ(screen::PanelPixels[0], 0xFFFF);
 }
 
-TEST(PanelPages, SkinFileIsReadOneItemALine) {
-    // Each line is one item: a path is the line's first word, a colour "R,G,B" with blanks allowed
-    // before each number. Nothing on one line reaches the next item; a missing or unreadable item
-    // leaves its path empty or its colour as it was (every colour starts at 7,7,7 here).
-    using panel::SkinColor;
-    struct Case { const char* ini; const char* normal; const char* lit; SkinColor textA, backA, textB, backB; };
-    const SkinColor K = {7, 7, 7};
-    const std::string longLine = "1,2,3" + std::string(2000, ' ') + "\n";
-    const std::string longPath = std::string(300, 'p') + "\nlit.jpg\n";
+// The skin file's six items as the formatted reads "%s", "%s" and four times "%d,%d,%d" take
+// them from one stream, with the C library's own reads as the reference; the colours start at
+// 7,7,7. Only over-long words and numbers differ: those are guarded.
+struct SkinItems {
+    std::string normal, lit;
+    panel::SkinColor colors[4];
+    std::string Text() const {
+        std::string text = "'" + normal + "' '" + lit + "'";
+        for (const panel::SkinColor& c : colors)
+            text += " " + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
+        return text;
+    }
+};
+constexpr panel::SkinColor Unread = {7, 7, 7};
+
+SkinItems ReadSkinItems(const std::string& ini) {
+    StageFolder stage;
+    stage.Folder("Data");
+    stage.File("Data/STAGESKIN.INI", ini);
+    panel::TextColorA = panel::BackColorA = panel::TextColorB = panel::BackColorB = Unread;
+    panel::ReadSkinFile();
+    return {panel::SkinPaths[0], panel::SkinPaths[1],
+            {panel::TextColorA, panel::BackColorA, panel::TextColorB, panel::BackColorB}};
+}
+
+SkinItems ScanSkinItems(const std::string& ini) {
+    SkinItems items{"", "", {Unread, Unread, Unread, Unread}};
+    FILE* file = fmemopen(const_cast<char*>(ini.data()), ini.size(), "r");
+    char word[panel::SkinPathBytes];
+    if (std::fscanf(file, "%254s", word) == 1) items.normal = word;
+    if (std::fscanf(file, "%254s", word) == 1) items.lit = word;
+    for (panel::SkinColor& color : items.colors) {
+        long read[3];
+        const int count = std::fscanf(file, "%ld,%ld,%ld", &read[0], &read[1], &read[2]);
+        int32_t* parts[3] = {&color.r, &color.g, &color.b};
+        for (int k = 0; k < count; ++k) *parts[k] = int32_t(std::clamp<long>(read[k], INT32_MIN, INT32_MAX));
+    }
+    std::fclose(file);
+    return items;
+}
+
+TEST(PanelPages, SkinFileIsReadAsFormattedReadsTakeIt) {
+    const panel::SkinColor K = Unread;
+    struct Case { std::string ini; SkinItems want; };
+    const std::string longWord(300, 'w');
     const Case cases[] = {
-        {"a.jpg\nb.jpg\n1,2,3\n4,5,6\n7,8,9\n10,11,12\n", "a.jpg", "b.jpg", {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}},
-        {"a.jpg extra\nb.jpg\n255, 255, 255\n 4 ,5,6\n", "a.jpg", "b.jpg", {255, 255, 255}, {4, 7, 7}, K, K},
-        {"a.jpg\r\nb.jpg\r\n1,2,3\r\n4,5,6,99 x\r\n-1,-1,-1", "a.jpg", "b.jpg", {1, 2, 3}, {4, 5, 6}, {-1, -1, -1}, K},
-        {"\n  b.jpg  \n\n1,2\nx\n,9,9\n", "", "b.jpg", K, {1, 2, 7}, K, K},
-        {"a.jpg", "a.jpg", "", K, K, K, K},
-        {"a.jpg\nb.jpg\n99999999999,0,0\n", "a.jpg", "b.jpg", {INT32_MAX, 0, 0}, K, K, K},
+        {"a.jpg\nb.jpg\n1,2,3\n4,5,6\n7,8,9\n10,11,12\n", {"a.jpg", "b.jpg", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}}},
+        // Blank lines before, between and after the items; CRLF; tabs.
+        {"\n\na.jpg\n\nb.jpg\n\n\n1,2,3\n\n4,5,6\n7,8,9\n\n10,11,12\n\n\n", {"a.jpg", "b.jpg", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}}},
+        {"a.jpg\r\nb.jpg\r\n1,2,3\r\n4,5,6\r\n-1,-1,-1\r\n0,0,0\r\n", {"a.jpg", "b.jpg", {{1, 2, 3}, {4, 5, 6}, {-1, -1, -1}, {0, 0, 0}}}},
+        {"\ta.jpg\t\tb.jpg\n\t1,\t2,3\t4,5,6", {"a.jpg", "b.jpg", {{1, 2, 3}, {4, 5, 6}, K, K}}},
+        // Blanks may come before a number but not before a comma.
+        {"a b 1, 2, 3 4 ,5,6", {"a", "b", {{1, 2, 3}, {4, 7, 7}, K, K}}},
+        // Several items on a line, and a word after a path that is the next item.
+        {"a.jpg b.jpg 1,2,3 4,5,6\n7,8,9 10,11,12", {"a.jpg", "b.jpg", {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, {10, 11, 12}}}},
+        {"a.jpg extra\nb.jpg\n1,2,3\n", {"a.jpg", "extra", K, K, K, K}},
+        // A number that does not read stops its colour; the reads after it fail where it did.
+        {"a b 1,2,x 4,5,6", {"a", "b", {{1, 2, 7}, K, K, K}}},
+        {"a b 1,,2 4,5,6", {"a", "b", {{1, 7, 7}, K, K, K}}},
+        {"a b 1,2,3,4,5,6 7,8,9", {"a", "b", {{1, 2, 3}, K, K, K}}},
+        {"a b -x 4,5,6", {"a", "b", {K, K, K, K}}},
+        {"a b 1,2,3 - 4,5,6", {"a", "b", {{1, 2, 3}, K, {4, 5, 6}, K}}},
+        {"a b 99999999999,-99999999999,+5", {"a", "b", {{INT32_MAX, INT32_MIN, 5}, K, K, K}}},
+        // Missing items, and an empty file.
+        {"a.jpg", {"a.jpg", "", {K, K, K, K}}},
+        {"", {"", "", {K, K, K, K}}},
+        // An over-long word is skipped whole and counts as missing, wherever it stands.
+        {longWord + "\nlit.jpg\n1,2,3\n", {"", "lit.jpg", {{1, 2, 3}, K, K, K}}},
+        {"a.jpg\n" + longWord + " 1,2,3\n", {"a.jpg", "", {{1, 2, 3}, K, K, K}}},
+        {"a.jpg b.jpg 1,2,3 " + longWord + " 4,5,6", {"a.jpg", "b.jpg", {{1, 2, 3}, K, K, K}}},
     };
-    auto text = [](const SkinColor& c) {
-        return std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b);
-    };
-    auto check = [&](const std::string& ini, const char* normal, const char* lit, const SkinColor (&want)[4]) {
-        StageFolder stage;
-        stage.Folder("Data");
-        stage.File("Data/STAGESKIN.INI", ini);
-        panel::TextColorA = panel::BackColorA = panel::TextColorB = panel::BackColorB = K;
-        panel::ReadSkinFile();
-        EXPECT_STREQ(panel::SkinPaths[0], normal) << ini;
-        EXPECT_STREQ(panel::SkinPaths[1], lit) << ini;
-        const SkinColor read[4] = {panel::TextColorA, panel::BackColorA, panel::TextColorB, panel::BackColorB};
-        for (int k = 0; k < 4; ++k) EXPECT_EQ(text(read[k]), text(want[k])) << "colour " << k << " of " << ini;
-    };
-    for (const Case& c : cases) check(c.ini, c.normal, c.lit, {c.textA, c.backA, c.textB, c.backB});
-    // An over-long line keeps its first item and is not read on into the next line; an over-long
-    // path counts as missing.
-    check("a.jpg\nb.jpg\n" + longLine + "4,5,6\n", "a.jpg", "b.jpg", {{1, 2, 3}, {4, 5, 6}, K, K});
-    check(longPath, "", "lit.jpg", {K, K, K, K});
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadSkinItems(c.ini).Text(), c.want.Text()) << c.ini;
+        if (c.ini.find(longWord) == std::string::npos) {
+            EXPECT_EQ(ScanSkinItems(c.ini).Text(), c.want.Text()) << "the C library reads " << c.ini;
+        }
+    }
+    // Random files of short words, numbers, signs, commas and blanks, then random bytes of every
+    // value: read as the C library reads them.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const std::string alphabet = "0123456789,,,,--++  \n\r\tab.";
+    for (int round = 0; round < 600; ++round) {
+        std::string ini;
+        const int length = int(next() % 200);
+        for (int i = 0; i < length; ++i)
+            ini += round < 400 ? alphabet[next() % alphabet.size()] : char(next() & 0xFF);
+        ASSERT_EQ(ReadSkinItems(ini).Text(), ScanSkinItems(ini).Text()) << "round " << round;
+    }
+    // A large file of a long word and a long number: read to its end without harm.
+    const std::string huge = std::string(1 << 20, 'p') + " b " + std::string(1 << 20, '9') + ",1,2";
+    EXPECT_EQ(ReadSkinItems(huge).Text(), (SkinItems{"", "b", {{INT32_MAX, 1, 2}, K, K, K}}).Text());
 }
 
 TEST(PanelPages, DamagedEffectNumbersActAsEmpty) {

@@ -22,6 +22,7 @@
 #include "panel/status.h"
 #include "panel/texttab.h"
 #include "platform/files/files.h"
+#include "platform/input/input.h"
 
 namespace panel {
 
@@ -134,6 +135,8 @@ void EnterParamboxPage() {
 }
 
 void OpenPanelPage(int page) {
+    // A button still down from the show or the other page acts here only once it is pressed anew.
+    platform::input::IgnoreHeldButtons();
     ReadSkinFile();
     ui::PanelPage = page;
     if (page == 1) {
@@ -155,8 +158,15 @@ void OpenPanelPage(int page) {
 }
 
 void ClosePanelPage() {
-    // A control held while the page is left lets the pointer go, or it would stay hidden.
+    // A control held while the page is left lets the pointer go, or it would stay hidden. What the
+    // page still held or had pending ends with it: the button acts nowhere else until it is let go,
+    // and the show's double click, which needs no action pending, works at once.
     ReleaseParamboxPointer();
+    platform::input::IgnoreHeldButtons();
+    ui::PanelAction = -1;
+    DraggedItem = -1;
+    DropTarget = -1;
+    DragOverInput = 0;
     if (PanelPixelsSaved) screen::PanelPixels = PanelPixelsSaved;
     std::memset(screen::PanelPixels, 0, screen::PixelCount * sizeof(uint16_t));
     playback::SkipEmptySlides = 1;

@@ -3,7 +3,8 @@
 # the Parambox over the paused slide, the mouse paints a step sequence and presses the
 # save-settings button, and the files written tell what was done: Data/SETTINGS.BIN of 288,408
 # bytes, and the working show Data/PREF.BIN holding the painted steps. A held knob parks the
-# pointer, which goes back where the press began on the release or when the page is left.
+# pointer, which goes back where the press began on the release or when the page is left; the
+# button still down there acts on the sequencer page only once it has been let go.
 #
 #   tests/e2e/parambox.sh BUILD_DIR
 #
@@ -154,7 +155,45 @@ case_leaving_with_a_knob_held_lets_the_pointer_go() {
   end_with_shift_escape
 }
 
+# Occurrences of a text in a file.
+count_in() {
+  { grep -a -o -F "$1" "$2" 2>/dev/null || true; } | wc -l
+}
+
+# The sensor knob of column 0 lies over the sequencer page's Cut button, which would empty slide 0
+# (its texture is $SLIDE0_TEXTURE). Held through 's' and kept down on the sequencer page for over
+# a second, it cuts nothing: slide 0 is still in the working show written when the panel is left.
+SLIDE0_TEXTURE='Images\plasma-02.jpg'
+case_a_knob_held_across_s_cuts_nothing() {
+  local before after
+  before=$(count_in "$SLIDE0_TEXTURE" "$PREF")
+  if [ "$before" -lt 1 ]; then
+    REASON="slide 0's texture is not in the working show to begin with"
+    return 1
+  fi
+  start_program livestage "$STAGE"
+  pass_prompt 40 || return 1
+  sleep 1
+  hold_keys e
+  sleep 1
+  xdotool mousemove "$(screen_x 110)" "$(screen_y 435)" mousedown 1
+  sleep 0.5
+  hold_keys s
+  sleep 1.5
+  xdotool mouseup 1
+  sleep 0.5
+  hold_keys p
+  sleep 0.5
+  end_with_shift_escape || return 1
+  after=$(count_in "$SLIDE0_TEXTURE" "$PREF")
+  if [ "$after" -ne "$before" ]; then
+    REASON="the working show names slide 0's texture $after times after the hold, $before before: slide 0 was cut"
+    return 1
+  fi
+}
+
 run_case "a held knob captures the pointer" case_held_knob_captures_the_pointer
+run_case "a knob held across 's' cuts nothing on the sequencer page" case_a_knob_held_across_s_cuts_nothing
 run_case "leaving the Parambox with a knob held lets the pointer go" case_leaving_with_a_knob_held_lets_the_pointer_go
 run_case "a painted sequence and the settings are saved" case_painted_sequence_and_settings_are_saved
 

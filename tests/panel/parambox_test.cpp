@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "effects/kit/labels.h"
 #include "engine/banks.h"
@@ -204,6 +205,74 @@ TEST(ParamboxPointer, LeavingThePageWithAControlHeldShowsThePointerAgain) {
         if (c.page == 0) h.HoldKey('s').RunPasses(1).ReleaseKey('s').RunPasses(1);
         EXPECT_EQ(input::CursorCounter(), 0) << at;
     }
+}
+
+// What the page-1 buttons under the knob row would change: the slides, the clipboard and the
+// effect-number map; and the choosers and inputs they would open.
+struct ShowSnapshot {
+    int32_t effects[show::SlideCount], durations[show::SlideCount], map[show::EffectNumberCount];
+    int32_t clipboardEffect, clipboardRow;
+    int choosers, inputs;
+    static ShowSnapshot Take() {
+        ShowSnapshot s;
+        std::memcpy(s.effects, show::SlideEffect, sizeof s.effects);
+        std::memcpy(s.durations, show::SlideDuration, sizeof s.durations);
+        std::memcpy(s.map, show::EffectNumberMap, sizeof s.map);
+        s.clipboardEffect = show::ClipboardEffect;
+        s.clipboardRow = show::ClipboardRow;
+        s.choosers = dialogs::HeadlessChooserCount();
+        s.inputs = dialogs::HeadlessInputCount();
+        return s;
+    }
+    bool operator==(const ShowSnapshot& o) const {
+        return std::memcmp(effects, o.effects, sizeof effects) == 0 &&
+               std::memcmp(durations, o.durations, sizeof durations) == 0 && std::memcmp(map, o.map, sizeof map) == 0 &&
+               clipboardEffect == o.clipboardEffect && clipboardRow == o.clipboardRow && choosers == o.choosers &&
+               inputs == o.inputs;
+    }
+};
+
+TEST(ParamboxPointer, AKnobHeldAcrossAPageChangeActsOnNoOtherPage) {
+    // The sensor knobs' row lies on page 1's button row: Cut, Clear All, Load Pattern, DUR- and
+    // FX-. Each knob is held with either button or both while the page is left for page 1, for the
+    // show, or for page 1 and back, and stays down for over a second (60 passes) on the new page:
+    // the pointer comes back to the press point there, and nothing acts until the button is let go.
+    struct Departure { const char* name; std::vector<int> keys; int page; };
+    const Departure departures[] = {{"S", {'s'}, 1}, {"P", {'p'}, 0}, {"S then E", {'s', 'e'}, 2}};
+    const int knobX[5] = {113, 217, 320, 424, 527};
+    for (const Departure& d : departures) {
+        for (int column = 0; column < 5; ++column) {
+            for (int buttons : {1, 3, 13}) {
+                Parambox h;
+                show::SlideMarked[0] = 1;  // the duration and effect-number buttons act on it
+                const std::string at = std::string(d.name) + " column " + std::to_string(column) + " buttons " +
+                                       std::to_string(buttons);
+                const ShowSnapshot before = ShowSnapshot::Take();
+                h.Mouse(knobX[column], 435);
+                if (buttons != 3) h.Button(1, true);
+                if (buttons != 1) h.Button(3, true);
+                h.RunPasses(1);
+                ASSERT_EQ(ui::PanelAction, 5 * column) << at;
+                for (int key : d.keys) {
+                    h.RunPasses(25).HoldKey(key).RunPasses(6).ReleaseKey(key);
+                }
+                h.RunPasses(60);
+                ASSERT_EQ(ui::PanelActive ? panel::GetPanelPage() : 0, d.page) << at;
+                EXPECT_EQ(std::make_pair(input::MouseX(), input::MouseY()), std::make_pair(knobX[column], 435)) << at;
+                EXPECT_TRUE(ShowSnapshot::Take() == before) << at;
+                h.Button(1, false).Button(3, false).RunPasses(25);
+                EXPECT_TRUE(ShowSnapshot::Take() == before) << at;
+            }
+        }
+    }
+    // Once let go, the button acts again: a new press on page 1's Cut cuts slide 0.
+    Parambox h;
+    h.Mouse(113, 435).Button(1, true).RunPasses(1);
+    h.RunPasses(25).HoldKey('s').RunPasses(6).ReleaseKey('s').RunPasses(30);
+    h.Button(1, false).RunPasses(1);
+    h.Button(1, true).RunPasses(1).Button(1, false).RunPasses(25);
+    EXPECT_EQ(show::ClipboardEffect, 3);
+    EXPECT_EQ(show::SlideEffect[0], show::EmptySlide);
 }
 
 TEST(ParamboxSelector, LinkTextsFollowTheGroupAndTheOptionUnderThePointer) {

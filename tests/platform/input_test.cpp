@@ -61,6 +61,42 @@ TEST_F(HeadlessInput, AQuickClickBetweenPollsReadsHeldForOnePoll) {
     EXPECT_FALSE(input::Button(4));
 }
 
+TEST_F(HeadlessInput, IgnoredButtonsReadUpUntilLetGoOrPressedAnew) {
+    // Button 1 held and button 3 clicked when the buttons are ignored; then what happens before
+    // each later poll, and what button 1 reads at it.
+    enum Step { Keep, Release, PressAgain, ReleaseAndClick };
+    struct Case { const char* name; Step steps[3]; bool reads[3]; };
+    const Case cases[] = {
+        {"held on", {Keep, Keep, Keep}, {false, false, false}},
+        {"let go, then pressed", {Keep, Release, PressAgain}, {false, false, true}},
+        {"let go and pressed between two polls", {ReleaseAndClick, Keep, Keep}, {true, false, false}},
+        {"pressed anew while held", {PressAgain, Keep, Release}, {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        input::HeadlessReleaseAll();
+        input::Poll();
+        input::HeadlessSetButton(1, true);
+        input::HeadlessSetButton(3, true);
+        input::HeadlessSetButton(3, false);
+        input::Poll();
+        input::IgnoreHeldButtons();
+        EXPECT_FALSE(input::Button(1)) << c.name << ": ignored at once";
+        EXPECT_FALSE(input::Button(3)) << c.name << ": a click of this poll too";
+        for (int k = 0; k < 3; ++k) {
+            if (c.steps[k] == Release) input::HeadlessSetButton(1, false);
+            if (c.steps[k] == PressAgain) input::HeadlessSetButton(1, true);
+            if (c.steps[k] == ReleaseAndClick) {
+                input::HeadlessSetButton(1, false);
+                input::HeadlessSetButton(1, true);
+                input::HeadlessSetButton(1, false);
+            }
+            input::Poll();
+            EXPECT_EQ(input::Button(1), c.reads[k]) << c.name << ", poll " << k;
+            EXPECT_FALSE(input::Button(3)) << c.name << ", poll " << k;
+        }
+    }
+}
+
 TEST_F(HeadlessInput, PointerStaysInsideTheFrame) {
     struct Case { int x, y, wantX, wantY; };
     const Case cases[] = {{0, 0, 0, 0}, {639, 479, 639, 479}, {-1, -1, 0, 0}, {640, 480, 639, 479}, {5000, -5000, 639, 0}};

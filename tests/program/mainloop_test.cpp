@@ -286,6 +286,34 @@ TEST(PanelCommands, DoubleClickOnTheShowOpensAPage) {
     }
 }
 
+TEST(PanelCommands, ADepartureLeavesNoActionBehindTheShowsDoubleClick) {
+    // The page is left for the show while a press is still pending: a Parambox knob held through
+    // 'p' and let go in the show, or a page-1 button whose delay 'p' was waiting for. The next
+    // double click on the show opens its page.
+    struct Case { const char* name; int page; int x, y; int doubleClickButton; int want; };
+    const Case cases[] = {
+        {"knob, left double click", 2, 110, 435, 1, 1},
+        {"knob, right double click", 2, 318, 435, 3, 2},
+        {"page-1 button", 1, 530, 440, 1, 1},
+        {"page-1 button, right double click", 1, 530, 440, 3, 2},
+    };
+    for (const Case& c : cases) {
+        ShowRunning h;
+        h.HoldKey(c.page == 1 ? 's' : 'e').RunPasses(1).ReleaseAll().RunPasses(25);
+        ASSERT_EQ(panel::GetPanelPage(), c.page) << c.name;
+        h.Mouse(c.x, c.y).Button(1, true).RunPasses(1);
+        if (c.page == 1) h.Button(1, false);
+        ASSERT_NE(ui::PanelAction, -1) << c.name;
+        h.HoldKey('p').RunPasses(12).ReleaseAll().RunPasses(25);
+        ASSERT_EQ(ui::PanelActive, 0) << c.name;
+        for (int attempt = 0; attempt < 3 && ui::PanelActive == 0; ++attempt) {
+            h.Button(c.doubleClickButton, true).Clicks(1).RunPasses(1).ReleaseAll().RunPasses(2);
+        }
+        EXPECT_EQ(ui::PanelActive, 1) << c.name;
+        EXPECT_EQ(panel::GetPanelPage(), c.want) << c.name;
+    }
+}
+
 namespace {
 int StopCalls, PlayCalls, SkipCalls, MusicResult;
 int Succeed() { return 0; }

@@ -6,7 +6,8 @@ namespace platform::input {
 
 struct PollState {
     int mouseX = 0, mouseY = 0;  // frame pixels
-    int buttons = 0;             // bit n-1: button n held, or pressed since the previous poll
+    int held = 0;                // bit n-1: button n down at the poll
+    int pressed = 0;             // bit n-1: button n went down since the previous poll
     int clicks = 0;
 };
 

@@ -33,8 +33,8 @@ void Poll(PollState& state) {
     if (!Reachable()) return;
     PointerInFrame(&state.mouseX, &state.mouseY);
     int held = Fl::event_state();
-    state.buttons = ((held & FL_BUTTON1) ? 1 : 0) | ((held & FL_BUTTON2) ? 2 : 0) | ((held & FL_BUTTON3) ? 4 : 0) |
-                    display::TakeButtonPresses();
+    state.held = ((held & FL_BUTTON1) ? 1 : 0) | ((held & FL_BUTTON2) ? 2 : 0) | ((held & FL_BUTTON3) ? 4 : 0);
+    state.pressed = display::TakeButtonPresses();
     state.clicks = Fl::event_clicks();
     // One query of the X key map a poll (Fl::get_key asks the server each time it is called);
     // the key reads below use it, with the key events handled since.

@@ -26,7 +26,8 @@ bool ValidKey(int key) { return key >= 0 && key < KeyCount; }
 void Poll(PollState& state) {
     state.mouseX = Scripted.mouseX;
     state.mouseY = Scripted.mouseY;
-    state.buttons = Scripted.held | Scripted.pressed;
+    state.held = Scripted.held;
+    state.pressed = Scripted.pressed;
     state.clicks = Scripted.clicks;
     Scripted.pressed = 0;
     PolledKeys = Scripted.keys;

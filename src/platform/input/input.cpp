@@ -7,17 +7,20 @@ namespace {
 const Backend* Current = &FltkBackend;
 PollState Polled;
 int CursorShows = 0;  // visible while 0 or more
+int Ignored = 0;      // bit n-1: button n reads as up until it is let go or pressed anew
 }  // namespace
 
 void Poll() {
     Current->poll(Polled);
+    Ignored &= Polled.held & ~Polled.pressed;
     // Also applies a hide or show the window could not take yet (it was not shown at the time).
     Current->applyCursor(CursorShows >= 0);
 }
 
 int MouseX() { return Polled.mouseX; }
 int MouseY() { return Polled.mouseY; }
-bool Button(int n) { return n >= 1 && n <= 3 && (Polled.buttons >> (n - 1) & 1); }
+bool Button(int n) { return n >= 1 && n <= 3 && (((Polled.held | Polled.pressed) & ~Ignored) >> (n - 1) & 1); }
+void IgnoreHeldButtons() { Ignored |= Polled.held | Polled.pressed; }
 int Clicks() { return Polled.clicks; }
 bool KeyHeld(int key) { return Current->keyHeld(key); }
 
@@ -43,6 +46,7 @@ void UseHeadless() {
     ResetHeadless();
     Polled = PollState{};
     CursorShows = 0;
+    Ignored = 0;
 }
 
 }  // namespace platform::input

@@ -13,6 +13,9 @@ int MouseY();  // frame pixels, 0..479
 // Button n (1 left, 2 middle, 3 right) held at the poll, or pressed and released since the
 // previous poll, so a quick click is never lost between two passes.
 bool Button(int n);
+// The buttons down at the last poll read as up at once, and at every poll until each is let go
+// or pressed anew: a press that began on one screen does not act on the next.
+void IgnoreHeldButtons();
 int Clicks();  // the toolkit's click count: 0 single click, 1 double click, ...
 bool KeyHeld(int key);
 

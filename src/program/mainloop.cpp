@@ -23,6 +23,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/files/files.h"
 #include "platform/input/input.h"
+#include "platform/quit/quit.h"
 #include "platform/random/random.h"
 #include "program/startup.h"
 
@@ -39,10 +40,6 @@ const SoundSource* Source = nullptr;
 // Where the run is: the exit steps are owed from the end of start-up until they have run.
 bool ExitStepsOwed = false;
 bool ExitHandlerInstalled = false;
-
-volatile std::sig_atomic_t QuitSignal = 0;
-
-void OnQuitSignal(int) { QuitSignal = 1; }
 
 // Frozen passes draw nothing, so nothing else paces them: this many milliseconds apart, the
 // freezing delay of 2000 passes lasts about two seconds and a frozen program stays idle.
@@ -268,7 +265,7 @@ void Startup(const SoundSource& source) {
         display::Pump();
         input::Poll();
         ui::MouseButton2 = input::Button(3);
-        if (ui::MouseButton2 || QuitSignalled()) break;
+        if (ui::MouseButton2 || platform::quit::Requested()) break;
         screen::SetTextColors(255, 255, 255, 0, 0, 0);
         screen::DrawPanelText(436, 471, RightClickPrompt, 4);
         screen::CopyPanelToBackBuffer();
@@ -298,7 +295,7 @@ void RunPass() {
     if (ui::ActionDelay < 0) ui::ActionDelay = 0;
 
     ApplyKeyCommands();
-    if (QuitSignalled() && ui::QuitRequest == 0) ui::QuitRequest = 1;
+    if (platform::quit::Requested() && ui::QuitRequest == 0) ui::QuitRequest = 1;
     HandleMouse();
 
     if (!ui::OutputFrozen) {
@@ -355,23 +352,15 @@ void SaveAfterError() {
 }  // namespace
 
 void QuitOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnQuitSignal;
-    sigemptyset(&action.sa_mask);
-    // Restart interrupted calls; the handler only sets a flag. Reset to the default action, so a
-    // second signal ends a program that does not stop.
-    action.sa_flags = SA_RESTART | SA_RESETHAND;
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) platform::quit::CatchSignal(signal);
 }
-
-bool QuitSignalled() { return QuitSignal != 0; }
 
 int Main(const SoundSource& source) {
     try {
         Startup(source);
         ExitStepsOwed = true;
         if (!ExitHandlerInstalled) ExitHandlerInstalled = std::atexit(ExitHandler) == 0;
-        if (QuitSignalled()) ui::QuitRequest = 1;
+        if (platform::quit::Requested()) ui::QuitRequest = 1;
         while (ui::QuitRequest == 0) RunPass();
         Exit();
         return 0;
@@ -390,7 +379,6 @@ void Reset() {
     MainWindow = nullptr;
     Source = nullptr;
     ExitStepsOwed = false;
-    QuitSignal = 0;
     SavedClipRect = ClipRect{};
 }
 

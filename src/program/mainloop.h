@@ -17,8 +17,6 @@ int Main(const SoundSource& source);
 // start-up prompt) stops at the end of its pass and the exit steps run. A second signal ends the
 // program at once.
 void QuitOnSignals();
-// Whether a quit signal has arrived.
-bool QuitSignalled();
 
 // The pieces of Main, for the headless harness. Startup and RunPass throw integer error codes.
 void Startup(const SoundSource& source);

@@ -21,6 +21,7 @@
 #include "platform/debug/debug.h"
 #include "platform/display/display.h"
 #include "platform/input/input.h"
+#include "platform/quit/quit.h"
 #include "platform/sound/sound.h"
 #include "program/mainloop.h"
 #include "stagefolder.h"
@@ -425,7 +426,7 @@ TEST(ErrorPaths, QuitSignalRunsTheExitSteps) {
         Harness h;
         mainloop::QuitOnSignals();
         std::raise(signal);
-        EXPECT_TRUE(mainloop::QuitSignalled());
+        EXPECT_TRUE(platform::quit::Requested());
         EXPECT_EQ(mainloop::Main(Harness::SilentSource), 0) << signal;  // no right click needed
         EXPECT_TRUE(stage.Exists("Data/PREF.BIN")) << signal;
         std::signal(signal, SIG_DFL);

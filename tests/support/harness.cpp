@@ -21,6 +21,7 @@
 #include "platform/input/input.h"
 #include "platform/movie/movie.h"
 #include "platform/mixer/mixer.h"
+#include "platform/quit/quit.h"
 #include "platform/sound/sound.h"
 #include "platform/text/text.h"
 #include "program/mainloop.h"
@@ -49,6 +50,7 @@ Harness::Harness(uint32_t startMs) {
     platform::dialogs::HeadlessClear();
     platform::sound::UseManual();
     platform::mixer::UseHeadless();
+    platform::quit::Reset();
     platform::debug::Capture(true);
     platform::debug::ClearCaptured();
     screen::Reset();

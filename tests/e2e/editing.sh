@@ -24,62 +24,13 @@ fresh_stage() {
   cp -a "$BUILD/stage" "$STAGE"
 }
 
-# Panel pixel (x, y) on the screen: the panel is doubled, 32-pixel bars above.
-click_at() {
-  xdotool mousemove $(($1 * 2)) $(($2 * 2 + 32)) mousedown "$3"
-  sleep 0.3
-  xdotool mouseup "$3"
-  sleep 0.5
-}
-
-# Occurrences of a text in a file.
-count_in() {
-  { grep -a -o -F "$1" "$2" 2>/dev/null || true; } | wc -l
-}
-
-# Waits up to 10 s for a visible window of the program other than the show window; sets DIALOG.
-wait_dialog() {
-  DIALOG=""
-  for _ in $(seq 50); do
-    DIALOG=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -v -x "$WINDOW" | head -n 1) || true
-    [ -n "$DIALOG" ] && return 0
-    sleep 0.2
-  done
-  REASON="no dialog window after 10 s ($1)"
-  return 1
-}
-
-# Confirms the dialog with Return and waits up to 10 s for it to close.
-confirm_dialog() {
-  sleep 0.2
-  xdotool key Return
-  for _ in $(seq 50); do
-    xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -q -x "$DIALOG" || return 0
-    sleep 0.2
-  done
-  REASON="the dialog is still open after Return"
-  return 1
-}
-
-# Types a file name into the file chooser, which opens on the program's folder. The name goes
-# after the folder in the chooser's name field (a click into it, then End); the chooser completes
-# names as they are typed, so the name is one that completes to nothing, and whatever it still
-# offers after the cursor is deleted.
 answer_chooser() {
-  xdotool mousemove --window "$DIALOG" 300 335 click 1
-  sleep 0.3
-  xdotool key End
-  xdotool type --delay 60 "$1"
-  xdotool key shift+End Delete
+  type_file_name "$1"
   confirm_dialog
 }
 
-# Types a line into the one-line input, replacing the text it offers.
 answer_input() {
-  xdotool windowfocus --sync "$DIALOG" 2>/dev/null || xdotool windowfocus "$DIALOG"
-  sleep 0.3
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay 40 "$1"
+  type_input_line "$1"
   confirm_dialog
 }
 

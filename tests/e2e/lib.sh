@@ -12,6 +12,8 @@
 #   run_case NAME FUNCTION ARGS...   prints "PASS NAME" or "FAIL NAME: REASON"
 #   finish_cases                 prints "N passed, M failed"; fails on any failure, so as the
 #                                script's last command it makes the exit status
+# and the panel helpers below: clicks at panel pixels, painting Parambox steps, the file chooser
+# and the input box, and what the saved files hold.
 # A case function fails by setting REASON and returning non-zero. Every wait is bounded, so a hung
 # program is a FAIL, never a hung suite.
 
@@ -224,6 +226,88 @@ end_with_shift_escape() {
     REASON="Shift+Escape ended it with status $STATUS; stderr: $(stderr_tail)"
     return 1
   fi
+}
+
+# --- the panel and its dialogs ---
+
+# Panel pixel (x, y) on the screen: the panel is doubled, 32-pixel bars above. Presses button $3
+# there long enough for a pass to see it.
+click_at() {
+  xdotool mousemove $(($1 * 2)) $(($2 * 2 + 32)) mousedown "$3"
+  sleep 0.3
+  xdotool mouseup "$3"
+  sleep 0.5
+}
+
+# Occurrences of a text in a file.
+count_in() {
+  { grep -a -o -F "$1" "$2" 2>/dev/null || true; } | wc -l
+}
+
+# The longest run of byte value $2 in file $1.
+longest_run() {
+  od -An -v -tu1 "$1" | tr -s ' ' '\n' | awk -v want="$2" '
+    $1 == "" { next }
+    $1 == want { run++; if (run > best) best = run; next }
+    { run = 0 }
+    END { print best + 0 }'
+}
+
+# On the Parambox: drags the left button along row 254 of column 0's sequence graph from panel x
+# $1 to $2, so each step it crosses becomes (280 - 254) x 256 / 53 = 125.
+paint_steps() {
+  local x
+  xdotool mousemove $(($1 * 2)) $((254 * 2 + 32)) mousedown 1
+  for x in $(seq "$1" "$2"); do
+    xdotool mousemove $((x * 2)) $((254 * 2 + 32))
+    sleep 0.03
+  done
+  xdotool mouseup 1
+}
+
+# Waits up to 10 s for a visible window of the program other than the show window; sets DIALOG.
+DIALOG=""
+wait_dialog() {
+  DIALOG=""
+  for _ in $(seq 50); do
+    DIALOG=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -v -x "$WINDOW" | head -n 1) || true
+    [ -n "$DIALOG" ] && return 0
+    sleep 0.2
+  done
+  REASON="no dialog window after 10 s ($1)"
+  return 1
+}
+
+# Confirms the dialog with Return and waits up to 10 s for it to close.
+confirm_dialog() {
+  sleep 0.2
+  xdotool key Return
+  for _ in $(seq 50); do
+    xdotool search --onlyvisible --pid "$PID" 2>/dev/null | grep -q -x "$DIALOG" || return 0
+    sleep 0.2
+  done
+  REASON="the dialog is still open after Return"
+  return 1
+}
+
+# Types a file name into the file chooser, which opens on the program's folder. The name goes
+# after the folder in the chooser's name field (a click into it, then End); the chooser completes
+# names as they are typed, so the name is one that completes to nothing, and whatever it still
+# offers after the cursor is deleted.
+type_file_name() {
+  xdotool mousemove --window "$DIALOG" 300 335 click 1
+  sleep 0.3
+  xdotool key End
+  xdotool type --delay 60 "$1"
+  xdotool key shift+End Delete
+}
+
+# Types a line into the one-line input, replacing the text it offers.
+type_input_line() {
+  xdotool windowfocus --sync "$DIALOG" 2>/dev/null || xdotool windowfocus "$DIALOG"
+  sleep 0.3
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 40 "$1"
 }
 
 # --- cases ---

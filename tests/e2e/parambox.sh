@@ -30,17 +30,8 @@ SETTINGS="$STAGE/Data/SETTINGS.BIN"
 screen_x() { echo $(($1 * 2)); }
 screen_y() { echo $(($1 * 2 + 32)); }
 
-# The longest run of byte value $2 in file $1.
-longest_run() {
-  od -An -v -tu1 "$1" | tr -s ' ' '\n' | awk -v want="$2" '
-    $1 == "" { next }
-    $1 == want { run++; if (run > best) best = run; next }
-    { run = 0 }
-    END { print best + 0 }'
-}
-
-# Opens the Parambox, drags the left button along row 254 of column 0's sequence graph (each
-# step becomes (280 - 254) x 256 / 53 = 125), then holds the save button.
+# Opens the Parambox, paints steps of column 0's sequence graph with 125, then holds the save
+# button.
 paint_and_save() {
   start_program livestage "$STAGE"
   pass_prompt 40 || return 1
@@ -50,14 +41,7 @@ paint_and_save() {
   shoot || return 1
   mkdir -p "$BUILD/e2e-shots"
   cp "$SHOT" "$BUILD/e2e-shots/parambox-page.png"
-  local y x
-  y=$(screen_y 254)
-  xdotool mousemove "$(screen_x 72)" "$y" mousedown 1
-  for x in $(seq 72 140); do
-    xdotool mousemove "$(screen_x "$x")" "$y"
-    sleep 0.03
-  done
-  xdotool mouseup 1
+  paint_steps 72 140
   sleep 0.5
   xdotool mousemove "$(screen_x 590)" "$(screen_y 30)" mousedown 1
   sleep 0.3
@@ -153,11 +137,6 @@ case_leaving_with_a_knob_held_lets_the_pointer_go() {
     return 1
   fi
   end_with_shift_escape
-}
-
-# Occurrences of a text in a file.
-count_in() {
-  { grep -a -o -F "$1" "$2" 2>/dev/null || true; } | wc -l
 }
 
 # The sensor knob of column 0 lies over the sequencer page's Cut button, which would empty slide 0

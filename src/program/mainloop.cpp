@@ -295,7 +295,6 @@ void RunPass() {
     if (ui::ActionDelay < 0) ui::ActionDelay = 0;
 
     ApplyKeyCommands();
-    if (platform::quit::Requested() && ui::QuitRequest == 0) ui::QuitRequest = 1;
     HandleMouse();
 
     if (!ui::OutputFrozen) {
@@ -319,6 +318,8 @@ void RunPass() {
     const int32_t scaled = playback::ScaledDuration(show::SlideDuration[playback::CurrentSlide], playback::PlaySpeed);
     const double remaining = scaled - static_cast<double>(playback::PrevSlideClock - playback::SlideStartClock);
     playback::RemainingTicks = static_cast<int32_t>(std::clamp(remaining, -2147483648.0, 2147483647.0));
+    // Last in the pass: a quit that closed a dialog the pass opened ends the loop with this pass.
+    if (platform::quit::Requested() && ui::QuitRequest == 0) ui::QuitRequest = 1;
     if (ui::OutputFrozen) platform::clock::Pause(FrozenPassMs);
 }
 

@@ -13,9 +13,9 @@ extern platform::display::Window* MainWindow;
 // saves the working show and closes the sound, as the normal end does.
 int Main(const SoundSource& source);
 
-// SIGTERM, SIGINT and SIGHUP end the program as Shift+Escape does: the main loop (or the
-// start-up prompt) stops at the end of its pass and the exit steps run. A second signal ends the
-// program at once.
+// SIGTERM, SIGINT and SIGHUP end the program as Shift+Escape does: an open dialog closes as if
+// cancelled, the main loop (or the start-up prompt) stops at the end of its pass and the exit
+// steps run. A second signal ends the program at once.
 void QuitOnSignals();
 
 // The pieces of Main, for the headless harness. Startup and RunPass throw integer error codes.

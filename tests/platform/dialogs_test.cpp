@@ -1,10 +1,17 @@
 #include "platform/dialogs/dialogs.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "platform/display/display.h"
+#include "platform/quit/quit.h"
 
 namespace dialogs = platform::dialogs;
 namespace display = platform::display;
@@ -68,6 +75,79 @@ TEST(RealDialogs, WriteToStderrWithoutADisplay) {
         std::exit(0);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "Error: No d\xC3\xA9j\xC3\xA0 vu\n");
+}
+
+// A quit signal closes each real dialog as if it had been cancelled: the chooser and the input
+// answer false, and the box's text, which nobody read, goes to stderr. The signal reaches the
+// thread waiting in the dialog or another one (a program with sound threads cannot choose). Each
+// case runs in a child process that an alarm ends if the dialog stays open.
+//
+// The dialogs need an X server: tests/e2e/quitdialogs.sh runs this under its own with
+// E2E_DIALOGS=1; elsewhere it is skipped, so no box pops up on a desktop.
+TEST(RealDialogs, QuitSignalClosesEachDialogAsCancelled) {
+    if (!std::getenv("E2E_DIALOGS")) GTEST_SKIP() << "needs the X server of tests/e2e/quitdialogs.sh";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    enum Dialog { Box, Chooser, Input };
+    const char* const names[] = {"message box", "file chooser", "input box"};
+    struct Case { Dialog dialog; int signal; bool otherThread; };
+    const Case cases[] = {
+        {Box, SIGTERM, false}, {Chooser, SIGINT, true},  {Input, SIGHUP, false},
+        {Box, SIGHUP, true},   {Chooser, SIGTERM, false}, {Input, SIGINT, true},
+    };
+    for (const Case& c : cases) {
+        auto run = [&c] {
+            display::UseReal();
+            dialogs::UseReal();
+            if (!display::DisplayAvailable()) std::exit(3);
+            platform::quit::Reset();
+            platform::quit::CatchSignal(c.signal);
+            // The sender unblocks the signal for itself only, so with `otherThread` this thread
+            // never sees it.
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, c.signal);
+            if (c.otherThread) pthread_sigmask(SIG_BLOCK, &set, nullptr);
+            std::thread sender([&] {
+                pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                ::kill(::getpid(), c.signal);
+                ::alarm(3);  // the dialog should be closed long before
+            });
+            char answer[256] = "untouched";
+            bool answered = false;
+            if (c.dialog == Box) dialogs::MessageBox("Warning", "MP3 Failed !");
+            if (c.dialog == Chooser) answered = dialogs::ChooseFile("Saving Pattern", "*.ptr", answer, sizeof answer);
+            if (c.dialog == Input) answered = dialogs::InputText("Enter Text String", "typed", answer, sizeof answer);
+            sender.join();
+            std::exit(!answered && std::string(answer) == "untouched" ? 0 : 1);
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), c.dialog == Box ? "Warning: MP3 Failed !\n" : "")
+            << names[c.dialog] << ", signal " << c.signal << (c.otherThread ? " to another thread" : "");
+    }
+}
+
+// Once a quit has been asked for no dialog opens: the chooser and the input answer cancelled
+// whatever was queued for them, and a box's text goes to stderr, converted.
+TEST(Dialogs, NoneOpensOnceAQuitWasAsked) {
+    dialogs::UseHeadless();
+    platform::quit::Reset();
+    platform::quit::CatchSignal(SIGTERM);
+    std::raise(SIGTERM);  // the handler puts the default action back as it runs
+    ASSERT_TRUE(platform::quit::Requested());
+    dialogs::HeadlessQueueFile("/a.ptr");
+    dialogs::HeadlessQueueText("typed");
+    char path[64] = "untouched";
+    char text[64] = "untouched";
+    EXPECT_FALSE(dialogs::ChooseFile("Saving Pattern", "*.ptr", path, sizeof path));
+    EXPECT_FALSE(dialogs::InputText("Enter Text String", "", text, sizeof text));
+    ::testing::internal::CaptureStderr();
+    dialogs::MessageBox("Warning", "caf\xE9 100%s");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Warning: caf\xC3\xA9 100%s\n");
+    EXPECT_STREQ(path, "untouched");
+    EXPECT_STREQ(text, "untouched");
+    EXPECT_EQ(dialogs::HeadlessChooserCount() + dialogs::HeadlessInputCount() + dialogs::HeadlessBoxCount(), 0);
+    platform::quit::Reset();
+    dialogs::UseReal();
 }
 
 // Entered texts come back as Windows-1252 bytes, one a character; what the code page lacks and

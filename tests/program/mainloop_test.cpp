@@ -433,6 +433,29 @@ TEST(ErrorPaths, QuitSignalRunsTheExitSteps) {
     }
 }
 
+// A quit that comes in the middle of a pass, as one that closes a dialog the pass opened, ends the
+// loop with that pass: the exit steps run before another pass.
+namespace {
+int MusicTicks;
+int QuitOnTheThirdTick(int32_t) {
+    if (++MusicTicks == 3) std::raise(SIGTERM);
+    return 0;
+}
+const SoundSource QuittingMusic = {Succeed, Succeed, Nothing, NothingLevel, QuitOnTheThirdTick, StopMusic, PlayMusic, SkipTrack};
+}  // namespace
+
+TEST(ErrorPaths, QuitDuringAPassEndsTheLoopWithThatPass) {
+    StageFolder stage;
+    stage.Folder("Data");
+    MusicTicks = 0;
+    Harness h;
+    h.Button(3, true);
+    platform::quit::CatchSignal(SIGTERM);
+    EXPECT_EQ(mainloop::Main(QuittingMusic), 0);
+    EXPECT_EQ(MusicTicks, 3);
+    EXPECT_TRUE(stage.Exists("Data/PREF.BIN"));
+}
+
 TEST(MusicHooks, MusicFailureEndsTheProgramWithItsText) {
     StopCalls = PlayCalls = SkipCalls = 0;
     MusicResult = 0x2005;

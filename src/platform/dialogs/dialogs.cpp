@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/dialogs/backend.h"
+#include "platform/quit/quit.h"
 
 namespace platform::dialogs {
 namespace {
@@ -75,23 +77,32 @@ std::string Utf8ToCp1252(const char* text) {
     return out;
 }
 
-void MessageBox(const char* title, const char* text) { Current->messageBox(title ? title : "", text ? text : ""); }
+// Once a quit has been asked for no dialog opens, and one the quit closed counts as cancelled,
+// whatever it held: the program goes straight on to its exit steps. A box nobody could read
+// leaves its text on stderr.
+void MessageBox(const char* title, const char* text) {
+    title = title ? title : "";
+    text = text ? text : "";
+    if (!quit::Requested()) Current->messageBox(title, text);
+    if (quit::Requested()) std::fprintf(stderr, "%s: %s\n", Cp1252ToUtf8(title).c_str(), Cp1252ToUtf8(text).c_str());
+}
 
 bool ChooseFile(const char* title, const char* pattern, char* path, size_t size) {
-    if (path == nullptr || size == 0) return false;
+    if (path == nullptr || size == 0 || quit::Requested()) return false;
     std::string chosen;
     // The toolkit's answer lives in its own storage until the next dialog: it is copied here at once.
     if (!Current->chooseFile(Cp1252ToUtf8(title).c_str(), pattern ? pattern : "", chosen)) return false;
-    if (chosen.empty() || chosen.size() >= size) return false;
+    if (quit::Requested() || chosen.empty() || chosen.size() >= size) return false;
     chosen.copy(path, chosen.size());
     path[chosen.size()] = '\0';
     return true;
 }
 
 bool InputText(const char* label, const char* defaultText, char* text, size_t size) {
-    if (text == nullptr || size == 0) return false;
+    if (text == nullptr || size == 0 || quit::Requested()) return false;
     std::string entered;
     if (!Current->inputText(Cp1252ToUtf8(label).c_str(), Cp1252ToUtf8(defaultText).c_str(), entered)) return false;
+    if (quit::Requested()) return false;
     const std::string bytes = Utf8ToCp1252(entered.c_str());
     const size_t n = std::min(bytes.size(), size - 1);
     bytes.copy(text, n);

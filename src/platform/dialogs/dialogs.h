@@ -3,7 +3,9 @@
 #include <string>
 
 // Modal dialogs of the program. Texts are Windows-1252 bytes; they are shown as data, never
-// used as a format string.
+// used as a format string. A quit (platform/quit) closes an open dialog as if it had been
+// cancelled, and once one has been asked for no dialog opens: choosers and inputs answer false,
+// and a box's title and text go to stderr.
 namespace platform::dialogs {
 
 // A box with the title, the text and an OK button, returning when it is closed. Without a

@@ -192,9 +192,13 @@ case_failed_save_is_reported() {
       return 1
     fi
   elif [ "$(id -u)" -ne 0 ]; then
-    # The file itself is writable: it is written in place.
+    # The file itself is writable: it is written in place, and standard error says so.
     if grep -q "Could not save .*PREF.BIN" "$WORK/stderr"; then
       REASON="the writable show in a read-only folder was not saved: $(stderr_tail)"
+      return 1
+    fi
+    if ! grep -q "Saving .*PREF.BIN in place" "$WORK/stderr"; then
+      REASON="the save in place was not reported: $(stderr_tail)"
       return 1
     fi
   fi

@@ -93,13 +93,24 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndFallsBackInPlace) {
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
     EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
 
-    // The temporary file cannot be made: the file is written where it is, shorter or longer.
+    // The temporary file cannot be made: the file is written where it is, shorter or longer, and
+    // standard error says so once for each file written that way.
+    files::Reset();
+    stage.File("Data/SETTINGS.BIN", "settings");
     ASSERT_EQ(::mkdir(temp.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((stage.root + "/Data/SETTINGS.BIN.tmp").c_str(), 0755), 0);
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "in", 2));
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in");
     ASSERT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "in place", 8));
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in place");
     EXPECT_EQ(mode(), 0640);
+    ASSERT_TRUE(files::WriteFileAtomic("Data\\SETTINGS.BIN", "new settings", 12));
+    EXPECT_EQ(stage.Read("Data/SETTINGS.BIN"), "new settings");
+    const std::string warning = " in place: no temporary file can be made beside it (Is a directory), so a save cut "
+                                "short can leave it damaged\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Saving " + file + warning + "Saving " + stage.root + "/Data/SETTINGS.BIN" + warning);
     ::rmdir(temp.c_str());
     // ...but only over a file that exists.
     ASSERT_EQ(::mkdir((stage.root + "/Data/OTHER.BIN.tmp").c_str(), 0755), 0);

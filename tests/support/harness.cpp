@@ -51,6 +51,7 @@ Harness::Harness(uint32_t startMs) {
     platform::sound::UseManual();
     platform::mixer::UseHeadless();
     platform::quit::Reset();
+    platform::files::Reset();
     platform::debug::Capture(true);
     platform::debug::ClearCaptured();
     screen::Reset();

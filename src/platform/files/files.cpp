@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform::files {
@@ -139,14 +140,27 @@ bool WriteAll(int fd, const void* data, size_t size) {
     return ::fsync(fd) == 0;
 }
 
-// Over the existing file itself: used only when no temporary file can be made beside it.
-bool WriteInPlace(const std::string& path, const void* data, size_t size) {
+// The files written in place so far this run, each named once on standard error.
+std::vector<std::string> InPlaceFiles;
+
+// Over the existing file itself: used only when no temporary file can be made beside it, for the
+// reason `error`. A save cut short there leaves the file part old, part new, so the first such
+// save of each file says so; the show saves at every page change, and a line each time would bury
+// the news.
+bool WriteInPlace(const std::string& path, const void* data, size_t size, int error) {
+    if (std::find(InPlaceFiles.begin(), InPlaceFiles.end(), path) == InPlaceFiles.end()) {
+        InPlaceFiles.push_back(path);
+        std::fprintf(stderr,
+                     "Saving %s in place: no temporary file can be made beside it (%s), so a save cut short "
+                     "can leave it damaged\n",
+                     path.c_str(), std::strerror(error));
+    }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, data, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    const int error = errno;
+    const int failure = errno;
     ok = ::close(fd) == 0 && ok;
-    if (!ok && errno == 0) errno = error;
+    if (!ok && errno == 0) errno = failure;
     return ok;
 }
 
@@ -168,7 +182,7 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size, std::strin
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd < 0) {
         const int error = errno;
-        if (exists && WriteInPlace(path, data, size)) return true;
+        if (exists && WriteInPlace(path, data, size, error)) return true;
         return fail(error);
     }
     bool ok = WriteAll(fd, data, size);
@@ -182,6 +196,8 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size, std::strin
     }
     return true;
 }
+
+void Reset() { InPlaceFiles.clear(); }
 
 void SetRoot(const std::string& root) { Root = root; }
 const std::string& GetRoot() { return Root; }

@@ -23,13 +23,17 @@ std::vector<std::string> FindFiles(const char* folder, const char* mask);
 
 // Writes a whole file through a temporary file and a rename, so an interrupted write keeps the
 // old file; the new file keeps the old one's permission bits. Where the folder refuses the
-// temporary file but the existing file may be written, the file is written in place instead.
-// A file that may not be written (write-protected) is left alone. Returns false when the file
-// could not be written, with the reason in `failure` when given.
+// temporary file but the existing file may be written, the file is written in place instead, and
+// standard error says so the first time for each file, since such a save is not safe from being
+// cut short. A file that may not be written (write-protected) is left alone. Returns false when
+// the file could not be written, with the reason in `failure` when given.
 bool WriteFileAtomic(const char* name, const void* data, size_t size, std::string* failure = nullptr);
 
 // Case-insensitive wildcard match of a whole name.
 bool MatchMask(const char* mask, const char* name);
+
+// Forgets which files were written in place, so each is named again; for tests.
+void Reset();
 
 // The folder names are resolved under; "" means the working directory.
 void SetRoot(const std::string& root);

@@ -341,13 +341,38 @@ TEST_F(ManualSound, WithoutDevicesInitAndRecordingFail) {
     EXPECT_EQ(FSOUND_GetError(), ErrBusy);
 }
 
+// A file that is there but gives no stream is named on stderr with the reason, once however
+// often it is tried (the music player tries its folder again after every track); a missing file
+// is not named. The decoder library may add lines of its own.
 TEST_F(ManualSound, MissingAndUnreadableFilesOpenNoStream) {
     WriteConstant("fine.wav", 1, 10);
     std::system(("printf 'not a sound' > " + stage_.root + "/noise.mp3").c_str());
+    WriteFile("nine.wav", std::vector<float>(9 * 16), 9, 44100);
+    WriteFile("slow.wav", std::vector<float>(16), 1, 500);
+    struct Case { const char* name; const char* reason; };
+    const Case cases[] = {
+        {"noise.mp3", "not a sound file the decoder can read"},
+        {"nine.wav", "it has 9 channels at 44100 Hz; only 1 to 8 channels at 1000 to 384000 Hz play"},
+        {"slow.wav", "it has 1 channel at 500 Hz; only 1 to 8 channels at 1000 to 384000 Hz play"},
+    };
+    testing::internal::CaptureStderr();
     EXPECT_EQ(FSOUND_Stream_OpenFile("missing.wav", 0x130, 0), Stream::None);
     EXPECT_EQ(FSOUND_GetError(), ErrFileNotFound);
-    EXPECT_EQ(FSOUND_Stream_OpenFile("noise.mp3", 0x130, 0), Stream::None);
-    EXPECT_EQ(FSOUND_GetError(), ErrFileFormat);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(FSOUND_Stream_OpenFile(c.name, 0x130, 0), Stream::None) << c.name;
+            EXPECT_EQ(FSOUND_GetError(), ErrFileFormat) << c.name;
+        }
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    auto count = [&said](const std::string& text) {
+        int n = 0;
+        for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++n;
+        return n;
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(count("Could not play " + stage_.root + "/" + c.name + ": " + c.reason + "\n"), 1) << said;
+    EXPECT_EQ(count("Could not play"), 3) << said;
     EXPECT_EQ(FSOUND_Stream_OpenFile(nullptr, 0x130, 0), Stream::None);
     EXPECT_NE(FSOUND_Stream_OpenFile("fine.wav", 0x130, 0), Stream::None);
 }

@@ -1,13 +1,17 @@
 #include <sndfile.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -113,6 +117,7 @@ using namespace detail;
 
 constexpr int MaxStreams = 32;
 constexpr int MaxFileChannels = 8;
+constexpr int MinFileRate = 1000, MaxFileRate = 384000;  // Hz
 constexpr int ChunkFrames = 4096;  // file frames decoded at a time
 constexpr int MinChunk = 256;      // smaller gaps in a FIFO wait for the next round
 
@@ -224,6 +229,18 @@ void RunWorker() {
     }
 }
 
+// The files that would not play since FSOUND_Init, each named once: the music player tries its
+// folder again after every track, and a line each time would bury the news. Program thread.
+std::vector<std::string> UnplayableFiles;
+
+// Says on standard error, the first time for the file, why it gives no stream. The decoder
+// library may print a line of its own, which names no file.
+void ReportUnplayable(const std::string& path, const std::string& reason) {
+    if (std::find(UnplayableFiles.begin(), UnplayableFiles.end(), path) != UnplayableFiles.end()) return;
+    UnplayableFiles.push_back(path);
+    std::fprintf(stderr, "Could not play %s: %s\n", path.c_str(), reason.c_str());
+}
+
 // Under DecoderLock: closes the stream's file; the caller has detached it from the mixer.
 void CloseFile(StreamSlot& stream) {
     if (stream.file) sf_close(stream.file);
@@ -239,6 +256,7 @@ void CloseFile(StreamSlot& stream) {
 namespace detail {
 
 bool StartDecoder(bool thread) {
+    UnplayableFiles.clear();
     std::lock_guard<std::mutex> lock(DecoderLock());
     for (StreamSlot& stream : Streams) {
         if (!stream.playback.fifo.Allocate()) {
@@ -288,15 +306,27 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned, int) {
         SetError(ErrFileNotFound);
         return Stream::None;
     }
+    if (::access(path.c_str(), R_OK) != 0) {
+        ReportUnplayable(path, std::strerror(errno));
+        SetError(ErrFileFormat);
+        return Stream::None;
+    }
     SF_INFO info;
     std::memset(&info, 0, sizeof info);
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) {
+        ReportUnplayable(path, "not a sound file the decoder can read");
         SetError(ErrFileFormat);
         return Stream::None;
     }
-    if (info.channels < 1 || info.channels > MaxFileChannels || info.samplerate < 1000 || info.samplerate > 384000) {
+    if (info.channels < 1 || info.channels > MaxFileChannels || info.samplerate < MinFileRate ||
+        info.samplerate > MaxFileRate) {
         sf_close(file);
+        char reason[160];
+        std::snprintf(reason, sizeof reason, "it has %d channel%s at %d Hz; only 1 to %d channels at %d to %d Hz play",
+                      info.channels, info.channels == 1 ? "" : "s", info.samplerate, MaxFileChannels, MinFileRate,
+                      MaxFileRate);
+        ReportUnplayable(path, reason);
         SetError(ErrFileFormat);
         return Stream::None;
     }

@@ -34,13 +34,11 @@ const Filler BlendingFillers[] = {
     {"LitBlendFast", raster::FillTriangleLitBlendFast},
 };
 
-// A pixel format, a build of the span kernels (AVX2 or baseline x86-64), how the covered fills
-// take their texel addresses (the bit extract or the plain arithmetic) and whether the shaded kind
-// of the covered fills and the blending fillers run in AVX-512 lanes.
+// A pixel format, a build of the span kernels (AVX2 or baseline x86-64) and whether the shaded
+// kind of the covered fills and the blending fillers run in AVX-512 lanes.
 struct SpanSetting {
     int pixelFormatBits;
     bool wide;
-    bool pext;
     bool lanes512 = false;
 };
 
@@ -52,11 +50,9 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     void SetUp() override {
 #if defined(__x86_64__)
         if (GetParam().wide && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-        if (GetParam().pext && !__builtin_cpu_supports("bmi2")) GTEST_SKIP() << "no BMI2 on this processor";
         if (GetParam().lanes512 && !ProcessorHasAvx512()) GTEST_SKIP() << "no AVX-512 on this processor";
 #else
-        if (GetParam().wide || GetParam().pext || GetParam().lanes512)
-            GTEST_SKIP() << "no AVX2, BMI2 or AVX-512 build on this processor";
+        if (GetParam().wide || GetParam().lanes512) GTEST_SKIP() << "no AVX2 or AVX-512 build on this processor";
 #endif
         banks::Reset();
         raster::Reset();
@@ -64,18 +60,15 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
         tables::BuildColorTables();
         savedFrame = screen::FramePixels;
         savedWide = raster::WideSpans;
-        savedPext = raster::PextTexels;
         savedLanes512 = raster::WideCoveredFills;
         savedBlend512 = raster::WideBlendFills;
         raster::WideSpans = GetParam().wide;
-        raster::PextTexels = GetParam().pext;
         raster::WideCoveredFills = GetParam().lanes512;
         raster::WideBlendFills = GetParam().lanes512;
     }
     void TearDown() override {
         if (IsSkipped()) return;
         raster::WideSpans = savedWide;
-        raster::PextTexels = savedPext;
         raster::WideCoveredFills = savedLanes512;
         raster::WideBlendFills = savedBlend512;
         screen::FramePixels = savedFrame;
@@ -103,7 +96,6 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     GuardedFrame plain, fast;
     uint16_t* savedFrame = nullptr;
     bool savedWide = false;
-    bool savedPext = false;
     bool savedLanes512 = false;
     bool savedBlend512 = false;
 };
@@ -226,11 +218,10 @@ TEST_P(RasterSpans, CoveredFillsInReverseMatchDrawingInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelFormats, RasterSpans,
-                         ::testing::Values(SpanSetting{16, true, true}, SpanSetting{15, true, false},
-                                           SpanSetting{16, false, false}, SpanSetting{15, false, true},
-                                           SpanSetting{16, true, true, true}, SpanSetting{15, true, false, true}),
+                         ::testing::Values(SpanSetting{16, true}, SpanSetting{15, true}, SpanSetting{16, false},
+                                           SpanSetting{15, false}, SpanSetting{16, true, true},
+                                           SpanSetting{15, true, true}),
                          [](const ::testing::TestParamInfo<SpanSetting>& info) {
                              return std::string(info.param.pixelFormatBits == 16 ? "Rgb565" : "Rgb555") +
-                                    (info.param.wide ? "Avx2" : "Baseline") + (info.param.pext ? "Pext" : "") +
-                                    (info.param.lanes512 ? "Lanes512" : "");
+                                    (info.param.wide ? "Avx2" : "Baseline") + (info.param.lanes512 ? "Lanes512" : "");
                          });

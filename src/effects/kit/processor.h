@@ -23,13 +23,3 @@ inline bool ProcessorHasAvx512() {
 #endif
 }
 
-// Whether the processor runs BMI2's parallel bit extract in one step: the AMD families before
-// 19h have it but run it in microcode, dozens of times slower than the plain arithmetic.
-inline bool ProcessorHasFastPext() {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi2") && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
-#else
-    return false;
-#endif
-}

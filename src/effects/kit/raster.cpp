@@ -31,7 +31,6 @@ RasterRecord RasterState = {
 
 bool PlainSpans = false;
 bool WideSpans = ProcessorHasAvx2();
-bool PextTexels = ProcessorHasFastPext();
 bool WideCoveredFills = ProcessorHasAvx512();
 bool WideBlendFills = ProcessorHasAvx512();
 
@@ -198,30 +197,6 @@ struct SpanStart {
     uint32_t stepU, stepV, stepMapU, stepMapV;
 };
 
-// Two coordinates stepped with one 64-bit add: only bits 8..15 of a coordinate address an image,
-// and those depend only on its low 16 bits, so each coordinate keeps its low 16 bits in a 32-bit
-// field. Over a span (at most 640 pixels) the low field's sum stays below 641 x 0xFFFF < 2^32, so
-// nothing carries into the high field, and both fields' bits 8..15 are those of the 32-bit running
-// sums.
-inline uint64_t PackPair(uint32_t high, uint32_t low) { return uint64_t(high & 0xFFFF) << 32 | (low & 0xFFFF); }
-
-// ImageIndex(high, low) of a packed pair.
-inline uint32_t PairIndex(uint64_t pair) { return (uint32_t(pair >> 32) & 0xFF00) | (uint32_t(pair >> 8) & 0xFF); }
-
-// count texels of a span or run into SpanTexels from the packed texture pair `pair` on: the
-// address is the pair's two whole parts (bits 8..15 of the row coordinate, then of the column
-// coordinate), which one parallel bit extract takes out of the packed pair.
-#if defined(__x86_64__)
-[[gnu::target("bmi2")]] void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
-    constexpr uint64_t wholeParts = 0x0000FF000000FF00ull;
-    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[_pext_u64(pair, wholeParts)];
-}
-#else
-void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
-    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[PairIndex(pair)];
-}
-#endif
-
 // An 8-bit channel sample (low bits zero) times factor / 10, truncated and held at 255: one
 // channel of ShadeTable at level 31 - factor.
 inline uint16_t ScaleChannel(uint16_t sample, uint16_t factor) {
@@ -313,10 +288,39 @@ template <Texel K, bool Rgb565>
 // Sixteen 16-bit lanes: a block's addresses worked out at once, in vector code.
 typedef uint16_t BlockLanes __attribute__((vector_size(2 * SpanBlock)));
 
-// Per pixel of the span being gathered: the map-pair address, and the light address before the
-// bump moves it (row in the high byte, column in the low byte).
-alignas(64) uint16_t SpanMapIndex[Width + SpanBlock];
+// Per pixel of the span being gathered: its texel's address (the map pair's for the bump-lit
+// kinds, else the texture pair's), and for the bump-lit kinds its light address before the bump
+// moves it (row in the high byte, column in the low byte).
+alignas(64) uint16_t SpanTexelIndex[Width + SpanBlock];
 alignas(64) uint16_t SpanLightIndex[Width + SpanBlock];
+
+// The addresses in a 256x256 image of count pixels into `index`, a block at a time in 16-bit
+// lanes, the row coordinate from `row` on by `stepRow` a pixel and the column likewise: only bits
+// 8..15 of a coordinate address an image, and those of a 16-bit running sum are those of the
+// 32-bit one. The last block is written whole.
+[[gnu::always_inline]] inline void StepAddresses(uint16_t* __restrict index, int count, uint32_t row, uint32_t column,
+                                                 uint32_t stepRow, uint32_t stepColumn) {
+    BlockLanes lane;
+    for (int i = 0; i < SpanBlock; ++i) lane[i] = uint16_t(i);
+    BlockLanes rows = uint16_t(row) + lane * uint16_t(stepRow);
+    BlockLanes columns = uint16_t(column) + lane * uint16_t(stepColumn);
+    const uint16_t blockRow = uint16_t(SpanBlock * stepRow), blockColumn = uint16_t(SpanBlock * stepColumn);
+    for (int base = 0; base < count; base += SpanBlock) {
+        const BlockLanes at = (rows & 0xFF00) | (columns >> 8);
+        std::memcpy(index + base, &at, sizeof at);
+        rows += blockRow;
+        columns += blockColumn;
+    }
+}
+
+// The texels of count pixels into SpanTexels, from the texture pair (u, v) on by (stepU, stepV) a
+// pixel: the addresses first, so that a load is all that is left per pixel.
+[[gnu::always_inline]] inline void GatherTexels(int count, uint32_t u, uint32_t v, uint32_t stepU, uint32_t stepV,
+                                                const uint16_t* __restrict texture) {
+    StepAddresses(SpanTexelIndex, count, u, v, stepU, stepV);
+#pragma GCC unroll 4
+    for (int i = 0; i < count; ++i) SpanTexels[i] = texture[SpanTexelIndex[i]];
+}
 
 // The light address l moved by the slope word b, row byte and column byte added separately.
 inline size_t MovedLightIndex(size_t l, size_t b) {
@@ -346,33 +350,15 @@ inline size_t MovedLightIndex(size_t l, size_t b) {
 }
 
 // The bump-lit texels and light values of a span into SpanTexels and SpanLevels. The addresses
-// are worked out first for the whole span, a block at a time in 16-bit lanes, so that the loads
-// and the bump's move are all that is left per pixel: only bits 8..15 of a coordinate address an
-// image, and those of a 16-bit running sum are those of the 32-bit one. The slope bytes move the
-// light's row and column separately, each wrapping at 256, so no carry passes from the column
-// into the row.
+// are worked out first for the whole span, so that the loads and the bump's move are all that is
+// left per pixel. The slope bytes move the light's row and column separately, each wrapping at
+// 256, so no carry passes from the column into the row.
 [[gnu::always_inline]] inline void GatherBumpLit(int count, const SpanStart& s, const uint16_t* __restrict texture,
                                                  const uint16_t* __restrict light,
                                                  const uint16_t* __restrict bump) {
-    BlockLanes lane;
-    for (int i = 0; i < SpanBlock; ++i) lane[i] = uint16_t(i);
-    BlockLanes mapRow = uint16_t(s.mv) + lane * uint16_t(s.stepMapV);
-    BlockLanes mapColumn = uint16_t(s.mu) + lane * uint16_t(s.stepMapU);
-    BlockLanes row = uint16_t(s.u) + lane * uint16_t(s.stepU);
-    BlockLanes column = uint16_t(s.v) + lane * uint16_t(s.stepV);
-    const uint16_t blockMapRow = uint16_t(SpanBlock * s.stepMapV), blockMapColumn = uint16_t(SpanBlock * s.stepMapU);
-    const uint16_t blockRow = uint16_t(SpanBlock * s.stepU), blockColumn = uint16_t(SpanBlock * s.stepV);
-    for (int base = 0; base < count; base += SpanBlock) {
-        const BlockLanes m = (mapRow & 0xFF00) | (mapColumn >> 8);
-        const BlockLanes l = (row & 0xFF00) | (column >> 8);
-        std::memcpy(SpanMapIndex + base, &m, sizeof m);
-        std::memcpy(SpanLightIndex + base, &l, sizeof l);
-        mapRow += blockMapRow;
-        mapColumn += blockMapColumn;
-        row += blockRow;
-        column += blockColumn;
-    }
-    ReadBumpLit(count, SpanMapIndex, SpanLightIndex, SpanTexels, SpanLevels, texture, light, bump);
+    StepAddresses(SpanTexelIndex, count, s.mv, s.mu, s.stepMapV, s.stepMapU);
+    StepAddresses(SpanLightIndex, count, s.u, s.v, s.stepU, s.stepV);
+    ReadBumpLit(count, SpanTexelIndex, SpanLightIndex, SpanTexels, SpanLevels, texture, light, bump);
 }
 
 // One span of a blending filler, count pixels from p, through the row buffers. Returns the light
@@ -384,12 +370,7 @@ template <Texel K, bool Rgb565>
     const uint16_t* const texture = r.RasterTexture;
     int lastLight = -1;
     if constexpr (K == Texel::Blend || K == Texel::BlendBright) {
-        uint64_t pair = PackPair(s.u, s.v);
-        const uint64_t pairStep = PackPair(s.stepU, s.stepV);
-        if (PextTexels)
-            GatherTexelsPext(count, pair, pairStep, texture);
-        else
-            for (int i = 0; i < count; ++i, pair += pairStep) SpanTexels[i] = texture[PairIndex(pair)];
+        GatherTexels(count, s.u, s.v, s.stepU, s.stepV, texture);
     } else {
         GatherBumpLit(count, s, texture, r.RasterLightMap, reinterpret_cast<const uint16_t*>(r.RasterBumpMap));
         lastLight = int(LightLevel(SpanLevels[count - 1]));
@@ -988,11 +969,7 @@ void FillRowsCovered() {
                         rowPixels[i] = tables::ShadeFields<Rgb565>(texture[ImageIndex(u, v)], shade);
                 } else {
                     const int count = stop - x;
-                    if (PextTexels)
-                        GatherTexelsPext(count, PackPair(u, v), PackPair(stepU, stepV), texture);
-                    else
-                        for (int i = 0; i < count; ++i, u += stepU, v += stepV)
-                            SpanTexels[i] = texture[ImageIndex(u, v)];
+                    GatherTexels(count, u, v, stepU, stepV, texture);
                     ShadeSpan<Rgb565>(rowPixels + x, count, uint16_t(31 - shade));
                 }
             } else {

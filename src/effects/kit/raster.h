@@ -101,11 +101,6 @@ extern bool PlainSpans;
 // per-pixel form as well.
 extern bool WideSpans;
 
-// The covered fills and the blend fillers' span kernels take their texel addresses with one
-// parallel bit extract (BMI2) a pixel; set at start-up when the processor runs it in a single
-// step. Tests clear it to hold the extract to the plain address arithmetic.
-extern bool PextTexels;
-
 // The covered fills of the shaded kind run in AVX-512 lanes, 16 pixels a block; set at start-up
 // when the processor has AVX-512 (with its byte and word instructions). Tests clear it to hold
 // the lanes to the narrower forms.

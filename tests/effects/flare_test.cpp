@@ -10,7 +10,7 @@
 #include "effects/kit.h"
 #include "effects/kit/colortables.h"
 #include "effects/kit/flare.h"
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "guardedframe.h"
@@ -24,10 +24,6 @@ constexpr int Pixels = 640 * 480;
 struct Flare : ::testing::Test {
     GuardedFrame frame{0x4208};
     uint16_t* savedFrame = nullptr;
-    // Whether this processor runs the AVX2 form of the lit-corner kernels; tests that hold the
-    // fast form to the plain one run both forms where it does. Asked of the processor directly:
-    // FlareWideLanes is set by another file's start-up code, which may not have run yet here.
-    static inline const bool WideLanesHere = ProcessorHasAvx2();
 
     static void SetUpTestSuite() {
         screen::Screen.PixelFormatBits = 16;
@@ -43,7 +39,7 @@ struct Flare : ::testing::Test {
         flare::Reset();
     }
     void TearDown() override {
-        flare::FlareWideLanes = WideLanesHere;
+        lanes::Reset();
         screen::FramePixels = savedFrame;
         screen::Screen.PixelFormatBits = 16;
         tables::BuildColorTables();
@@ -250,7 +246,7 @@ TEST_F(Flare, FastFormDrawsTheSameAsThePlainForm) {
         {1, 100, 80, 700, 1, 0, 19, 15},    {1, -50, 30, 20000, 7, 3, 19, 15},
     };
     for (const bool wide : {true, false}) {
-        flare::FlareWideLanes = wide && WideLanesHere;
+        lanes::Use(wide ? lanes::Form::Avx2 : lanes::Form::Portable);
         for (const Case& c : cases) {
             screen::Screen.PixelFormatBits = c.formatBits;
             tables::BuildColorTables();
@@ -274,7 +270,7 @@ TEST_F(Flare, FastFormDrawsTheSameAsThePlainForm) {
             RenderLensFlarePlain(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
             const FlareState plainState = FlareState::Take();
             const std::string what = "mode " + std::to_string(c.mode) + " size " + std::to_string(c.size) + " step " +
-                                     std::to_string(c.step) + (wide && WideLanesHere ? " wide" : " narrow");
+                                     std::to_string(c.step) + lanes::Name(lanes::Active);
             EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << what;
             EXPECT_TRUE(fastState.maps == plainState.maps) << what;
             EXPECT_EQ(fastState.ray, plainState.ray);
@@ -295,7 +291,7 @@ TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormatsAndLaneWidt
     std::vector<uint16_t> picture(Pixels);
     for (int frameNo = 0; frameNo < 48; ++frameNo) {
         const int formatBits = frameNo % 2 ? 15 : 16;
-        flare::FlareWideLanes = WideLanesHere && frameNo % 4 < 2;
+        lanes::Use(frameNo % 4 < 2 ? lanes::Form::Avx2 : lanes::Form::Portable);
         screen::Screen.PixelFormatBits = formatBits;
         tables::BuildColorTables();
         flare::Reset();
@@ -331,7 +327,7 @@ TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormatsAndLaneWidt
                                  std::to_string(x) + ", " + std::to_string(y) + " size " + std::to_string(size) +
                                  " step " + std::to_string(step) + " ray " + std::to_string(ray) + " elements " +
                                  std::to_string(elements) + " format " + std::to_string(formatBits) +
-                                 (flare::FlareWideLanes ? " wide" : " narrow");
+                                 " " + lanes::Name(lanes::Active);
         EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << what;
         EXPECT_TRUE(fastState.maps == plainState.maps) << what;
         EXPECT_EQ(fastState.ray, plainState.ray) << what;

@@ -9,7 +9,7 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/kernels.h"
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -23,10 +23,6 @@ constexpr uint16_t Fields(int n) { return static_cast<uint16_t>(n << 11 | n << 6
 
 // Each test draws into a frame of its own.
 struct Kernels : ::testing::Test {
-    // Whether this processor runs the AVX2 form of the smoothing; the test that holds it to the
-    // plain arithmetic runs both forms where it does. Asked of the processor directly:
-    // SmoothWideLanes is set by another file's start-up code, which may not have run yet here.
-    static inline const bool WideLanesHere = ProcessorHasAvx2();
     std::vector<uint16_t> frame = std::vector<uint16_t>(Pixels);
     uint16_t* saved = nullptr;
     void SetUp() override {
@@ -36,7 +32,7 @@ struct Kernels : ::testing::Test {
     }
     void TearDown() override {
         screen::FramePixels = saved;
-        kernels::SmoothWideLanes = WideLanesHere;
+        lanes::Reset();
         kernels::Reset();
     }
     uint16_t& At(int x, int y) { return frame[y * 640 + x]; }
@@ -134,13 +130,13 @@ TEST_F(Kernels, SmoothingMatchesThePlainArithmeticOnRandomFrames) {
                 }
             }
             // Both lane widths where the processor has the wide one.
-            for (const bool wide : {false, WideLanesHere}) {
+            for (const bool wide : {false, true}) {
                 for (const int32_t toggle : {0, 1}) {
                     SCOPED_TRACE("bits " + std::to_string(bits) + " kind " + std::to_string(kind) + " toggle " +
                                  std::to_string(toggle) + (wide ? " wide" : " narrow"));
                     std::vector<uint16_t> start = frame;
                     want = start;
-                    kernels::SmoothWideLanes = wide;
+                    lanes::Use(wide ? lanes::Form::Avx2 : lanes::Form::Portable);
                     kernels::SmoothFrameToggle = toggle;
                     SmoothFrame();
                     PlainSmoothFrame(want.data(), toggle);

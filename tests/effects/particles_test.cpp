@@ -12,7 +12,7 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/particles.h"
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rotation.h"
 #include "engine/banks.h"
@@ -42,7 +42,7 @@ struct ParticleFieldTest : ::testing::Test {
         screen::FramePixels = frame.pixels();
     }
     void TearDown() override {
-        particles::ParticleWideLanes = WideLanesHere;
+        lanes::Reset();
         screen::FramePixels = saved;
         EXPECT_TRUE(frame.GuardsIntact());
     }
@@ -60,8 +60,6 @@ struct ParticleFieldTest : ::testing::Test {
         }
         return -1;
     }
-    // From the processor itself: the flag's own start-up value may not be set yet when this is.
-    static inline const bool WideLanesHere = ProcessorHasAvx2();
     GuardedFrame frame;
     uint16_t* saved = nullptr;
 };
@@ -398,7 +396,7 @@ TEST_F(ParticleFieldTest, BlockStepsMatchThePlainSteps) {
         for (int i = 0; i < banks::TexturePixels; ++i) banks::RawMaps[m][i] = uint8_t(Rand() % 3 == 0 ? 0 : Rand());
     particles::InitParticleField(0);
     for (int frame = 0; frame < 120; ++frame) {
-        particles::ParticleWideLanes = WideLanesHere && frame % 2 == 0;
+        lanes::Use(frame % 2 == 0 ? lanes::Form::Avx2 : lanes::Form::Portable);
         platform::random::Seed(uint32_t(1000 + frame));
         const int32_t rawMap = Rand() % 6 - 1;  // -1 settles, 4 is held to map 3
         playback::FrameStep = frame % 7 == 3 ? float(Rand() % 10 + 1) : 1.0f;
@@ -458,7 +456,7 @@ TEST_F(ParticleFieldTest, FramesMatchThePlainFrames) {
         Cloud = particles::StartCloud;
         particles::InitParticleField(1);
         for (int n = 0; n < 160; ++n) {
-            particles::ParticleWideLanes = WideLanesHere && n % 3 != 1;
+            lanes::Use(n % 3 != 1 ? lanes::Form::Avx2 : lanes::Form::Portable);
             platform::random::Seed(uint32_t(format * 1000 + n));
             playback::FrameStep = n % 11 == 5 ? float(Rand() % 10 + 1) : 1.0f;
             const int32_t rawMap = n % 40 < 30 ? Rand() % 4 : -1;

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "effects/kit/colortables.h"
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rendertables.h"
 #include "effects/kit/sprites.h"
@@ -48,29 +48,20 @@ struct SpanSetting {
 struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     static void SetUpTestSuite() { tables::BuildDivRows(0, 639, 255); }
     void SetUp() override {
-#if defined(__x86_64__)
-        if (GetParam().wide && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-        if (GetParam().lanes512 && !ProcessorHasAvx512()) GTEST_SKIP() << "no AVX-512 on this processor";
-#else
-        if (GetParam().wide || GetParam().lanes512) GTEST_SKIP() << "no AVX2 or AVX-512 build on this processor";
-#endif
+        const lanes::Form form = GetParam().lanes512 ? lanes::Form::Avx512
+                                 : GetParam().wide   ? lanes::Form::Avx2
+                                                     : lanes::Form::Portable;
+        if (form > lanes::Widest()) GTEST_SKIP() << "no " << lanes::Name(form) << " on this processor";
         banks::Reset();
         raster::Reset();
         screen::Screen.PixelFormatBits = GetParam().pixelFormatBits;
         tables::BuildColorTables();
         savedFrame = screen::FramePixels;
-        savedWide = raster::WideSpans;
-        savedLanes512 = raster::WideCoveredFills;
-        savedBlend512 = raster::WideBlendFills;
-        raster::WideSpans = GetParam().wide;
-        raster::WideCoveredFills = GetParam().lanes512;
-        raster::WideBlendFills = GetParam().lanes512;
+        lanes::Use(form);
     }
     void TearDown() override {
         if (IsSkipped()) return;
-        raster::WideSpans = savedWide;
-        raster::WideCoveredFills = savedLanes512;
-        raster::WideBlendFills = savedBlend512;
+        lanes::Reset();
         screen::FramePixels = savedFrame;
         raster::Reset();
         screen::Screen.PixelFormatBits = 16;
@@ -95,9 +86,6 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     std::mt19937 random{20261214};
     GuardedFrame plain, fast;
     uint16_t* savedFrame = nullptr;
-    bool savedWide = false;
-    bool savedLanes512 = false;
-    bool savedBlend512 = false;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "effects/kit/remap.h"
 #include "engine/screen.h"
 
@@ -24,7 +24,7 @@ struct Remap : ::testing::Test {
     void TearDown() override {
         screen::FramePixels = saved;
         screen::Screen.PixelFormatBits = savedFormat;
-        remap::RemapWideLanes = ProcessorHasAvx512();
+        lanes::Reset();
         remap::Reset();
         BuildWaveMap(6);
     }
@@ -127,7 +127,6 @@ TEST_F(Remap, GatherMatchesThePixelByPixelFetchOnEveryKindOfTable) {
     // The wave maps, then tables whose blocks of sixteen fetch from within a short run, from just
     // past one, from the frame's first and last pixels, and from anywhere, with both forms of the
     // gather and both pixel formats.
-    const bool wideHere = ProcessorHasAvx512();
     uint32_t state = 0x2545F491u;
     const auto next = [&state] {
         state ^= state << 13;
@@ -156,11 +155,11 @@ TEST_F(Remap, GatherMatchesThePixelByPixelFetchOnEveryKindOfTable) {
         for (int i = 0; i < remap::PixelCount; ++i) start[i] = static_cast<uint16_t>(next());
         for (int i = 0; i < remap::PixelCount; ++i) want[i] = start[remap::RemapTable[i]];
         for (const int bits : {16, 15}) {
-            for (const bool wide : {false, wideHere}) {
+            for (const bool wide : {false, true}) {
                 SCOPED_TRACE("table " + std::to_string(table) + " bits " + std::to_string(bits) +
                              (wide ? " wide" : " narrow"));
                 screen::Screen.PixelFormatBits = bits;
-                remap::RemapWideLanes = wide;
+                lanes::Use(wide ? lanes::Form::Avx512 : lanes::Form::Portable);
                 frame = start;
                 GatherRemap();
                 ASSERT_TRUE(std::equal(want.begin(), want.end(), frame.begin()));

@@ -10,7 +10,7 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/fluidripples.h"
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rendertables.h"
 #include "effects/kit/water.h"
@@ -83,9 +83,6 @@ TEST_F(WaterTerrain, FlatPagesStayFlatAndARaisedCellSpreadsToItsNeighbours) {
 // run of entries not made of whole rows, over heights of every size (sums that wrap included):
 // the same whole block as the plain form, nothing written outside the stepped entries.
 TEST_F(WaterTerrain, EveryBuildOfTheWaveStepGivesThePlainHeights) {
-    struct Build { water::StepBuild build; const char* name; bool runs; };
-    const Build builds[] = {{water::StepBuild::Avx2, "AVX2", ProcessorHasAvx2()},
-                            {water::StepBuild::Avx512, "AVX-512", ProcessorHasAvx512()}};
     struct Kernel {
         const char* name;
         void (*step)(int32_t page);
@@ -100,9 +97,8 @@ TEST_F(WaterTerrain, EveryBuildOfTheWaveStepGivesThePlainHeights) {
          water::StepHeights<700, 2000, 8>, Page},
     };
     std::mt19937 random(20261215);
-    const water::StepBuild saved = water::WaveStepBuild;
-    for (const Build& b : builds) {
-        if (!b.runs) continue;
+    for (const lanes::Form form : {lanes::Form::Avx2, lanes::Form::Avx512}) {
+        if (form > lanes::Widest()) continue;
         for (const Kernel& k : kernels) {
             for (int round = 0; round < 3; ++round) {
                 // Full-range words, small heights, and a mix with a few large spikes.
@@ -116,11 +112,11 @@ TEST_F(WaterTerrain, EveryBuildOfTheWaveStepGivesThePlainHeights) {
                 int32_t* const wantBase = want.data() + (k.page(written) - water::HeightBlock);
                 int32_t* const wantOther = want.data() + (k.page(written ^ 1) - water::HeightBlock);
                 k.plain(wantBase, wantOther);
-                water::WaveStepBuild = b.build;
+                lanes::Use(form);
                 k.step(written);
-                water::WaveStepBuild = saved;
+                lanes::Reset();
                 ASSERT_TRUE(std::equal(want.begin(), want.end(), water::HeightBlock))
-                    << b.name << ", " << k.name << ", round " << round;
+                    << lanes::Name(form) << ", " << k.name << ", round " << round;
             }
         }
     }

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "effects/kit/colortables.h"
+#include "effects/kit/lanes.h"
 #include "effects/kit/rendertables.h"
-#include "effects/kit/processor.h"
 #include "engine/banks.h"
 
 namespace raster {
@@ -30,9 +30,6 @@ RasterRecord RasterState = {
 };
 
 bool PlainSpans = false;
-bool WideSpans = ProcessorHasAvx2();
-bool WideCoveredFills = ProcessorHasAvx512();
-bool WideBlendFills = ProcessorHasAvx512();
 
 namespace {
 
@@ -483,8 +480,8 @@ template <Texel K, bool Inclusive, bool Rgb565>
         if (lastLight >= 0) r.OutLevel = lastLight;
 }
 
-// The row loop built twice: for baseline x86-64 and for processors with AVX2, whose wider
-// registers take twice the pixels a step in the span kernels. Both give the same pixels.
+// The row loop built twice: portable, and for AVX2, whose wider registers take twice the pixels
+// a step in the span kernels. Both give the same pixels.
 template <Texel K, bool Inclusive, bool Rgb565>
 void FillRows() {
     FillRowsBody<K, Inclusive, Rgb565>();
@@ -492,7 +489,7 @@ void FillRows() {
 
 #if defined(__x86_64__)
 template <Texel K, bool Inclusive, bool Rgb565>
-[[gnu::target("avx2")]] void FillRowsAvx2() {
+[[LANES_AVX2]] void FillRowsAvx2() {
     FillRowsBody<K, Inclusive, Rgb565>();
 }
 #endif
@@ -507,7 +504,7 @@ typedef uint16_t Pixels32 __attribute__((vector_size(64)));
 
 // BlendChannels lane by lane.
 template <bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 BlendLanes(Pixels32 t, uint16_t s, Pixels32 p,
+[[LANES_AVX512]] inline Pixels32 BlendLanes(Pixels32 t, uint16_t s, Pixels32 p,
                                                                        uint16_t d) {
     constexpr uint16_t greenMask = Rgb565 ? 0x3F : 0x1F;
     const Pixels32 blue = s * (t & 0x1F) + d * (p & 0x1F);
@@ -517,18 +514,18 @@ template <bool Rgb565>
 }
 
 // The lesser of each lane and `limit`.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 MinLanes(Pixels32 a, uint16_t limit) {
+[[LANES_AVX512]] inline Pixels32 MinLanes(Pixels32 a, uint16_t limit) {
     return Pixels32(_mm512_min_epu16(__m512i(a), _mm512_set1_epi16(short(limit))));
 }
 
 // ScaleChannel lane by lane.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 ScaleLanes(Pixels32 sample, Pixels32 factor) {
+[[LANES_AVX512]] inline Pixels32 ScaleLanes(Pixels32 sample, Pixels32 factor) {
     return MinLanes(sample * factor / 10, 255);
 }
 
 // ShadeChannels lane by lane, each lane at its own factor.
 template <bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 ShadeLanes(Pixels32 c, Pixels32 factor) {
+[[LANES_AVX512]] inline Pixels32 ShadeLanes(Pixels32 c, Pixels32 factor) {
     const Pixels32 blue = ScaleLanes((c & 0x1F) << 3, factor);
     if constexpr (Rgb565) {
         const Pixels32 red = ScaleLanes((c >> 8) & 0xF8, factor), green = ScaleLanes((c >> 3) & 0xFC, factor);
@@ -575,7 +572,7 @@ BlendRow BlendRows[Height];
 // are read pixel by pixel, the blend and shade run on the stream 32 pixels at a time, and the
 // pieces are written back under their masks.
 template <Texel K, bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] int DrawBlendStream(int length, int count, const uint16_t* texture,
+[[LANES_AVX512]] int DrawBlendStream(int length, int count, const uint16_t* texture,
                                                                 const uint16_t* light, const uint16_t* bump,
                                                                 uint16_t src, uint16_t dst, uint16_t factor) {
     constexpr bool bumpLit = K == Texel::BumpLitBlend || K == Texel::LitBlend;
@@ -623,7 +620,7 @@ template <Texel K, bool Rgb565>
 // frame pixels go into the stream and its pieces are noted; then the stream is drawn
 // (DrawBlendStream). The pixels, the step registers and OutLevel are those of the per-pixel form.
 template <Texel K, bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] void FillRowsBlendWide() {
+[[LANES_AVX512]] void FillRowsBlendWide() {
     static_assert(SpanKernel(K));
     constexpr bool bumpLit = K == Texel::BumpLitBlend || K == Texel::LitBlend;
     RasterRecord& r = RasterState;
@@ -718,12 +715,12 @@ void FillRowsFor() {
 #if defined(__x86_64__)
     // The wide blending rows end their spans where the exclusive fills do.
     if constexpr (SpanKernel(K) && !Inclusive) {
-        if (WideBlendFills && !PlainSpans) {
+        if (lanes::Active == lanes::Form::Avx512 && !PlainSpans) {
             rgb565 ? FillRowsBlendWide<K, true>() : FillRowsBlendWide<K, false>();
             return;
         }
     }
-    if (WideSpans) {
+    if (lanes::Active >= lanes::Form::Avx2) {
         rgb565 ? FillRowsAvx2<K, Inclusive, true>() : FillRowsAvx2<K, Inclusive, false>();
         return;
     }
@@ -732,28 +729,30 @@ void FillRowsFor() {
 }
 
 // count gathered texels of SpanTexels shaded at level 31 - factor into out, in whole blocks of
-// channel arithmetic that the compiler turns into vector code; built for wider registers too,
-// the processor choosing at start-up (the same integer arithmetic, so the same pixels).
+// channel arithmetic that the compiler turns into vector code; built portable and for AVX2 (the
+// same integer arithmetic, so the same pixels).
 template <bool Rgb565>
-inline void ShadeSpanBlocks(uint16_t* out, int count, uint16_t factor) {
+[[gnu::always_inline]] inline void ShadeSpanBlocks(uint16_t* out, int count, uint16_t factor) {
     uint16_t* __restrict pixels = SpanShaded;
     const uint16_t* __restrict texels = SpanTexels;
     for (int base = 0; base < count; base += SpanBlock)
         for (int i = base; i < base + SpanBlock; ++i) pixels[i] = ShadeChannels<Rgb565>(texels[i], factor);
     std::memcpy(out, SpanShaded, size_t(count) * sizeof(uint16_t));
 }
-__attribute__((target_clones("avx2", "default"))) void ShadeSpan565(uint16_t* out, int count, uint16_t factor) {
-    ShadeSpanBlocks<true>(out, count, factor);
+template <bool Rgb565>
+void ShadeSpanPortable(uint16_t* out, int count, uint16_t factor) {
+    ShadeSpanBlocks<Rgb565>(out, count, factor);
 }
-__attribute__((target_clones("avx2", "default"))) void ShadeSpan555(uint16_t* out, int count, uint16_t factor) {
-    ShadeSpanBlocks<false>(out, count, factor);
+template <bool Rgb565>
+[[LANES_AVX2]] void ShadeSpanAvx2(uint16_t* out, int count, uint16_t factor) {
+    ShadeSpanBlocks<Rgb565>(out, count, factor);
 }
 template <bool Rgb565>
 inline void ShadeSpan(uint16_t* out, int count, uint16_t factor) {
-    if constexpr (Rgb565)
-        ShadeSpan565(out, count, factor);
+    if (lanes::Active >= lanes::Form::Avx2)
+        ShadeSpanAvx2<Rgb565>(out, count, factor);
     else
-        ShadeSpan555(out, count, factor);
+        ShadeSpanPortable<Rgb565>(out, count, factor);
 }
 
 // Coverage of the frame's pixels, one bit each, while covered fills are on: the pixels of the
@@ -825,7 +824,7 @@ inline uint32_t CoverWindow(const uint64_t* row, int x) {
 
 #if defined(__x86_64__)
 // 16 entries of a field table as 32-bit lanes.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Lanes16 FieldEntries(const uint16_t* table) {
+[[LANES_AVX512]] inline Lanes16 FieldEntries(const uint16_t* table) {
     Pixels16 entries;
     std::memcpy(&entries, table, sizeof entries);
     return __builtin_convertvector(entries, Lanes16);
@@ -845,7 +844,7 @@ OpenBlock OpenBlocks[OpenBlockCount];
 // texel reads a block depends on nothing the others compute, so the processor overlaps the
 // gathers of many blocks, which a span at a time (a block or two) it cannot.
 template <bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] void DrawOpenBlocks(int count, const uint16_t* texture, int shade) {
+[[LANES_AVX512]] void DrawOpenBlocks(int count, const uint16_t* texture, int shade) {
     const tables::ColorFields& f = tables::ColorFieldTables;
     // Each field's entries as 32-bit lanes, 16 to a register.
     const __m512i red0 = __m512i(FieldEntries(f.shadeRed[shade])), red1 = __m512i(FieldEntries(f.shadeRed[shade] + 16));
@@ -886,7 +885,7 @@ template <bool Rgb565>
 // of entries holding them, which never passes the image's end, and the wanted half is shifted
 // down. The pixels and the cover are those of FillRowsCovered's plain form.
 template <bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] void FillRowsCoveredShadedWide() {
+[[LANES_AVX512]] void FillRowsCoveredShadedWide() {
     RasterRecord& r = RasterState;
     uint16_t* const target = r.RasterTarget;
     const uint16_t* const texture = r.RasterTexture;
@@ -936,7 +935,7 @@ void FillRowsCovered() {
     const int shade = tables::ClampLevel(r.ShadeLevel);
 #if defined(__x86_64__)
     if constexpr (K == Texel::Shaded) {
-        if (WideCoveredFills && !PlainSpans) {
+        if (lanes::Active == lanes::Form::Avx512 && !PlainSpans) {
             FillRowsCoveredShadedWide<Rgb565>();
             return;
         }

@@ -94,23 +94,9 @@ void EndCoveredFills();
 
 // With PlainSpans set, the blending fillers work pixel by pixel through the colour tables, the
 // reference their span kernels must match bit for bit. For tests and benchmarks; false by default.
+// Otherwise the fillers run in the form lanes::Active names: the span kernels portable or in AVX2,
+// and with AVX-512 the blending fillers and the shaded covered fills in lanes of their own.
 extern bool PlainSpans;
-
-// The fillers' row loops in their AVX2 build, whose span kernels take twice the pixels a step; set
-// at start-up when the processor has AVX2. Tests clear it to hold the baseline build to the
-// per-pixel form as well.
-extern bool WideSpans;
-
-// The covered fills of the shaded kind run in AVX-512 lanes, 16 pixels a block; set at start-up
-// when the processor has AVX-512 (with its byte and word instructions). Tests clear it to hold
-// the lanes to the narrower forms.
-extern bool WideCoveredFills;
-
-// The blending fillers blend and shade in AVX-512 lanes, 32 pixels a step, after reading a whole
-// fill's texels (and light values) in one loop; set at start-up when the processor has
-// AVX-512 (with its byte and word instructions). Tests clear it to hold the lanes to the narrower
-// forms.
-extern bool WideBlendFills;
 
 // Registers back to their start-up values: all zero, the images at bank slot 0 of their banks and
 // no target. For tests.

@@ -8,7 +8,7 @@
 
 #include <immintrin.h>
 
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "engine/screen.h"
 
 namespace remap {
@@ -16,7 +16,6 @@ namespace remap {
 int32_t RemapTable[PixelCount];
 uint16_t RemapScratch[PixelCount];
 int32_t LastWaveKind[WaveKindOwners];
-bool RemapWideLanes = ProcessorHasAvx512();
 
 void Reset() {
     std::memset(RemapTable, 0, sizeof RemapTable);
@@ -168,7 +167,7 @@ typedef int16_t Picks32 __attribute__((vector_size(64)));
 // first and last entry (most blocks of a smooth map), those 32 pixels are loaded at once and the
 // sixteen picked out of them; other blocks fetch pixel by pixel. The window is held inside the
 // frame, and an entry outside it fails the test, so the wide loads never leave the frame.
-[[gnu::target("avx512f,avx512bw")]] void GatherWide(const uint16_t* frame) {
+[[LANES_AVX512]] void GatherWide(const uint16_t* frame) {
     const __m512i width = _mm512_set1_epi32(32);
     int unchecked = 0;  // blocks left to fetch one by one without the test, after a block failed it
     for (int i = 0; i < PixelCount; i += 16) {
@@ -206,7 +205,7 @@ static_assert(PixelCount % 16 == 0);
 
 void GatherRemap() {
     const uint16_t* frame = screen::FramePixels;
-    remap::RemapWideLanes ? GatherWide(frame) : GatherNarrow(frame);
+    lanes::Active == lanes::Form::Avx512 ? GatherWide(frame) : GatherNarrow(frame);
     std::memcpy(screen::FramePixels, RemapScratch, sizeof RemapScratch);
 }
 

@@ -709,20 +709,24 @@ template <Texel K, bool Rgb565>
 }
 #endif
 
+// The row loop of the form lanes::Active names; the per-pixel form (PlainSpans) is the portable
+// build's.
 template <Texel K, bool Inclusive>
 void FillRowsFor() {
     const bool rgb565 = tables::ColorFieldTables.rgb565;
 #if defined(__x86_64__)
-    // The wide blending rows end their spans where the exclusive fills do.
-    if constexpr (SpanKernel(K) && !Inclusive) {
-        if (lanes::Active == lanes::Form::Avx512 && !PlainSpans) {
-            rgb565 ? FillRowsBlendWide<K, true>() : FillRowsBlendWide<K, false>();
+    if (!PlainSpans) {
+        // The wide blending rows end their spans where the exclusive fills do.
+        if constexpr (SpanKernel(K) && !Inclusive) {
+            if (lanes::Active == lanes::Form::Avx512) {
+                rgb565 ? FillRowsBlendWide<K, true>() : FillRowsBlendWide<K, false>();
+                return;
+            }
+        }
+        if (lanes::Active >= lanes::Form::Avx2) {
+            rgb565 ? FillRowsAvx2<K, Inclusive, true>() : FillRowsAvx2<K, Inclusive, false>();
             return;
         }
-    }
-    if (lanes::Active >= lanes::Form::Avx2) {
-        rgb565 ? FillRowsAvx2<K, Inclusive, true>() : FillRowsAvx2<K, Inclusive, false>();
-        return;
     }
 #endif
     rgb565 ? FillRows<K, Inclusive, true>() : FillRows<K, Inclusive, false>();

@@ -92,10 +92,11 @@ RasterVertex EdgePointAtX(const RasterVertex& p, const RasterVertex& q, int32_t 
 void BeginCoveredFills();
 void EndCoveredFills();
 
-// With PlainSpans set, the blending fillers work pixel by pixel through the colour tables, the
-// reference their span kernels must match bit for bit. For tests and benchmarks; false by default.
-// Otherwise the fillers run in the form lanes::Active names: the span kernels portable or in AVX2,
-// and with AVX-512 the blending fillers and the shaded covered fills in lanes of their own.
+// With PlainSpans set, the fillers work pixel by pixel through the colour tables, built portable:
+// the reference every other form must match bit for bit. For tests and benchmarks; false by
+// default. Otherwise the fillers run in the form lanes::Active names: their row loops and span
+// kernels portable or in AVX2, and with AVX-512 the blending fillers and the shaded covered fills
+// in lanes of their own.
 extern bool PlainSpans;
 
 // Registers back to their start-up values: all zero, the images at bank slot 0 of their banks and

@@ -1,11 +1,24 @@
 #include "effects/kit/raster.h"
 
 #include <algorithm>
+#include <cassert>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 #include <cstring>
 #include <utility>
+
+// AddressSanitizer's builds can tell whether a whole region of memory is there to be used.
+#if defined(__SANITIZE_ADDRESS__)
+#define RASTER_ADDRESS_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RASTER_ADDRESS_CHECKS 1
+#endif
+#endif
+#if defined(RASTER_ADDRESS_CHECKS)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/lanes.h"
@@ -271,8 +284,8 @@ template <Texel K, bool Rgb565>
 }
 
 // Blends count gathered texels into the span's pixels at p, a block at a time, in place. The last
-// block reads and writes back unchanged up to SpanBlock - 1 pixels past the span, never beyond
-// the frame: spans lie in rows 0..478, so those pixels are at most the first ones of row 479.
+// block reads and writes back unchanged up to SpanBlock - 1 pixels past the span, which lie inside
+// the target, a whole frame (see CheckTarget).
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
     int base = 0;
@@ -687,8 +700,8 @@ template <Texel K, bool Rgb565>
             }
             const int rest = count - x;
             const uint32_t open = rest >= 32 ? ~0u : (1u << rest) - 1;
-            // A whole piece of frame pixels: spans lie in rows 0..478, so the 31 pixels past a
-            // span's pixel are inside the frame (at most the first ones of row 479).
+            // A whole piece of frame pixels, up to 31 past the span: inside the target, a whole frame
+            // (see CheckTarget).
             std::memcpy(StreamPixels + length + x, p + x, BlendPiece * sizeof(uint16_t));
             BlendPieces[pieces++] = BlendPieceRecord{p + x, uint32_t(length + x), open};
             pairRow += uint16_t(BlendPiece * row.stepU);
@@ -991,6 +1004,23 @@ void FillRowsCovered() {
     r.Vertices[0].Y = y;
 }
 
+// Every filler takes its target here, as it reaches its rows. The spans lie in rows 0..478 (the
+// edge stepping and the row clamps keep them there) and end by column 639, but the vector forms
+// touch pixels past a span's end: the AVX-512 blend stream reads a whole 32-pixel piece of frame
+// pixels, up to 31 past the span (and writes only the span's), and the portable and AVX2 span
+// kernels read and write back whole 16-pixel blocks, up to 15 pixels past it, with the values they
+// had. Past the end of row 478 those are the first pixels of row 479, inside the target only if
+// it is a whole 640x480 frame, which every target is: the screen's frame, the panel's, the ghost
+// and Spectros frames and the Parambox scratch image. The debug and sanitizer builds check that
+// a whole frame of memory lies from the target on.
+inline void CheckTarget(const uint16_t* target) {
+    assert(target != nullptr);
+#if defined(RASTER_ADDRESS_CHECKS)
+    assert(__asan_region_is_poisoned(const_cast<uint16_t*>(target), Width * Height * sizeof(uint16_t)) == nullptr);
+#endif
+    (void)target;
+}
+
 template <Texel K, bool Fast, bool Inclusive>
 void Fill() {
     RasterRecord& r = RasterState;
@@ -1019,6 +1049,7 @@ void Fill() {
         if (v0.Y < 0) v0.Y = 0;
         if (v2.Y > LastRow) v2.Y = LastRow;
     }
+    if (v0.Y < v2.Y) CheckTarget(r.RasterTarget);
     if constexpr (K == Texel::Shaded || K == Texel::Lit) {
         if (Covering) {
             if (tables::ColorFieldTables.rgb565)

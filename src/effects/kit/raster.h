@@ -33,7 +33,8 @@ struct RasterRecord {
     uint16_t* SpanEnd;
     int32_t StepU, StepV, StepMapU, StepMapV;
 
-    // Images. The target is a 640x480 frame of 640-pixel rows; the others are 256x256, row-major.
+    // Images. The target must be a whole 640x480 frame of 640-pixel rows (see the fillers); the
+    // others are 256x256, row-major.
     uint16_t* RasterTarget;
     const uint16_t* RasterTexture;
     const uint16_t* RasterLightMap;  // ShadeTable levels
@@ -51,12 +52,14 @@ struct RasterRecord {
 // last light value they used; no other filler changes a level register.
 extern RasterRecord RasterState;
 
-// The fillers. They expect V0.Y <= V1.Y <= V2.Y and every X in 0..639; whatever the registers
-// hold, they write only inside the 640x480 target. Row 479 is never filled, and a span stops one
-// pixel before its right end (FillTriangleBumpLit draws that pixel too). A fill leaves V0.Y at
-// V2.Y and may change V2.Y, EdgeStart and EdgeEnd. The Fast fillers skip the row clamping and
-// pre-stepping for triangles inside rows 1..478; given any other triangle they fill it as their
-// clamping twins do.
+// The fillers. They expect V0.Y <= V1.Y <= V2.Y and every X in 0..639. Whatever the registers
+// hold, they change only the pixels of their spans, which lie in rows 0..478 (row 479 is never
+// filled); a span stops one pixel before its right end (FillTriangleBumpLit draws that pixel too).
+// Their vector forms read up to 31 pixels past a span's end, and some write blocks back past it
+// with the values they had, so the target must be a whole 640x480 frame (checked in the debug and
+// sanitizer builds). A fill leaves V0.Y at V2.Y and may change V2.Y, EdgeStart and EdgeEnd. The
+// Fast fillers skip the row clamping and pre-stepping for triangles inside rows 1..478; given any
+// other triangle they fill it as their clamping twins do.
 void FillTriangleBlend();          // texel (0 transparent) blended with the frame, shaded at OutLevel
 void FillTriangleBlendBright();    // texel blended with the frame, shaded at level 10
 void FillTriangleShaded();         // texel at ShadeLevel

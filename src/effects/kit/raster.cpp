@@ -181,8 +181,44 @@ inline int32_t SpanStep(const int32_t* divRow, int32_t left, int32_t right) {
     return divRow[DivColumn((int64_t(right) - left) >> 8)];
 }
 
-// Pixel address in a 256x256 image: row from `row`, column from `column`, both 8.8.
-inline uint32_t ImageIndex(uint32_t row, uint32_t column) { return (row & 0xFF00) | ((column >> 8) & 0xFF); }
+// A span's per-pixel steps of the texture pair and of the map pair, 8.8 with wrap-around.
+struct SpanSteps {
+    uint32_t u, v, mapU, mapV;
+};
+
+// Row y's span columns, held to the frame: ends outside it can only come from a caller that broke
+// the invariants. False when the span is empty.
+inline bool SpanColumns(const RasterRecord& r, int y, int& left, int& right) {
+    left = std::max(r.EdgeLeftX[y] >> 8, 0);
+    right = std::min(r.EdgeRightX[y] >> 8, LastColumn);
+    return right > left;
+}
+
+// The steps of row y's span from left to right, from the DivTable row of its width: the texture
+// pair's, and with MapPair the map pair's (else 0).
+template <bool MapPair>
+inline SpanSteps StepsOfSpan(const RasterRecord& r, int y, int left, int right) {
+    const int32_t* divRow = tables::DivTable[right - left];
+    SpanSteps step = {uint32_t(SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y])),
+                      uint32_t(SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y])), 0, 0};
+    if constexpr (MapPair) {
+        step.mapU = uint32_t(SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]));
+        step.mapV = uint32_t(SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]));
+    }
+    return step;
+}
+
+// The helpers that take and give vectors of lanes are always inlined into the kernel that calls
+// them, so no vector is ever passed between functions built for different processors.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Pixel address in a 256x256 image: row from `row`, column from `column`, both 8.8; for one pixel
+// or for lanes of them. In 16-bit lanes only bits 8..15 of a coordinate are kept, and those of a
+// 16-bit running sum are those of the 32-bit one.
+template <typename T>
+[[gnu::always_inline]] inline T ImageIndex(T row, T column) {
+    return (row & 0xFF00) | ((column >> 8) & 0xFF);
+}
 
 inline uint32_t LightLevel(uint16_t value) { return value > 31 ? 31 : value; }
 
@@ -201,10 +237,10 @@ alignas(64) uint16_t SpanTexels[Width + SpanBlock];
 alignas(64) uint16_t SpanLevels[Width + SpanBlock];    // light values as the light map holds them
 alignas(64) uint16_t SpanShaded[Width + SpanBlock];    // shaded span pixels of the covered fills
 
-// A span's coordinates at its left end and their per-pixel steps, 8.8 with wrap-around.
+// A span's coordinates at its left end, 8.8 with wrap-around, and their steps.
 struct SpanStart {
     uint32_t u, v, mu, mv;
-    uint32_t stepU, stepV, stepMapU, stepMapV;
+    SpanSteps step;
 };
 
 // An 8-bit channel sample (low bits zero) times factor / 10, truncated and held at 255: one
@@ -304,23 +340,34 @@ typedef uint16_t BlockLanes __attribute__((vector_size(2 * SpanBlock)));
 alignas(64) uint16_t SpanTexelIndex[Width + SpanBlock];
 alignas(64) uint16_t SpanLightIndex[Width + SpanBlock];
 
-// The addresses in a 256x256 image of count pixels into `index`, a block at a time in 16-bit
-// lanes, the row coordinate from `row` on by `stepRow` a pixel and the column likewise: only bits
-// 8..15 of a coordinate address an image, and those of a 16-bit running sum are those of the
-// 32-bit one. The last block is written whole.
+// The addresses in a 256x256 image of a span's pixels, a vector of 16-bit lanes (BlockLanes, or
+// wider) at a time: the row coordinate from `row` on by `stepRow` a pixel, the column likewise.
+template <typename Lanes>
+struct AddressLanes {
+    static constexpr int N = sizeof(Lanes) / sizeof(uint16_t);
+    Lanes rows, columns;
+    uint16_t vectorRow, vectorColumn;
+    [[gnu::always_inline]] AddressLanes(uint32_t row, uint32_t column, uint32_t stepRow, uint32_t stepColumn)
+        : vectorRow(uint16_t(N * stepRow)), vectorColumn(uint16_t(N * stepColumn)) {
+        Lanes lane;
+        for (int i = 0; i < N; ++i) lane[i] = uint16_t(i);
+        rows = uint16_t(row) + lane * uint16_t(stepRow);
+        columns = uint16_t(column) + lane * uint16_t(stepColumn);
+    }
+    // The next N pixels' addresses into `index`.
+    [[gnu::always_inline]] void Next(uint16_t* index) {
+        const Lanes at = ImageIndex(rows, columns);
+        std::memcpy(index, &at, sizeof at);
+        rows += vectorRow;
+        columns += vectorColumn;
+    }
+};
+
+// The addresses of count pixels into `index`, the last vector written whole.
 [[gnu::always_inline]] inline void StepAddresses(uint16_t* __restrict index, int count, uint32_t row, uint32_t column,
                                                  uint32_t stepRow, uint32_t stepColumn) {
-    BlockLanes lane;
-    for (int i = 0; i < SpanBlock; ++i) lane[i] = uint16_t(i);
-    BlockLanes rows = uint16_t(row) + lane * uint16_t(stepRow);
-    BlockLanes columns = uint16_t(column) + lane * uint16_t(stepColumn);
-    const uint16_t blockRow = uint16_t(SpanBlock * stepRow), blockColumn = uint16_t(SpanBlock * stepColumn);
-    for (int base = 0; base < count; base += SpanBlock) {
-        const BlockLanes at = (rows & 0xFF00) | (columns >> 8);
-        std::memcpy(index + base, &at, sizeof at);
-        rows += blockRow;
-        columns += blockColumn;
-    }
+    AddressLanes<BlockLanes> at(row, column, stepRow, stepColumn);
+    for (int base = 0; base < count; base += SpanBlock) at.Next(index + base);
 }
 
 // The texels of count pixels into SpanTexels, from the texture pair (u, v) on by (stepU, stepV) a
@@ -366,8 +413,8 @@ inline size_t MovedLightIndex(size_t l, size_t b) {
 [[gnu::always_inline]] inline void GatherBumpLit(int count, const SpanStart& s, const uint16_t* __restrict texture,
                                                  const uint16_t* __restrict light,
                                                  const uint16_t* __restrict bump) {
-    StepAddresses(SpanTexelIndex, count, s.mv, s.mu, s.stepMapV, s.stepMapU);
-    StepAddresses(SpanLightIndex, count, s.u, s.v, s.stepU, s.stepV);
+    StepAddresses(SpanTexelIndex, count, s.mv, s.mu, s.step.mapV, s.step.mapU);
+    StepAddresses(SpanLightIndex, count, s.u, s.v, s.step.u, s.step.v);
     ReadBumpLit(count, SpanTexelIndex, SpanLightIndex, SpanTexels, SpanLevels, texture, light, bump);
 }
 
@@ -380,21 +427,13 @@ template <Texel K, bool Rgb565>
     const uint16_t* const texture = r.RasterTexture;
     int lastLight = -1;
     if constexpr (K == Texel::Blend || K == Texel::BlendBright) {
-        GatherTexels(count, s.u, s.v, s.stepU, s.stepV, texture);
+        GatherTexels(count, s.u, s.v, s.step.u, s.step.v, texture);
     } else {
         GatherBumpLit(count, s, texture, r.RasterLightMap, reinterpret_cast<const uint16_t*>(r.RasterBumpMap));
         lastLight = int(LightLevel(SpanLevels[count - 1]));
     }
     MixSpan<K, Rgb565>(p, count, uint16_t(src), uint16_t(dst), uint16_t(31 - fixedLevel));
     return lastLight;
-}
-
-// Row y's span columns, held to the frame: ends outside it can only come from a caller that broke
-// the invariants. False when the span is empty.
-inline bool SpanColumns(const RasterRecord& r, int y, int& left, int& right) {
-    left = std::max(r.EdgeLeftX[y] >> 8, 0);
-    right = std::min(r.EdgeRightX[y] >> 8, LastColumn);
-    return right > left;
 }
 
 template <Texel K, bool Inclusive, bool Rgb565>
@@ -423,18 +462,12 @@ template <Texel K, bool Inclusive, bool Rgb565>
     for (; y < r.Vertices[2].Y; ++y) {
         int left, right;
         if (!SpanColumns(r, y, left, right)) continue;
-        const int w = right - left;
-        const int32_t* divRow = tables::DivTable[w];
-        const int32_t stepU = SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]);
-        const int32_t stepV = SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]);
-        r.StepU = stepU;
-        r.StepV = stepV;
-        int32_t stepMapU = 0, stepMapV = 0;
+        const SpanSteps step = StepsOfSpan<UsesMapPair(K)>(r, y, left, right);
+        r.StepU = int32_t(step.u);
+        r.StepV = int32_t(step.v);
         if constexpr (UsesMapPair(K)) {
-            stepMapU = SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]);
-            stepMapV = SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]);
-            r.StepMapU = stepMapU;
-            r.StepMapV = stepMapV;
+            r.StepMapU = int32_t(step.mapU);
+            r.StepMapV = int32_t(step.mapV);
         }
         uint16_t* p = target + y * Width + left;
         uint16_t* const end = target + y * Width + right + (Inclusive ? 1 : 0);
@@ -443,8 +476,7 @@ template <Texel K, bool Inclusive, bool Rgb565>
         uint32_t mu = uint32_t(r.EdgeLeftMapU[y]), mv = uint32_t(r.EdgeLeftMapV[y]);
         if constexpr (SpanKernel(K)) {
             if (!PlainSpans) {
-                const SpanStart s = {u, v, mu, mv, uint32_t(stepU), uint32_t(stepV), uint32_t(stepMapU),
-                                     uint32_t(stepMapV)};
+                const SpanStart s = {u, v, mu, mv, step};
                 const int light = KernelSpanBody<K, Rgb565>(p, int(end - p), s, src, dst, fixedLevel);
                 if (light >= 0) lastLight = light;
                 continue;
@@ -478,11 +510,11 @@ template <Texel K, bool Inclusive, bool Rgb565>
                 }
                 lastLight = int(level);
             }
-            u += uint32_t(stepU);
-            v += uint32_t(stepV);
+            u += step.u;
+            v += step.v;
             if constexpr (UsesMapPair(K)) {
-                mu += uint32_t(stepMapU);
-                mv += uint32_t(stepMapV);
+                mu += step.mapU;
+                mv += step.mapV;
             }
         }
     }
@@ -553,13 +585,15 @@ template <bool Rgb565>
 // one span after the other: per pixel its texel's address (the map pair's for the bump-lit kinds,
 // else the texture pair's), for the bump-lit kinds its light address before the bump moves it
 // (row in the high byte, column in the low byte) and its light value, its texel and its frame
-// pixel, which the blend replaces. Each piece of up to 32 pixels of a
-// span notes where it is written, which of its pixels are written (the first ones) and where they
-// start in the stream. The buffers are padded to a whole piece past the stream's end; what the
-// padding computes is not written.
+// pixel, which the blend replaces. Each piece of up to BlendPiece pixels (a 512-bit register of
+// them) of a span notes where it is written, which of its pixels are written (the first ones) and
+// where they start in the stream. The buffers are padded to a whole piece past the stream's end;
+// what the padding computes is not written. The stream holds two rows' worth: every span fits in
+// it (a span is at most Width pixels), so a pass is drawn only when the stream is full or the fill
+// ends, and its buffers (5 x 2.6 KB) stay in the first-level cache.
 constexpr int BlendPiece = 32;
 constexpr int BlendStreamLength = 2 * Width;
-alignas(64) uint16_t StreamMapIndex[BlendStreamLength + BlendPiece];
+alignas(64) uint16_t StreamTexelIndex[BlendStreamLength + BlendPiece];
 alignas(64) uint16_t StreamLightIndex[BlendStreamLength + BlendPiece];
 alignas(64) uint16_t StreamTexels[BlendStreamLength + BlendPiece];
 alignas(64) uint16_t StreamLevels[BlendStreamLength + BlendPiece];
@@ -574,7 +608,7 @@ BlendPieceRecord BlendPieces[BlendStreamLength];
 // A row's span for the blending kinds: its first column, width (0 when empty) and steps.
 struct BlendRow {
     int32_t left, count;
-    int32_t stepU, stepV, stepMapU, stepMapV;
+    SpanSteps step;
 };
 BlendRow BlendRows[Height];
 
@@ -590,10 +624,10 @@ template <Texel K, bool Rgb565>
                                                                 uint16_t src, uint16_t dst, uint16_t factor) {
     constexpr bool bumpLit = K == Texel::BumpLitBlend || K == Texel::LitBlend;
     if constexpr (bumpLit) {
-        ReadBumpLit(length, StreamMapIndex, StreamLightIndex, StreamTexels, StreamLevels, texture, light, bump);
+        ReadBumpLit(length, StreamTexelIndex, StreamLightIndex, StreamTexels, StreamLevels, texture, light, bump);
     } else {
 #pragma GCC unroll 4
-        for (int i = 0; i < length; ++i) StreamTexels[i] = texture[StreamMapIndex[i]];
+        for (int i = 0; i < length; ++i) StreamTexels[i] = texture[StreamTexelIndex[i]];
     }
     for (int i = 0; i < length; i += BlendPiece) {
         Pixels32 texel, pixel;
@@ -652,22 +686,14 @@ template <Texel K, bool Rgb565>
             row.count = 0;
             continue;
         }
-        const int32_t* divRow = tables::DivTable[right - left];
         row.left = left;
         row.count = right - left;
-        row.stepU = SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]);
-        row.stepV = SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]);
-        if constexpr (bumpLit) {
-            row.stepMapU = SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]);
-            row.stepMapV = SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]);
-        }
+        row.step = StepsOfSpan<bumpLit>(r, y, left, right);
         lastRow = y;
     }
     r.Vertices[0].Y = end;
     if (lastRow < 0) return;
 
-    Pixels32 lanes;
-    for (int i = 0; i < BlendPiece; ++i) lanes[i] = uint16_t(i);
     int length = 0, pieces = 0, lastLight = -1;
     for (int y = first; y <= lastRow; ++y) {
         const BlendRow& row = BlendRows[y];
@@ -677,46 +703,35 @@ template <Texel K, bool Rgb565>
             lastLight = DrawBlendStream<K, Rgb565>(length, pieces, texture, light, bump, src, dst, factor);
             length = pieces = 0;
         }
+        const SpanSteps& step = row.step;
+        // The texture pair addresses the texel, or for the bump-lit kinds the light.
+        AddressLanes<Pixels32> pair(uint32_t(r.EdgeLeftU[y]), uint32_t(r.EdgeLeftV[y]), step.u, step.v);
+        AddressLanes<Pixels32> map(uint32_t(r.EdgeLeftMapV[y]), uint32_t(r.EdgeLeftMapU[y]), step.mapV, step.mapU);
         uint16_t* const p = target + y * Width + row.left;
-        // Only bits 8..15 of a coordinate address an image, and those of a 16-bit running sum are
-        // those of the 32-bit one.
-        Pixels32 pairRow = uint16_t(r.EdgeLeftU[y]) + lanes * uint16_t(row.stepU);
-        Pixels32 pairColumn = uint16_t(r.EdgeLeftV[y]) + lanes * uint16_t(row.stepV);
-        Pixels32 mapRow = {}, mapColumn = {};
-        if constexpr (bumpLit) {
-            mapRow = uint16_t(r.EdgeLeftMapV[y]) + lanes * uint16_t(row.stepMapV);
-            mapColumn = uint16_t(r.EdgeLeftMapU[y]) + lanes * uint16_t(row.stepMapU);
-        }
         for (int x = 0; x < count; x += BlendPiece) {
-            const Pixels32 pair = (pairRow & 0xFF00) | (pairColumn >> 8);
             if constexpr (bumpLit) {
-                const Pixels32 m = (mapRow & 0xFF00) | (mapColumn >> 8);
-                std::memcpy(StreamMapIndex + length + x, &m, sizeof m);
-                std::memcpy(StreamLightIndex + length + x, &pair, sizeof pair);
-                mapRow += uint16_t(BlendPiece * row.stepMapV);
-                mapColumn += uint16_t(BlendPiece * row.stepMapU);
+                map.Next(StreamTexelIndex + length + x);
+                pair.Next(StreamLightIndex + length + x);
             } else {
-                std::memcpy(StreamMapIndex + length + x, &pair, sizeof pair);
+                pair.Next(StreamTexelIndex + length + x);
             }
             const int rest = count - x;
-            const uint32_t open = rest >= 32 ? ~0u : (1u << rest) - 1;
-            // A whole piece of frame pixels, up to 31 past the span: inside the target, a whole frame
-            // (see CheckTarget).
+            const uint32_t open = rest >= BlendPiece ? ~0u : (1u << rest) - 1;
+            // A whole piece of frame pixels, up to 31 past the span: inside the target, a whole
+            // frame (see CheckTarget).
             std::memcpy(StreamPixels + length + x, p + x, BlendPiece * sizeof(uint16_t));
             BlendPieces[pieces++] = BlendPieceRecord{p + x, uint32_t(length + x), open};
-            pairRow += uint16_t(BlendPiece * row.stepU);
-            pairColumn += uint16_t(BlendPiece * row.stepV);
         }
         length += count;
     }
     lastLight = DrawBlendStream<K, Rgb565>(length, pieces, texture, light, bump, src, dst, factor);
     const BlendRow& last = BlendRows[lastRow];
-    r.StepU = last.stepU;
-    r.StepV = last.stepV;
+    r.StepU = int32_t(last.step.u);
+    r.StepV = int32_t(last.step.v);
     r.SpanEnd = target + lastRow * Width + last.left + last.count;
     if constexpr (bumpLit) {
-        r.StepMapU = last.stepMapU;
-        r.StepMapV = last.stepMapV;
+        r.StepMapU = int32_t(last.step.mapU);
+        r.StepMapV = int32_t(last.step.mapV);
         r.OutLevel = lastLight;
     }
 }
@@ -847,13 +862,17 @@ inline uint32_t CoverWindow(const uint64_t* row, int x) {
     return __builtin_convertvector(entries, Lanes16);
 }
 
-// A block of up to 16 uncovered pixels of a span: where it is written, which of its pixels are
-// written, and the span's coordinates at its first pixel with their steps.
+// A block of up to OpenBlockPixels uncovered pixels of a span (one 512-bit register of their
+// 32-bit lanes): where it is written, which of its pixels are written, and the span's coordinates
+// at its first pixel with their steps.
+constexpr int OpenBlockPixels = 16;
 struct OpenBlock {
     uint16_t* pixels;
     uint32_t u, v, stepU, stepV;
     uint32_t open;
 };
+// The noted blocks drawn together: enough that the processor overlaps the gathers of many blocks,
+// few enough that their records (16 KB) stay in the first-level cache.
 constexpr int OpenBlockCount = 512;
 OpenBlock OpenBlocks[OpenBlockCount];
 
@@ -862,6 +881,7 @@ OpenBlock OpenBlocks[OpenBlockCount];
 // gathers of many blocks, which a span at a time (a block or two) it cannot.
 template <bool Rgb565>
 [[LANES_AVX512]] void DrawOpenBlocks(int count, const uint16_t* texture, int shade) {
+    constexpr int GreenUpperHalf = 32;  // bit 5 of RGB565's 6-bit green field
     const tables::ColorFields& f = tables::ColorFieldTables;
     // Each field's entries as 32-bit lanes, 16 to a register.
     const __m512i red0 = __m512i(FieldEntries(f.shadeRed[shade])), red1 = __m512i(FieldEntries(f.shadeRed[shade] + 16));
@@ -875,16 +895,19 @@ template <bool Rgb565>
         const OpenBlock& block = OpenBlocks[b];
         const __mmask16 open = __mmask16(block.open);
         const Lanes16 u = block.u + lanes * block.stepU, v = block.v + lanes * block.stepV;
-        const Lanes16 index = (u & 0xFF00) | ((v >> 8) & 0xFF);
+        const Lanes16 index = (u & 0xFF00) | ((v >> 8) & 0xFF);  // ImageIndex in 32-bit lanes
         const Lanes16 pair =
             Lanes16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), open, __m512i(index >> 1), texture, 4));
         const Lanes16 c = (pair >> ((index & 1) << 4)) & 0xFFFF;
         Lanes16 pixel = Lanes16(_mm512_permutex2var_epi32(blue0, __m512i(c & 0x1F), blue1));
         if constexpr (Rgb565) {
+            // A two-register permute reaches 32 entries; the green field's top bit picks the pair
+            // holding entries 32..63.
             const Lanes16 g = c >> 5;
             const __m512i low = _mm512_permutex2var_epi32(green0, __m512i(g), green1);
             const __m512i high = _mm512_permutex2var_epi32(green2, __m512i(g), green3);
-            pixel |= Lanes16(_mm512_mask_blend_epi32(_mm512_test_epi32_mask(__m512i(g), _mm512_set1_epi32(32)), low, high));
+            const __mmask16 upper = _mm512_test_epi32_mask(__m512i(g), _mm512_set1_epi32(GreenUpperHalf));
+            pixel |= Lanes16(_mm512_mask_blend_epi32(upper, low, high));
             pixel |= Lanes16(_mm512_permutex2var_epi32(red0, __m512i(c >> 11), red1));
         } else {
             pixel |= Lanes16(_mm512_permutex2var_epi32(green0, __m512i(c >> 5), green1));
@@ -914,14 +937,14 @@ template <bool Rgb565>
         if (!SpanColumns(r, y, left, right)) continue;
         const uint64_t* const cover = CoverBits[y];
         if (!AnyUncovered(cover, left, right)) continue;
-        const int32_t* divRow = tables::DivTable[right - left];
-        const uint32_t stepU = uint32_t(SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]));
-        const uint32_t stepV = uint32_t(SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]));
+        const SpanSteps step = StepsOfSpan<false>(r, y, left, right);
+        const uint32_t stepU = step.u, stepV = step.v;
         uint32_t u = uint32_t(r.EdgeLeftU[y]), v = uint32_t(r.EdgeLeftV[y]);
         uint16_t* const rowPixels = target + y * Width;
-        for (int x = left; x < right; x += 16, u += stepU << 4, v += stepV << 4) {
+        for (int x = left; x < right; x += OpenBlockPixels, u += stepU * OpenBlockPixels,
+                 v += stepV * OpenBlockPixels) {
             const int count = right - x;
-            const uint32_t inside = count >= 16 ? 0xFFFF : (1u << count) - 1;
+            const uint32_t inside = count >= OpenBlockPixels ? 0xFFFF : (1u << count) - 1;
             const uint32_t open = ~CoverWindow(cover, x) & inside;
             if (open == 0) continue;
             OpenBlocks[blocks] = OpenBlock{rowPixels + x, u, v, stepU, stepV, open};
@@ -962,18 +985,11 @@ void FillRowsCovered() {
     for (; y < r.Vertices[2].Y; ++y) {
         int left, right;
         if (!SpanColumns(r, y, left, right)) continue;
-        const int w = right - left;
         uint64_t* const cover = CoverBits[y];
         int x = NextCover(cover, left, false);
         if (x >= right) continue;
-        const int32_t* divRow = tables::DivTable[w];
-        const uint32_t stepU = uint32_t(SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]));
-        const uint32_t stepV = uint32_t(SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]));
-        uint32_t stepMapU = 0, stepMapV = 0;
-        if constexpr (K == Texel::Lit) {
-            stepMapU = uint32_t(SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]));
-            stepMapV = uint32_t(SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]));
-        }
+        const SpanSteps step = StepsOfSpan<K == Texel::Lit>(r, y, left, right);
+        const uint32_t stepU = step.u, stepV = step.v, stepMapU = step.mapU, stepMapV = step.mapV;
         uint16_t* const rowPixels = target + y * Width;
         while (x < right) {
             const int stop = std::min(NextCover(cover, x, true), right);

@@ -1,5 +1,9 @@
 #include "effects/kit/raster.h"
 
+// The helpers that take and give vectors of lanes are always inlined into the kernel that calls
+// them, so no vector is ever passed between functions built for different processors.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
 #include <cassert>
 #if defined(__x86_64__)
@@ -208,10 +212,6 @@ inline SpanSteps StepsOfSpan(const RasterRecord& r, int y, int left, int right) 
     return step;
 }
 
-// The helpers that take and give vectors of lanes are always inlined into the kernel that calls
-// them, so no vector is ever passed between functions built for different processors.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 // Pixel address in a 256x256 image: row from `row`, column from `column`, both 8.8; for one pixel
 // or for lanes of them. In 16-bit lanes only bits 8..15 of a coordinate are kept, and those of a
 // 16-bit running sum are those of the 32-bit one.
@@ -243,36 +243,8 @@ struct SpanStart {
     SpanSteps step;
 };
 
-// An 8-bit channel sample (low bits zero) times factor / 10, truncated and held at 255: one
-// channel of ShadeTable at level 31 - factor.
-inline uint16_t ScaleChannel(uint16_t sample, uint16_t factor) {
-    const uint16_t scaled = uint16_t(uint16_t(sample * factor) / 10);
-    return scaled > 255 ? 255 : scaled;
-}
-
-// ShadeTable[c][31 - factor].
-template <bool Rgb565>
-inline uint16_t ShadeChannels(uint16_t c, uint16_t factor) {
-    const uint16_t blue = ScaleChannel(uint16_t((c & 0x1F) << 3), factor);
-    if constexpr (Rgb565) {
-        const uint16_t red = ScaleChannel((c >> 8) & 0xF8, factor), green = ScaleChannel((c >> 3) & 0xFC, factor);
-        return uint16_t(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
-    } else {
-        const uint16_t red = ScaleChannel((c >> 7) & 0xF8, factor), green = ScaleChannel((c >> 2) & 0xF8, factor);
-        return uint16_t(((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3));
-    }
-}
-
-// BlendFields(t, s, p, d) channel by channel. In the packed sum only blue can carry (into green);
-// green's field is wide enough to hold its sum, and red keeps the low ten bits of its own.
-template <bool Rgb565>
-inline uint16_t BlendChannels(uint16_t t, uint16_t s, uint16_t p, uint16_t d) {
-    constexpr uint16_t greenMask = Rgb565 ? 0x3F : 0x1F;
-    const uint16_t blue = uint16_t(s * (t & 0x1F) + d * (p & 0x1F));
-    const uint16_t green = uint16_t(s * ((t >> 5) & greenMask) + d * ((p >> 5) & greenMask) + (blue >> 10));
-    const uint16_t red = uint16_t(s * (t >> 11) + d * (p >> 11));
-    return uint16_t((((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F));
-}
+using tables::BlendChannels;
+using tables::ShadeChannels;
 
 // One pixel of a blending kind: texel t over frame pixel p. factor is the fixed channel factor;
 // the bump-lit kinds take theirs from the light value.
@@ -547,40 +519,6 @@ typedef uint16_t Pixels16 __attribute__((vector_size(32)));
 // 32 pixels in 16-bit lanes.
 typedef uint16_t Pixels32 __attribute__((vector_size(64)));
 
-// BlendChannels lane by lane.
-template <bool Rgb565>
-[[LANES_AVX512]] inline Pixels32 BlendLanes(Pixels32 t, uint16_t s, Pixels32 p,
-                                                                       uint16_t d) {
-    constexpr uint16_t greenMask = Rgb565 ? 0x3F : 0x1F;
-    const Pixels32 blue = s * (t & 0x1F) + d * (p & 0x1F);
-    const Pixels32 green = s * ((t >> 5) & greenMask) + d * ((p >> 5) & greenMask) + (blue >> 10);
-    const Pixels32 red = s * (t >> 11) + d * (p >> 11);
-    return (((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F);
-}
-
-// The lesser of each lane and `limit`.
-[[LANES_AVX512]] inline Pixels32 MinLanes(Pixels32 a, uint16_t limit) {
-    return Pixels32(_mm512_min_epu16(__m512i(a), _mm512_set1_epi16(short(limit))));
-}
-
-// ScaleChannel lane by lane.
-[[LANES_AVX512]] inline Pixels32 ScaleLanes(Pixels32 sample, Pixels32 factor) {
-    return MinLanes(sample * factor / 10, 255);
-}
-
-// ShadeChannels lane by lane, each lane at its own factor.
-template <bool Rgb565>
-[[LANES_AVX512]] inline Pixels32 ShadeLanes(Pixels32 c, Pixels32 factor) {
-    const Pixels32 blue = ScaleLanes((c & 0x1F) << 3, factor);
-    if constexpr (Rgb565) {
-        const Pixels32 red = ScaleLanes((c >> 8) & 0xF8, factor), green = ScaleLanes((c >> 3) & 0xFC, factor);
-        return ((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3);
-    } else {
-        const Pixels32 red = ScaleLanes((c >> 7) & 0xF8, factor), green = ScaleLanes((c >> 2) & 0xF8, factor);
-        return ((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3);
-    }
-}
-
 // The blending spans of a fill go through buffers as one stream of up to BlendStreamLength pixels,
 // one span after the other: per pixel its texel's address (the map pair's for the bump-lit kinds,
 // else the texture pair's), for the bump-lit kinds its light address before the bump moves it
@@ -635,14 +573,19 @@ template <Texel K, bool Rgb565>
         std::memcpy(&pixel, StreamPixels + i, sizeof pixel);
         Pixels32 mixed;
         if constexpr (bumpLit) {
-            Pixels32 value;
-            std::memcpy(&value, StreamLevels + i, sizeof value);
-            const Pixels32 lightFactor = 31 - MinLanes(value, 31);
-            if constexpr (K == Texel::LitBlend) texel = ShadeLanes<Rgb565>(texel, lightFactor);
-            mixed = ShadeLanes<Rgb565>(BlendLanes<Rgb565>(texel, src, pixel, dst), lightFactor);
+            Pixels32 lightFactor;
+            std::memcpy(&lightFactor, StreamLevels + i, sizeof lightFactor);
+            tables::HoldAtMost(lightFactor, 31);
+            lightFactor = 31 - lightFactor;
+            if constexpr (K == Texel::LitBlend) tables::ShadeChannelsInPlace<Rgb565>(texel, lightFactor);
+            mixed = texel;
+            tables::BlendChannelsInPlace<Rgb565>(mixed, src, pixel, dst);
+            tables::ShadeChannelsInPlace<Rgb565>(mixed, lightFactor);
         } else {
             const Pixels32 fixedFactor = Pixels32{} + factor;
-            mixed = ShadeLanes<Rgb565>(BlendLanes<Rgb565>(texel, src, pixel, dst), fixedFactor);
+            mixed = texel;
+            tables::BlendChannelsInPlace<Rgb565>(mixed, src, pixel, dst);
+            tables::ShadeChannelsInPlace<Rgb565>(mixed, fixedFactor);
             // Texel 0 is transparent to Blend: the frame pixel stays.
             if constexpr (K == Texel::Blend)
                 mixed = Pixels32(_mm512_mask_blend_epi16(_mm512_test_epi16_mask(__m512i(texel), __m512i(texel)),

@@ -72,6 +72,17 @@ void PatternTextures(int count) {
         for (int i = 0; i < banks::TexturePixels; ++i) banks::TextureImages[t][i] = uint16_t(i * (t + 7) | 0x0821);
 }
 
+// A fresh harness and the effect's per-frame hook; each group sets its effects up in its own way.
+class CatalogueRun : public EffectRun {
+public:
+    void Frame() override { catalogue::EffectRenderTable[id_](); }
+
+protected:
+    explicit CatalogueRun(int id) : id_(id) {}
+    Harness harness_;
+    int id_;
+};
+
 // ---- the sprite clouds and ghost fans
 
 // "ZoomType" 170 picks wave kind 4, the polar warp whose scattered reads cost the most.
@@ -80,9 +91,9 @@ constexpr int CostliestZoomType = 170;
 // corners leave the window and those triangles are skipped.
 constexpr int GhostLimBass = 0, GhostLim2Bass = 0;
 
-class CloudRun : public EffectRun {
+class CloudRun : public CatalogueRun {
 public:
-    CloudRun(int id, const std::vector<Setting>& settings, int bass) : id_(id), spectrum_(512, 0.8f) {
+    CloudRun(int id, const std::vector<Setting>& settings, int bass) : CatalogueRun(id), spectrum_(512, 0.8f) {
         effectkit::BuildTables();
         effectkit::ResetKit();
         clouds::Reset();
@@ -107,11 +118,8 @@ public:
         analysis::Spectrum = nullptr;
         clouds::Reset();
     }
-    void Frame() override { catalogue::EffectRenderTable[id_](); }
 
 private:
-    Harness harness_;
-    int id_;
     std::vector<float> spectrum_;
 };
 
@@ -181,9 +189,10 @@ void SpectrumSettings(int id, bool worst) {
     }
 }
 
-class SpectrumRun : public EffectRun {
+class SpectrumRun : public CatalogueRun {
 public:
-    SpectrumRun(int id, bool worst) : id_(id), spectrum_(512, worst ? 1.0f : 0.8f), frame_(Pixels, 0x4208) {
+    SpectrumRun(int id, bool worst)
+        : CatalogueRun(id), spectrum_(512, worst ? 1.0f : 0.8f), frame_(Pixels, 0x4208) {
         effectkit::BuildTables();
         effectkit::ResetKit();
         particles::Reset();
@@ -204,11 +213,8 @@ public:
         screen::FramePixels = saved_;
         analysis::Spectrum = nullptr;
     }
-    void Frame() override { catalogue::EffectRenderTable[id_](); }
 
 private:
-    Harness harness_;
-    int id_;
     std::vector<float> spectrum_;
     std::vector<uint16_t> frame_;
     uint16_t* saved_ = nullptr;
@@ -268,9 +274,9 @@ void ZoomSettings(int id, bool worst) {
     }
 }
 
-class ZoomRun : public EffectRun {
+class ZoomRun : public CatalogueRun {
 public:
-    ZoomRun(int id, bool worst) : id_(id), spectrum_(512, worst ? 1.0f : 0.3f) {
+    ZoomRun(int id, bool worst) : CatalogueRun(id), spectrum_(512, worst ? 1.0f : 0.3f) {
         effectkit::BuildTables();
         effectkit::ResetKit();
         FillSoundRing(400, worst);
@@ -282,11 +288,8 @@ public:
         Frame();
     }
     ~ZoomRun() override { analysis::Spectrum = nullptr; }
-    void Frame() override { catalogue::EffectRenderTable[id_](); }
 
 private:
-    Harness harness_;
-    int id_;
     std::vector<float> spectrum_;
 };
 
@@ -294,9 +297,9 @@ private:
 
 // Photographic-like pictures, every parameter at 128 (Scale 5) and then `settings`, then 30
 // frames (the water has spread).
-class WaterRun : public EffectRun {
+class WaterRun : public CatalogueRun {
 public:
-    WaterRun(int id, const std::vector<Setting>& settings) : id_(id), frame_(Pixels) {
+    WaterRun(int id, const std::vector<Setting>& settings) : CatalogueRun(id), frame_(Pixels) {
         screen::Screen.PixelFormatBits = 16;
         tables::BuildColorTables();
         tables::BuildDivRows(0, 639, 255);
@@ -330,11 +333,8 @@ public:
         water::Reset();
         tables::BuildDivRows(0, 639, 255);
     }
-    void Frame() override { catalogue::EffectRenderTable[id_](); }
 
 private:
-    Harness harness_;
-    int id_;
     std::vector<uint16_t> frame_;
     uint16_t* saved_ = nullptr;
 };
@@ -365,9 +365,9 @@ void LightParams(const std::vector<std::pair<int, int>>& values, int scale = 5) 
 
 // Two backgrounds with detail everywhere, a relief, soft light rings, two textures; the tables
 // start-up builds, the lens flare's included.
-class LightRun : public EffectRun {
+class LightRun : public CatalogueRun {
 public:
-    explicit LightRun(int id) : id_(id), frame_(Pixels) {
+    explicit LightRun(int id) : CatalogueRun(id), frame_(Pixels) {
         static const bool flareBuilt = (InitLensFlare(), true);
         (void)flareBuilt;
         screen::Screen.PixelFormatBits = 16;
@@ -403,11 +403,8 @@ public:
         catalogue::EffectInitTable[id_]();
         if (firstFrame) Frame();
     }
-    void Frame() override { catalogue::EffectRenderTable[id_](); }
 
 private:
-    Harness harness_;
-    int id_;
     std::vector<uint16_t> frame_;
     uint16_t* saved_ = nullptr;
 };
@@ -443,9 +440,10 @@ constexpr int Back3DZoom = 120, Ball3DZoom = 20, Ghost3D1Zoom = 20, Ghost3D2Zoom
 // Worst: the whole spectrum loud with a bass beat every frame, the scene near enough to fill the
 // frame, faces filled on both sides (Mode 1), the dearest frame treatment and overlays, and the
 // sprites large, centred and blended.
-class SceneRun : public EffectRun {
+class SceneRun : public CatalogueRun {
 public:
-    SceneRun(int id, const std::vector<uint8_t>& scene, bool worst) : id_(id), spectrum_(512, worst ? 1.0f : 0.8f) {
+    SceneRun(int id, const std::vector<uint8_t>& scene, bool worst)
+        : CatalogueRun(id), spectrum_(512, worst ? 1.0f : 0.8f) {
         effectkit::BuildTables();
         effectkit::ResetKit();
         scene3d::Reset();
@@ -509,11 +507,8 @@ public:
         catalogue::EffectLeaveTable[id_]();
         analysis::Spectrum = nullptr;
     }
-    void Frame() override { catalogue::EffectRenderTable[id_](); }
 
 private:
-    Harness harness_;
-    int id_;
     std::vector<float> spectrum_;
 };
 

@@ -84,13 +84,14 @@ inline uint16_t Lighten(uint16_t texel, int16_t light) {
 
 // out[i] = Lighten(RowTexels[i], RowLights[i]) for the 256 texels of a row, in channel arithmetic
 // that the compiler turns into vector code; built portable and for AVX2 (the same integer
-// arithmetic, so the same pixels).
+// arithmetic, so the same pixels). Each form is a function of its own: inlined, the portable one
+// slows the frame loops around its call.
 [[gnu::always_inline]] inline void LightenRowLanes(uint16_t* __restrict out) {
     const uint16_t* __restrict texels = RowTexels;
     const int16_t* __restrict lights = RowLights;
     for (int i = 0; i < 256; ++i) out[i] = Lighten(texels[i], lights[i]);
 }
-void LightenRowPortable(uint16_t* __restrict out) { LightenRowLanes(out); }
+[[gnu::noinline]] void LightenRowPortable(uint16_t* __restrict out) { LightenRowLanes(out); }
 [[LANES_AVX2]] void LightenRowAvx2(uint16_t* __restrict out) { LightenRowLanes(out); }
 void LightenRow(uint16_t* __restrict out) {
     lanes::Active >= lanes::Form::Avx2 ? LightenRowAvx2(out) : LightenRowPortable(out);
@@ -106,7 +107,9 @@ void LightenRow(uint16_t* __restrict out) {
         v += dv;
     }
 }
-void PlaceRowPortable(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) { PlaceRowLanes(u, v, du, dv); }
+[[gnu::noinline]] void PlaceRowPortable(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    PlaceRowLanes(u, v, du, dv);
+}
 [[LANES_AVX2]] void PlaceRowAvx2(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) { PlaceRowLanes(u, v, du, dv); }
 void PlaceRow(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
     lanes::Active >= lanes::Form::Avx2 ? PlaceRowAvx2(u, v, du, dv) : PlaceRowPortable(u, v, du, dv);

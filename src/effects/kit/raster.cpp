@@ -714,8 +714,10 @@ template <bool Rgb565>
         for (int i = base; i < base + SpanBlock; ++i) pixels[i] = ShadeChannels<Rgb565>(texels[i], factor);
     std::memcpy(out, SpanShaded, size_t(count) * sizeof(uint16_t));
 }
+// Each form a function of its own, so that the portable one does not grow the loops it would be
+// inlined into.
 template <bool Rgb565>
-void ShadeSpanPortable(uint16_t* out, int count, uint16_t factor) {
+[[gnu::noinline]] void ShadeSpanPortable(uint16_t* out, int count, uint16_t factor) {
     ShadeSpanBlocks<Rgb565>(out, count, factor);
 }
 template <bool Rgb565>

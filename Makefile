@@ -7,7 +7,7 @@ BUILD_TSAN ?= build-tsan
 FUZZ_SECONDS ?= 20
 PROGRAM ?= livestage
 
-.PHONY: all deps build build-asan build-fuzz build-tsan run test unit-test asan-test tsan-test fuzz-test e2e-test bench clean
+.PHONY: all deps build build-asan build-fuzz build-tsan run test unit-test asan-test tsan-test fuzz-test e2e-test emu-test bench clean
 
 all: build
 
@@ -49,6 +49,19 @@ tsan-test: build-tsan
 # Every file reader's fuzz target, for a bounded time each, from its seed corpus.
 fuzz-test: build-fuzz
 	bash tests/fuzz/run.sh $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# The effect and kit tests on emulated processors: a baseline x86-64 one (Nehalem), where every
+# kernel runs its portable form, and an AVX2 one (Haswell), where the AVX2 forms are held to the
+# portable ones. Each run checks that the processor check picks the form it should. Emulation makes
+# them slow (about 7 minutes under Nehalem and 9 under Haswell here), so `make test` leaves them out.
+EMU_TESTS = Lanes.*:Backbump.*:CloudEffects.*:Clouds.*:ColorTables.*:DigitalClock.*:Effects.*:Effects3D.*:Flare.*:\
+  Fluid.*:Kernels.*:Labels.*:LightEffects.*:Morph.*:Overlays.*:ParticleFieldTest.*:ProgramStart.*:Raster.*:Remap.*:\
+  Rotation.*:RotoWave.*:Scene.*:SpectrumEffects.*:Sprites.*:VideoMix.*:WaterEffects.*:WaterTerrain.*:Forms/*:Effects/*
+emu-test: build
+	cd $(BUILD) && LIVESTAGE_EXPECTED_LANES=Portable qemu-x86_64 -cpu Nehalem ./unit_tests --gtest_brief=1 \
+	  --gtest_filter='$(subst $(eval) ,,$(EMU_TESTS))'
+	cd $(BUILD) && LIVESTAGE_EXPECTED_LANES=Avx2 qemu-x86_64 -cpu Haswell ./unit_tests --gtest_brief=1 \
+	  --gtest_filter='$(subst $(eval) ,,$(EMU_TESTS))'
 
 e2e-test: build
 	bash tests/e2e/sound.sh $(BUILD)

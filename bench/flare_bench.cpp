@@ -6,6 +6,7 @@
 #include "effects/kit.h"
 #include "effects/kit/colortables.h"
 #include "effects/kit/flare.h"
+#include "effects/kit/lanes.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 
@@ -34,19 +35,19 @@ static void BM_FlareLanes(benchmark::State& state) {
     screen::FramePixels = Frame().data();
     flare::Reset();
     playback::FrameStep = 1.0f;
-    const bool wideHere = flare::FlareWideLanes;
-    if (state.range(0) != 0 && !wideHere) {
+    const lanes::Form form = state.range(0) != 0 ? lanes::Form::Avx2 : lanes::Form::Portable;
+    if (lanes::Use(form) != form) {
+        lanes::Reset();
         state.SkipWithError("no AVX2 on this processor");
         return;
     }
-    flare::FlareWideLanes = state.range(0) != 0;
     const int32_t ray = int32_t(state.range(1));
     for (auto _ : state) {
         ++playback::SlideTicks;
         RenderLensFlare(1, 0, 0, 4096, 1, ray, 11);
         benchmark::ClobberMemory();
     }
-    flare::FlareWideLanes = wideHere;
+    lanes::Reset();
     screen::FramePixels = saved;
 }
 BENCHMARK(BM_FlareLanes)->Args({1, 0})->Args({0, 0})->Args({1, 3})->Args({0, 3})->Unit(benchmark::kMicrosecond);

@@ -10,9 +10,9 @@
 #include "effects/kit.h"
 #include "effects/kit/colortables.h"
 #include "effects/kit/flare.h"
-#include "effects/kit/processor.h"
 #include "engine/screen.h"
 #include "engine/show.h"
+#include "eachform.h"
 #include "guardedframe.h"
 #include "platform/random/random.h"
 
@@ -24,10 +24,6 @@ constexpr int Pixels = 640 * 480;
 struct Flare : ::testing::Test {
     GuardedFrame frame{0x4208};
     uint16_t* savedFrame = nullptr;
-    // Whether this processor runs the AVX2 form of the lit-corner kernels; tests that hold the
-    // fast form to the plain one run both forms where it does. Asked of the processor directly:
-    // FlareWideLanes is set by another file's start-up code, which may not have run yet here.
-    static inline const bool WideLanesHere = ProcessorHasAvx2();
 
     static void SetUpTestSuite() {
         screen::Screen.PixelFormatBits = 16;
@@ -43,7 +39,6 @@ struct Flare : ::testing::Test {
         flare::Reset();
     }
     void TearDown() override {
-        flare::FlareWideLanes = WideLanesHere;
         screen::FramePixels = savedFrame;
         screen::Screen.PixelFormatBits = 16;
         tables::BuildColorTables();
@@ -53,6 +48,8 @@ struct Flare : ::testing::Test {
     // The map entry of the k-th corner of row Y at block step s.
     static int Entry(int Y, int k, int s) { return Y * 640 / s + (1 + s) / s - s + (k + 1) * s; }
 };
+
+struct FlareForms : EachForm<Flare> {};
 
 // Everything the flare keeps from frame to frame, to run two forms from the same start.
 struct FlareState {
@@ -241,7 +238,7 @@ TEST_F(Flare, BlockStepsBelowOneDrawAsOne) {
     }
 }
 
-TEST_F(Flare, FastFormDrawsTheSameAsThePlainForm) {
+TEST_P(FlareForms, FastFormDrawsTheSameAsThePlainForm) {
     struct Case { int mode, x, y, size, step, ray, elements, formatBits; };
     const Case cases[] = {
         {1, 0, 40, 400, 1, 0, 19, 16},      {1, 200, -150, 900, 2, 1, 11, 16}, {1, -514, -514, 4096, 3, 2, 19, 16},
@@ -249,42 +246,39 @@ TEST_F(Flare, FastFormDrawsTheSameAsThePlainForm) {
         {2, 0, 0, 0, 8, 1, 7, 16},          {1, 3000, -2500, 9000, 6, 2, 19, 16},
         {1, 100, 80, 700, 1, 0, 19, 15},    {1, -50, 30, 20000, 7, 3, 19, 15},
     };
-    for (const bool wide : {true, false}) {
-        flare::FlareWideLanes = wide && WideLanesHere;
-        for (const Case& c : cases) {
-            screen::Screen.PixelFormatBits = c.formatBits;
-            tables::BuildColorTables();
-            flare::Reset();
-            flare::FlareLight.Size = 700;  // modes 0 and 2 grow from here
-            SetFlareColor(0, 256, 200, 100);
-            playback::SlideTicks = 12345;
-            // A first frame at another step leaves the maps as a running show would.
-            RenderLensFlare(1, 60, 20, 800, 3, 1, 19);
-            const FlareState start = FlareState::Take();
-            std::vector<uint16_t> picture(Pixels);
-            for (int i = 0; i < Pixels; ++i) picture[i] = uint16_t(i * 2654435761u >> 16);
+    for (const Case& c : cases) {
+        screen::Screen.PixelFormatBits = c.formatBits;
+        tables::BuildColorTables();
+        flare::Reset();
+        flare::FlareLight.Size = 700;  // modes 0 and 2 grow from here
+        SetFlareColor(0, 256, 200, 100);
+        playback::SlideTicks = 12345;
+        // A first frame at another step leaves the maps as a running show would.
+        RenderLensFlare(1, 60, 20, 800, 3, 1, 19);
+        const FlareState start = FlareState::Take();
+        std::vector<uint16_t> picture(Pixels);
+        for (int i = 0; i < Pixels; ++i) picture[i] = uint16_t(i * 2654435761u >> 16);
 
-            std::copy(picture.begin(), picture.end(), frame.pixels());
-            RenderLensFlare(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
-            const std::vector<uint16_t> fast(frame.pixels(), frame.pixels() + Pixels);
-            const FlareState fastState = FlareState::Take();
+        std::copy(picture.begin(), picture.end(), frame.pixels());
+        RenderLensFlare(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
+        const std::vector<uint16_t> fast(frame.pixels(), frame.pixels() + Pixels);
+        const FlareState fastState = FlareState::Take();
 
-            start.Put();
-            std::copy(picture.begin(), picture.end(), frame.pixels());
-            RenderLensFlarePlain(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
-            const FlareState plainState = FlareState::Take();
-            const std::string what = "mode " + std::to_string(c.mode) + " size " + std::to_string(c.size) + " step " +
-                                     std::to_string(c.step) + (wide && WideLanesHere ? " wide" : " narrow");
-            EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << what;
-            EXPECT_TRUE(fastState.maps == plainState.maps) << what;
-            EXPECT_EQ(fastState.ray, plainState.ray);
-            EXPECT_FALSE(std::equal(fast.begin(), fast.end(), picture.begin())) << "the case draws nothing";
-            EXPECT_TRUE(frame.GuardsIntact());
-        }
+        start.Put();
+        std::copy(picture.begin(), picture.end(), frame.pixels());
+        RenderLensFlarePlain(c.mode, c.x, c.y, c.size, c.step, c.ray, c.elements);
+        const FlareState plainState = FlareState::Take();
+        const std::string what = "mode " + std::to_string(c.mode) + " size " + std::to_string(c.size) + " step " +
+                                 std::to_string(c.step);
+        EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << what;
+        EXPECT_TRUE(fastState.maps == plainState.maps) << what;
+        EXPECT_EQ(fastState.ray, plainState.ray);
+        EXPECT_FALSE(std::equal(fast.begin(), fast.end(), picture.begin())) << "the case draws nothing";
+        EXPECT_TRUE(frame.GuardsIntact());
     }
 }
 
-TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormatsAndLaneWidths) {
+TEST_P(FlareForms, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormats) {
     // Frames drawn from the whole range of every input: light anywhere on and far off the frame,
     // sizes from none to a sun that covers it, every block step, ray type and element count,
     // any slide clock and slot colours, over a noisy picture and maps a running show left
@@ -295,7 +289,6 @@ TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormatsAndLaneWidt
     std::vector<uint16_t> picture(Pixels);
     for (int frameNo = 0; frameNo < 48; ++frameNo) {
         const int formatBits = frameNo % 2 ? 15 : 16;
-        flare::FlareWideLanes = WideLanesHere && frameNo % 4 < 2;
         screen::Screen.PixelFormatBits = formatBits;
         tables::BuildColorTables();
         flare::Reset();
@@ -330,8 +323,7 @@ TEST_F(Flare, RandomFramesDrawTheSameAsThePlainFormInBothPixelFormatsAndLaneWidt
         const std::string what = "frame " + std::to_string(frameNo) + ": mode " + std::to_string(mode) + " at " +
                                  std::to_string(x) + ", " + std::to_string(y) + " size " + std::to_string(size) +
                                  " step " + std::to_string(step) + " ray " + std::to_string(ray) + " elements " +
-                                 std::to_string(elements) + " format " + std::to_string(formatBits) +
-                                 (flare::FlareWideLanes ? " wide" : " narrow");
+                                 std::to_string(elements) + " format " + std::to_string(formatBits);
         EXPECT_TRUE(std::equal(fast.begin(), fast.end(), frame.pixels())) << what;
         EXPECT_TRUE(fastState.maps == plainState.maps) << what;
         EXPECT_EQ(fastState.ray, plainState.ray) << what;
@@ -349,3 +341,5 @@ TEST_F(Flare, ExtremeArgumentsStayInsideTheFrameAndTheTables) {
             ASSERT_TRUE(frame.GuardsIntact()) << mode << " " << v;
         }
 }
+
+INSTANTIATE_FOR_EACH_FORM(FlareForms);

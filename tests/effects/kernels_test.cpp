@@ -9,10 +9,10 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/kernels.h"
-#include "effects/kit/processor.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
+#include "eachform.h"
 
 namespace {
 
@@ -23,10 +23,6 @@ constexpr uint16_t Fields(int n) { return static_cast<uint16_t>(n << 11 | n << 6
 
 // Each test draws into a frame of its own.
 struct Kernels : ::testing::Test {
-    // Whether this processor runs the AVX2 form of the smoothing; the test that holds it to the
-    // plain arithmetic runs both forms where it does. Asked of the processor directly:
-    // SmoothWideLanes is set by another file's start-up code, which may not have run yet here.
-    static inline const bool WideLanesHere = ProcessorHasAvx2();
     std::vector<uint16_t> frame = std::vector<uint16_t>(Pixels);
     uint16_t* saved = nullptr;
     void SetUp() override {
@@ -36,7 +32,6 @@ struct Kernels : ::testing::Test {
     }
     void TearDown() override {
         screen::FramePixels = saved;
-        kernels::SmoothWideLanes = WideLanesHere;
         kernels::Reset();
     }
     uint16_t& At(int x, int y) { return frame[y * 640 + x]; }
@@ -112,9 +107,11 @@ struct XorShift {
     }
 };
 
+struct KernelForms : EachForm<Kernels> {};
+
 }  // namespace
 
-TEST_F(Kernels, SmoothingMatchesThePlainArithmeticOnRandomFrames) {
+TEST_P(KernelForms, SmoothingMatchesThePlainArithmeticOnRandomFrames) {
     // Noise, flat runs (where the chain keeps depending on where it came from for a whole row),
     // gradients and mixes, in both pixel formats and both directions.
     XorShift random{0x9E3779B9u};
@@ -133,21 +130,17 @@ TEST_F(Kernels, SmoothingMatchesThePlainArithmeticOnRandomFrames) {
                     default: frame[i] = static_cast<uint16_t>((r % 3 == 0 ? 0xFFFF : r % 3 == 1 ? 0 : 0x0020) & mask); break;
                 }
             }
-            // Both lane widths where the processor has the wide one.
-            for (const bool wide : {false, WideLanesHere}) {
-                for (const int32_t toggle : {0, 1}) {
-                    SCOPED_TRACE("bits " + std::to_string(bits) + " kind " + std::to_string(kind) + " toggle " +
-                                 std::to_string(toggle) + (wide ? " wide" : " narrow"));
-                    std::vector<uint16_t> start = frame;
-                    want = start;
-                    kernels::SmoothWideLanes = wide;
-                    kernels::SmoothFrameToggle = toggle;
-                    SmoothFrame();
-                    PlainSmoothFrame(want.data(), toggle);
-                    EXPECT_EQ(kernels::SmoothFrameToggle, toggle ^ 1);
-                    ASSERT_TRUE(std::equal(want.begin(), want.end(), frame.begin()));
-                    std::copy(start.begin(), start.end(), frame.begin());
-                }
+            for (const int32_t toggle : {0, 1}) {
+                SCOPED_TRACE("bits " + std::to_string(bits) + " kind " + std::to_string(kind) + " toggle " +
+                             std::to_string(toggle));
+                std::vector<uint16_t> start = frame;
+                want = start;
+                kernels::SmoothFrameToggle = toggle;
+                SmoothFrame();
+                PlainSmoothFrame(want.data(), toggle);
+                EXPECT_EQ(kernels::SmoothFrameToggle, toggle ^ 1);
+                ASSERT_TRUE(std::equal(want.begin(), want.end(), frame.begin()));
+                std::copy(start.begin(), start.end(), frame.begin());
             }
         }
     }
@@ -425,9 +418,11 @@ void PlainRotoWave(PlainRotoWaveState& s, uint16_t* out, const uint16_t* tex, fl
     s.angle = static_cast<float>(s.angle + static_cast<double>(rotationSpeed));
 }
 
+struct RotoWaveForms : EachForm<RotoWave> {};
+
 }  // namespace
 
-TEST_F(RotoWave, DrawsExactlyAsThePlainArithmeticOverManyFrames) {
+TEST_P(RotoWaveForms, DrawsExactlyAsThePlainArithmeticOverManyFrames) {
     // A texture with every field value in use, so each clamp and field boundary is exercised.
     for (int i = 0; i < 256 * 256; ++i) banks::TextureImages[0][i] = static_cast<uint16_t>(i * 40503u >> 3);
     struct Case { float zoom, waveU, waveV, rippleU, shadeU, rippleV, shadeV, rotation; int moveU, moveV; };
@@ -476,9 +471,11 @@ struct TableLighten {
 };
 const TableLighten TableLightenBy;
 
+struct Lighten : EachForm<::testing::Test> {};
+
 }  // namespace
 
-TEST(Lighten, MatchesTheClampedChannelTablesForEveryTexel) {
+TEST_P(Lighten, MatchesTheClampedChannelTablesForEveryTexel) {
     // Every texel with every light near the channel range (where the clamps bite) and at the 16-bit
     // extremes.
     std::vector<uint16_t> texels(65536), out(65536);
@@ -515,7 +512,7 @@ TEST(Lighten, MatchesTheClampedChannelTablesForEveryTexel) {
     }
 }
 
-TEST_F(RotoWave, DrawsExactlyAsThePlainArithmeticOverRandomScenes) {
+TEST_P(RotoWaveForms, DrawsExactlyAsThePlainArithmeticOverRandomScenes) {
     std::mt19937 pick(20261215);
     const auto uniform = [&](double low, double high) {
         return static_cast<float>(low + (high - low) * (pick() / 4294967296.0));
@@ -554,3 +551,7 @@ TEST_F(RotoWave, DrawsExactlyAsThePlainArithmeticOverRandomScenes) {
         }
     }
 }
+
+INSTANTIATE_FOR_EACH_FORM(KernelForms);
+INSTANTIATE_FOR_EACH_FORM(RotoWaveForms);
+INSTANTIATE_FOR_EACH_FORM(Lighten);

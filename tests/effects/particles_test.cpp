@@ -12,12 +12,12 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/particles.h"
-#include "effects/kit/processor.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rotation.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
+#include "eachform.h"
 #include "guardedframe.h"
 #include "platform/random/random.h"
 
@@ -42,7 +42,6 @@ struct ParticleFieldTest : ::testing::Test {
         screen::FramePixels = frame.pixels();
     }
     void TearDown() override {
-        particles::ParticleWideLanes = WideLanesHere;
         screen::FramePixels = saved;
         EXPECT_TRUE(frame.GuardsIntact());
     }
@@ -60,11 +59,10 @@ struct ParticleFieldTest : ::testing::Test {
         }
         return -1;
     }
-    // From the processor itself: the flag's own start-up value may not be set yet when this is.
-    static inline const bool WideLanesHere = ProcessorHasAvx2();
     GuardedFrame frame;
     uint16_t* saved = nullptr;
 };
+struct ParticleFieldForms : EachForm<ParticleFieldTest> {};
 
 TEST_F(ParticleFieldTest, InitLaysTheGridOutParkedAndColoured) {
     for (int y = 0; y < 256; ++y)
@@ -385,9 +383,8 @@ TEST_F(ParticleFieldTest, DotsMatchTheShadeTableDrawing) {
 
 // Many frames of random clouds, maps, turns, distances and frame steps, falling and settling, with
 // now and then a particle thrown far off, at the eye, to infinity or to not-a-number: every field
-// of every particle after each move and each projection is the plain code's, bit for bit, in both
-// compiled copies of the block code.
-TEST_F(ParticleFieldTest, BlockStepsMatchThePlainSteps) {
+// of every particle after each move and each projection is the plain code's, bit for bit.
+TEST_P(ParticleFieldForms, BlockStepsMatchThePlainSteps) {
     using platform::random::Rand;
     std::vector<particles::Particle> plainField(ParticleCount);
     const float odd[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -398,7 +395,6 @@ TEST_F(ParticleFieldTest, BlockStepsMatchThePlainSteps) {
         for (int i = 0; i < banks::TexturePixels; ++i) banks::RawMaps[m][i] = uint8_t(Rand() % 3 == 0 ? 0 : Rand());
     particles::InitParticleField(0);
     for (int frame = 0; frame < 120; ++frame) {
-        particles::ParticleWideLanes = WideLanesHere && frame % 2 == 0;
         platform::random::Seed(uint32_t(1000 + frame));
         const int32_t rawMap = Rand() % 6 - 1;  // -1 settles, 4 is held to map 3
         playback::FrameStep = frame % 7 == 3 ? float(Rand() % 10 + 1) : 1.0f;
@@ -441,9 +437,9 @@ TEST_F(ParticleFieldTest, BlockStepsMatchThePlainSteps) {
 }
 
 // Whole frames as "3D-Ball" and "3D Spectrum" run them, with random maps, colours, frame steps,
-// periods and distances, over a faded or a kept frame, in both pixel formats and both compiled
-// copies: the cloud, every particle and every pixel stay those of the plain code.
-TEST_F(ParticleFieldTest, FramesMatchThePlainFrames) {
+// periods and distances, over a faded or a kept frame, in both pixel formats: the cloud, every
+// particle and every pixel stay those of the plain code.
+TEST_P(ParticleFieldForms, FramesMatchThePlainFrames) {
     using platform::random::Rand;
     std::vector<particles::Particle> plainField(ParticleCount);
     std::vector<uint16_t> plainPixels(FramePixelCount);
@@ -458,7 +454,6 @@ TEST_F(ParticleFieldTest, FramesMatchThePlainFrames) {
         Cloud = particles::StartCloud;
         particles::InitParticleField(1);
         for (int n = 0; n < 160; ++n) {
-            particles::ParticleWideLanes = WideLanesHere && n % 3 != 1;
             platform::random::Seed(uint32_t(format * 1000 + n));
             playback::FrameStep = n % 11 == 5 ? float(Rand() % 10 + 1) : 1.0f;
             const int32_t rawMap = n % 40 < 30 ? Rand() % 4 : -1;
@@ -491,3 +486,5 @@ TEST_F(ParticleFieldTest, FramesMatchThePlainFrames) {
 }
 
 }  // namespace
+
+INSTANTIATE_FOR_EACH_FORM(ParticleFieldForms);

@@ -587,3 +587,36 @@ TEST_F(Raster, RandomTrianglesNeverWriteOutsideTheFrame) {
                                           << b.Y << " " << c.X << "," << c.Y;
     }
 }
+
+#if !defined(NDEBUG)
+// The debug and sanitizer builds refuse a target that is not a whole frame: none at all, and,
+// where AddressSanitizer can tell, one that ends before a whole frame does, even where the
+// triangle's spans stay far from its end.
+TEST_F(Raster, FillersRefuseATargetThatIsNotAWholeFrame) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::vector<uint16_t> rows(640 * 100);
+    std::vector<uint16_t*> targets = {nullptr};
+#if defined(__SANITIZE_ADDRESS__)
+    targets.push_back(rows.data());
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    targets.push_back(rows.data());
+#endif
+#endif
+    // A filler of each row loop: the blending rows, the opaque ones and the Fast bump-lit ones.
+    const Filler fillers[] = {{"Blend", raster::FillTriangleBlend},
+                              {"Shaded", raster::FillTriangleShaded},
+                              {"BumpLitFast", raster::FillTriangleBumpLitFast}};
+    for (uint16_t* target : targets) {
+        RasterState.RasterTarget = target;
+        for (const Filler& f : fillers) {
+            Load(At(10, 10), At(40, 20), At(20, 40));
+            EXPECT_DEATH(f.fill(), "") << f.name << (target ? ", a target of 100 rows" : ", no target");
+        }
+    }
+    // A triangle off the frame's rows touches no target.
+    RasterState.RasterTarget = nullptr;
+    Load(At(10, 500), At(40, 520), At(20, 540));
+    raster::FillTriangleShaded();
+}
+#endif

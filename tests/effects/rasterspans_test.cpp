@@ -7,12 +7,13 @@
 #include <random>
 
 #include "effects/kit/colortables.h"
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rendertables.h"
 #include "effects/kit/sprites.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
+#include "eachform.h"
 #include "guardedframe.h"
 
 using raster::RasterState;
@@ -25,63 +26,33 @@ struct Filler {
     void (*fill)();
 };
 
-// The fillers that blend through the span kernel.
-const Filler BlendingFillers[] = {
+// Every filler: the blending ones through their span kernels or lanes, the opaque ones through
+// the row loop of each build.
+const Filler Fillers[] = {
     {"Blend", raster::FillTriangleBlend},
     {"BlendBright", raster::FillTriangleBlendBright},
     {"BumpLitBlend", raster::FillTriangleBumpLitBlend},
     {"BumpLitBlendFast", raster::FillTriangleBumpLitBlendFast},
     {"LitBlendFast", raster::FillTriangleLitBlendFast},
+    {"Shaded", raster::FillTriangleShaded},
+    {"Lit", raster::FillTriangleLit},
+    {"LitFast", raster::FillTriangleLitFast},
+    {"BumpLit", raster::FillTriangleBumpLit},
+    {"BumpLitFast", raster::FillTriangleBumpLitFast},
 };
 
-// A pixel format, a build of the span kernels (AVX2 or baseline x86-64), how the covered fills
-// take their texel addresses (the bit extract or the plain arithmetic) and whether the shaded kind
-// of the covered fills and the blending fillers run in AVX-512 lanes.
-struct SpanSetting {
-    int pixelFormatBits;
-    bool wide;
-    bool pext;
-    bool lanes512 = false;
-};
-
-// Two frames that start alike: one drawn with the per-pixel table lookups, the other with the
-// span kernels. The DivTable is the start-up one; each test rebuilds the colour tables for the
-// format it runs in and puts RGB565 and the processor's kernel build back.
-struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
+// Two frames that start alike: one drawn by the per-pixel form, the other by the form under test
+// (EachForm sets it, and the pixel format). The DivTable is the start-up one.
+struct RasterSpansFrames : ::testing::Test {
     static void SetUpTestSuite() { tables::BuildDivRows(0, 639, 255); }
     void SetUp() override {
-#if defined(__x86_64__)
-        if (GetParam().wide && !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-        if (GetParam().pext && !__builtin_cpu_supports("bmi2")) GTEST_SKIP() << "no BMI2 on this processor";
-        if (GetParam().lanes512 && !ProcessorHasAvx512()) GTEST_SKIP() << "no AVX-512 on this processor";
-#else
-        if (GetParam().wide || GetParam().pext || GetParam().lanes512)
-            GTEST_SKIP() << "no AVX2, BMI2 or AVX-512 build on this processor";
-#endif
         banks::Reset();
         raster::Reset();
-        screen::Screen.PixelFormatBits = GetParam().pixelFormatBits;
-        tables::BuildColorTables();
         savedFrame = screen::FramePixels;
-        savedWide = raster::WideSpans;
-        savedPext = raster::PextTexels;
-        savedLanes512 = raster::WideCoveredFills;
-        savedBlend512 = raster::WideBlendFills;
-        raster::WideSpans = GetParam().wide;
-        raster::PextTexels = GetParam().pext;
-        raster::WideCoveredFills = GetParam().lanes512;
-        raster::WideBlendFills = GetParam().lanes512;
     }
     void TearDown() override {
-        if (IsSkipped()) return;
-        raster::WideSpans = savedWide;
-        raster::PextTexels = savedPext;
-        raster::WideCoveredFills = savedLanes512;
-        raster::WideBlendFills = savedBlend512;
         screen::FramePixels = savedFrame;
         raster::Reset();
-        screen::Screen.PixelFormatBits = 16;
-        tables::BuildColorTables();
     }
     // Noise pictures: every colour value, a quarter of the texels 0 (transparent to Blend), light
     // levels 0..31 with some beyond.
@@ -102,18 +73,15 @@ struct RasterSpans : ::testing::TestWithParam<SpanSetting> {
     std::mt19937 random{20261214};
     GuardedFrame plain, fast;
     uint16_t* savedFrame = nullptr;
-    bool savedWide = false;
-    bool savedPext = false;
-    bool savedLanes512 = false;
-    bool savedBlend512 = false;
 };
+struct RasterSpans : EachForm<RasterSpansFrames, FormCase> {};
 
 }  // namespace
 
 // Random triangles of every size, inside rows 1..478 (the Fast fillers' own path) and reaching
-// past the frame, at every level: the span kernels write exactly the pixels and the OutLevel of
-// the per-pixel form.
-TEST_P(RasterSpans, BlendingFillersMatchThePerPixelForm) {
+// past the frame, at every level: every filler writes exactly the pixels and the OutLevel of the
+// per-pixel form.
+TEST_P(RasterSpans, FillersMatchThePerPixelForm) {
     RandomPictures();
     for (int n = 0; n < 320; ++n) {
         const bool large = n % 4 == 0;
@@ -135,9 +103,10 @@ TEST_P(RasterSpans, BlendingFillersMatchThePerPixelForm) {
         RasterState.RasterTexture = banks::TextureImages[slot];
         RasterState.RasterLightMap = banks::LightMaps[slot];
         RasterState.RasterBumpMap = banks::BumpMaps[slot];
-        for (const Filler& f : BlendingFillers) {
+        for (const Filler& f : Fillers) {
             // Every level in turn, now and then one beyond the tables.
             const int32_t src = n % 32, dst = (n * 7 + 3) % 32, out = n % 16 == 15 ? 40 : (n * 13) % 32;
+            const int32_t shade = n % 16 == 7 ? -5 : (n * 5) % 32;
             int32_t outAfter[2];
             for (int pass = 0; pass < 2; ++pass) {
                 raster::PlainSpans = pass == 0;
@@ -145,6 +114,7 @@ TEST_P(RasterSpans, BlendingFillersMatchThePerPixelForm) {
                 RasterState.SrcLevel = src;
                 RasterState.DstLevel = dst;
                 RasterState.OutLevel = out;
+                RasterState.ShadeLevel = shade;
                 std::copy(v, v + 3, RasterState.Vertices);
                 f.fill();
                 outAfter[pass] = RasterState.OutLevel;
@@ -225,12 +195,4 @@ TEST_P(RasterSpans, CoveredFillsInReverseMatchDrawingInOrder) {
     EXPECT_TRUE(plain.GuardsIntact() && fast.GuardsIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(PixelFormats, RasterSpans,
-                         ::testing::Values(SpanSetting{16, true, true}, SpanSetting{15, true, false},
-                                           SpanSetting{16, false, false}, SpanSetting{15, false, true},
-                                           SpanSetting{16, true, true, true}, SpanSetting{15, true, false, true}),
-                         [](const ::testing::TestParamInfo<SpanSetting>& info) {
-                             return std::string(info.param.pixelFormatBits == 16 ? "Rgb565" : "Rgb555") +
-                                    (info.param.wide ? "Avx2" : "Baseline") + (info.param.pext ? "Pext" : "") +
-                                    (info.param.lanes512 ? "Lanes512" : "");
-                         });
+INSTANTIATE_FOR_EACH_FORM_CASE(RasterSpans);

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "effects/kit/processor.h"
 #include "effects/kit/remap.h"
 #include "engine/screen.h"
+#include "eachform.h"
 
 namespace {
 
@@ -24,7 +24,6 @@ struct Remap : ::testing::Test {
     void TearDown() override {
         screen::FramePixels = saved;
         screen::Screen.PixelFormatBits = savedFormat;
-        remap::RemapWideLanes = ProcessorHasAvx512();
         remap::Reset();
         BuildWaveMap(6);
     }
@@ -123,11 +122,13 @@ TEST_F(Remap, ZoomGathersTheWindowAndScattersIntoIt) {
         EXPECT_EQ(frame[t], lastSource[t] < 0 ? 0 : before[lastSource[t]]) << t;
 }
 
-TEST_F(Remap, GatherMatchesThePixelByPixelFetchOnEveryKindOfTable) {
+namespace {
+struct RemapForms : EachForm<Remap> {};
+}  // namespace
+
+TEST_P(RemapForms, GatherMatchesThePixelByPixelFetchOnEveryKindOfTable) {
     // The wave maps, then tables whose blocks of sixteen fetch from within a short run, from just
-    // past one, from the frame's first and last pixels, and from anywhere, with both forms of the
-    // gather and both pixel formats.
-    const bool wideHere = ProcessorHasAvx512();
+    // past one, from the frame's first and last pixels, and from anywhere, in both pixel formats.
     uint32_t state = 0x2545F491u;
     const auto next = [&state] {
         state ^= state << 13;
@@ -156,15 +157,13 @@ TEST_F(Remap, GatherMatchesThePixelByPixelFetchOnEveryKindOfTable) {
         for (int i = 0; i < remap::PixelCount; ++i) start[i] = static_cast<uint16_t>(next());
         for (int i = 0; i < remap::PixelCount; ++i) want[i] = start[remap::RemapTable[i]];
         for (const int bits : {16, 15}) {
-            for (const bool wide : {false, wideHere}) {
-                SCOPED_TRACE("table " + std::to_string(table) + " bits " + std::to_string(bits) +
-                             (wide ? " wide" : " narrow"));
-                screen::Screen.PixelFormatBits = bits;
-                remap::RemapWideLanes = wide;
-                frame = start;
-                GatherRemap();
-                ASSERT_TRUE(std::equal(want.begin(), want.end(), frame.begin()));
-            }
+            SCOPED_TRACE("table " + std::to_string(table) + " bits " + std::to_string(bits));
+            screen::Screen.PixelFormatBits = bits;
+            frame = start;
+            GatherRemap();
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), frame.begin()));
         }
     }
 }
+
+INSTANTIATE_FOR_EACH_FORM(RemapForms);

@@ -10,13 +10,13 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/fluidripples.h"
-#include "effects/kit/processor.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rendertables.h"
 #include "effects/kit/water.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "platform/random/random.h"
+#include "eachform.h"
 #include "guardedframe.h"
 
 namespace {
@@ -60,6 +60,10 @@ struct WaterTerrain : ::testing::Test {
 
 }  // namespace
 
+namespace {
+struct WaterTerrainForms : EachForm<WaterTerrain> {};
+}  // namespace
+
 TEST_F(WaterTerrain, FlatPagesStayFlatAndARaisedCellSpreadsToItsNeighbours) {
     // Equal flat pages at c: every stepped entry becomes c - (c >> 8).
     for (int32_t c : {0, 256, -512, 1 << 20}) {
@@ -79,13 +83,10 @@ TEST_F(WaterTerrain, FlatPagesStayFlatAndARaisedCellSpreadsToItsNeighbours) {
     for (int d : {-641, -640, -639, -1, 1, 639, 640, 641}) EXPECT_EQ(Page(0)[q + d], 1020) << d;  // 1024 - 4
 }
 
-// The AVX2 and AVX-512 builds of the wave step, for the terrain's pages, the ripples' pages and a
-// run of entries not made of whole rows, over heights of every size (sums that wrap included):
-// the same whole block as the plain form, nothing written outside the stepped entries.
-TEST_F(WaterTerrain, EveryBuildOfTheWaveStepGivesThePlainHeights) {
-    struct Build { water::StepBuild build; const char* name; bool runs; };
-    const Build builds[] = {{water::StepBuild::Avx2, "AVX2", ProcessorHasAvx2()},
-                            {water::StepBuild::Avx512, "AVX-512", ProcessorHasAvx512()}};
+// Each build of the wave step, for the terrain's pages, the ripples' pages and a run of entries not
+// made of whole rows, over heights of every size (sums that wrap included): the same whole block
+// as the plain form, nothing written outside the stepped entries.
+TEST_P(WaterTerrainForms, WaveStepGivesThePlainHeights) {
     struct Kernel {
         const char* name;
         void (*step)(int32_t page);
@@ -100,28 +101,21 @@ TEST_F(WaterTerrain, EveryBuildOfTheWaveStepGivesThePlainHeights) {
          water::StepHeights<700, 2000, 8>, Page},
     };
     std::mt19937 random(20261215);
-    const water::StepBuild saved = water::WaveStepBuild;
-    for (const Build& b : builds) {
-        if (!b.runs) continue;
-        for (const Kernel& k : kernels) {
-            for (int round = 0; round < 3; ++round) {
-                // Full-range words, small heights, and a mix with a few large spikes.
-                for (int32_t& h : water::HeightBlock) {
-                    const uint32_t r = random();
-                    h = round == 0 ? int32_t(r) : round == 1 ? int32_t(r % 2048) - 1024
-                                                             : (r % 97 == 0 ? int32_t(r) : int32_t(r % 65536) - 32768);
-                }
-                const int written = int(random() % 2);
-                std::vector<int32_t> want(water::HeightBlock, water::HeightBlock + water::BlockEntries);
-                int32_t* const wantBase = want.data() + (k.page(written) - water::HeightBlock);
-                int32_t* const wantOther = want.data() + (k.page(written ^ 1) - water::HeightBlock);
-                k.plain(wantBase, wantOther);
-                water::WaveStepBuild = b.build;
-                k.step(written);
-                water::WaveStepBuild = saved;
-                ASSERT_TRUE(std::equal(want.begin(), want.end(), water::HeightBlock))
-                    << b.name << ", " << k.name << ", round " << round;
+    for (const Kernel& k : kernels) {
+        for (int round = 0; round < 3; ++round) {
+            // Full-range words, small heights, and a mix with a few large spikes.
+            for (int32_t& h : water::HeightBlock) {
+                const uint32_t r = random();
+                h = round == 0 ? int32_t(r) : round == 1 ? int32_t(r % 2048) - 1024
+                                                         : (r % 97 == 0 ? int32_t(r) : int32_t(r % 65536) - 32768);
             }
+            const int written = int(random() % 2);
+            std::vector<int32_t> want(water::HeightBlock, water::HeightBlock + water::BlockEntries);
+            int32_t* const wantBase = want.data() + (k.page(written) - water::HeightBlock);
+            int32_t* const wantOther = want.data() + (k.page(written ^ 1) - water::HeightBlock);
+            k.plain(wantBase, wantOther);
+            k.step(written);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), water::HeightBlock)) << k.name << ", round " << round;
         }
     }
 }
@@ -419,16 +413,13 @@ TEST_F(WaterTerrain, RidingSpritesAreCappedAndANegativeSizeTurnsThemHalfATurn) {
 namespace {
 
 // Two frames drawn from the same terrain: one with every face filled back to front per pixel,
-// the other as the effects draw it. Each test rebuilds the colour tables for its pixel format and
-// puts RGB565 back.
-struct WaterFaceOrder : ::testing::TestWithParam<int> {
+// the other as the effects draw it, in the form and pixel format EachForm sets.
+struct WaterFaceFrames : ::testing::Test {
     GuardedFrame plain, fast;
     uint16_t* saved = nullptr;
     std::mt19937 random{20261215};
 
     void SetUp() override {
-        screen::Screen.PixelFormatBits = GetParam();
-        tables::BuildColorTables();
         saved = screen::FramePixels;
         water::Reset();
         raster::Reset();
@@ -443,8 +434,6 @@ struct WaterFaceOrder : ::testing::TestWithParam<int> {
         water::Reset();
         raster::Reset();
         tables::BuildDivRows(0, 639, 255);
-        screen::Screen.PixelFormatBits = 16;
-        tables::BuildColorTables();
     }
     float Between(float low, float high) {
         return low + (high - low) * float(random() % 100000) / 100000.0f;
@@ -466,6 +455,7 @@ struct WaterFaceOrder : ::testing::TestWithParam<int> {
         water::PlainFaceOrder = raster::PlainSpans = false;
     }
 };
+struct WaterFaceOrder : EachForm<WaterFaceFrames, FormCase> {};
 
 }  // namespace
 
@@ -539,7 +529,5 @@ TEST_P(WaterFaceOrder, WholeFramesMatchTheBackToFrontDrawing) {
     EXPECT_TRUE(plain.GuardsIntact() && fast.GuardsIntact());
 }
 
-INSTANTIATE_TEST_SUITE_P(PixelFormats, WaterFaceOrder, ::testing::Values(16, 15),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == 16 ? std::string("Rgb565") : std::string("Rgb555");
-                         });
+INSTANTIATE_FOR_EACH_FORM(WaterTerrainForms);
+INSTANTIATE_FOR_EACH_FORM_CASE(WaterFaceOrder);

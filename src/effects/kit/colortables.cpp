@@ -26,11 +26,10 @@ uint16_t Pack(Channels k, bool rgb565) {
     return uint16_t(((k.r & 0xF8) << 7) | ((k.g & 0xF8) << 2) | (k.b >> 3));
 }
 
-// k (31 - level) / 10 truncated, at most 255. The product is an integer, so the integer quotient
-// is the truncated double quotient.
-int Scale(int k, int level) {
-    const int scaled = k * (31 - level) / 10;
-    return scaled > 255 ? 255 : scaled;
+// ShadeTable[c][level] from the channel arithmetic.
+uint16_t Shade(int c, int level, bool rgb565) {
+    const uint16_t factor = uint16_t(31 - level);
+    return rgb565 ? ShadeChannels<true>(uint16_t(c), factor) : ShadeChannels<false>(uint16_t(c), factor);
 }
 
 int Fade(int k) { return k - 32 < 1 ? 0 : k - 32; }
@@ -47,24 +46,24 @@ void BuildColorTables() {
         const uint32_t fields = (uint32_t((c >> 11) & 0x1F) << 22) | (uint32_t((c >> 5) & greenMask) << 10) |
                                 uint32_t(c & 0x1F);
         for (int l = 0; l < LevelCount; ++l) {
-            ShadeTable[c][l] = Pack({Scale(k.r, l), Scale(k.g, l), Scale(k.b, l)}, rgb565);
+            ShadeTable[c][l] = Shade(c, l, rgb565);
             BlendTable[c][l] = uint32_t(l) * fields;
         }
         FadeTable[c] = Pack({Fade(k.r), Fade(k.g), Fade(k.b)}, rgb565);
     }
 
-    // Each field shaded alone: Pack works per channel, so a colour's shade is the OR of its
-    // fields' shades.
+    // Each field shaded alone: the channels are shaded and packed separately, so a colour's shade
+    // is the OR of its fields' shades. RGB555's green has 32 values; the rest of its row stays 0.
     ColorFields& f = ColorFieldTables;
+    f = {};
     f.rgb565 = rgb565;
+    const int redShift = rgb565 ? 11 : 10, greens = rgb565 ? 64 : 32;
     for (int l = 0; l < LevelCount; ++l) {
-        for (int field = 0; field < 64; ++field) {
-            if (field < 32) {
-                f.shadeRed[l][field] = Pack({Scale(field << 3, l), 0, 0}, rgb565);
-                f.shadeBlue[l][field] = Pack({0, 0, Scale(field << 3, l)}, rgb565);
-            }
-            f.shadeGreen[l][field] = Pack({0, Scale(field << (rgb565 ? 2 : 3), l), 0}, rgb565);
+        for (int field = 0; field < 32; ++field) {
+            f.shadeRed[l][field] = Shade(field << redShift, l, rgb565);
+            f.shadeBlue[l][field] = Shade(field, l, rgb565);
         }
+        for (int field = 0; field < greens; ++field) f.shadeGreen[l][field] = Shade(field << 5, l, rgb565);
     }
 }
 

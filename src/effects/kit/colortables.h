@@ -39,6 +39,66 @@ inline uint16_t Blend(uint16_t a, int la, uint16_t b, int lb) {
     return BlendMix(BlendTable[a][la] + BlendTable[b][lb]);
 }
 
+// The colour arithmetic of the tables channel by channel in 16-bit words, for one colour
+// (P = uint16_t) or for a vector of 16-bit lanes at once, a colour in each lane: ShadeTable is
+// built from it, and the span kernels compute the tables' entries with it. The forms for lanes
+// work in place on references, so that a kernel built for wider registers passes no vector by
+// value to them.
+
+// a held to at most limit.
+template <typename P>
+[[gnu::always_inline]] inline void HoldAtMost(P& a, uint16_t limit) {
+    const P most = P(P{} + limit);
+    a = a > most ? most : a;
+}
+
+// An 8-bit channel sample (low bits zero) times factor / 10, truncated and held at 255: one
+// channel of ShadeTable at level 31 - factor. The product stays below 2^16 (255 x 31).
+template <typename P>
+[[gnu::always_inline]] inline void ScaleChannel(P& sample, const P& factor) {
+    sample = P(P(sample * factor) / 10);
+    HoldAtMost(sample, 255);
+}
+
+// c becomes ShadeTable[c][31 - factor].
+template <bool Rgb565, typename P>
+[[gnu::always_inline]] inline void ShadeChannelsInPlace(P& c, const P& factor) {
+    P blue = P((c & 0x1F) << 3);
+    P red = Rgb565 ? P((c >> 8) & 0xF8) : P((c >> 7) & 0xF8);
+    P green = Rgb565 ? P((c >> 3) & 0xFC) : P((c >> 2) & 0xF8);
+    ScaleChannel(blue, factor);
+    ScaleChannel(red, factor);
+    ScaleChannel(green, factor);
+    if constexpr (Rgb565)
+        c = P(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
+    else
+        c = P(((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3));
+}
+
+// t becomes Blend(t, s, p, d), channel by channel (see BlendFields). In the packed sum only blue
+// can carry (into green); green's field is wide enough to hold its sum, and red keeps the low ten
+// bits of its own.
+template <bool Rgb565, typename P>
+[[gnu::always_inline]] inline void BlendChannelsInPlace(P& t, uint16_t s, const P& p, uint16_t d) {
+    constexpr uint16_t greenMask = Rgb565 ? 0x3F : 0x1F;
+    const P blue = P(s * (t & 0x1F) + d * (p & 0x1F));
+    const P green = P(s * ((t >> 5) & greenMask) + d * ((p >> 5) & greenMask) + (blue >> 10));
+    const P red = P(s * (t >> 11) + d * (p >> 11));
+    t = P((((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F));
+}
+
+// ShadeTable[c][31 - factor] and Blend(t, s, p, d) of one colour.
+template <bool Rgb565>
+[[gnu::always_inline]] inline uint16_t ShadeChannels(uint16_t c, uint16_t factor) {
+    ShadeChannelsInPlace<Rgb565>(c, factor);
+    return c;
+}
+template <bool Rgb565>
+[[gnu::always_inline]] inline uint16_t BlendChannels(uint16_t t, uint16_t s, uint16_t p, uint16_t d) {
+    BlendChannelsInPlace<Rgb565>(t, s, p, d);
+    return t;
+}
+
 // Per-pixel forms of ShadeTable and BlendTable that touch only a few kilobytes, so that a kernel
 // running over a picture of many colours does not miss the cache on every pixel. BuildColorTables
 // fills the field tables together with the big tables; with Rgb565 matching the format they were

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "effects/effects.h"
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 
@@ -29,8 +29,6 @@ float FlareAngle;
 float FlareRay;
 int32_t FlareBlockSize;
 int32_t GlowMaps[3][GlowMapEntries];
-
-bool FlareWideLanes = ProcessorHasAvx2();
 
 namespace {
 
@@ -640,26 +638,25 @@ LANE_HELPER void LightRunLanes(uint16_t* pixels, const int32_t* a0, const int32_
                                : LightPixel<false>(pixels[k], a0[k], a1[k], a2[k]);
 }
 
-// Each kernel is compiled twice: eight lanes for AVX2 and four for any x86-64; FlareWideLanes
-// picks one per call. The lane width changes nothing in the arithmetic.
-#define WIDE_LANES __attribute__((target("avx2")))
-WIDE_LANES void SunBaseWide(RunScratch& w, const DistanceRun& D, int n, float r4, FlareColor sun) {
+// Each kernel is compiled twice: eight lanes for AVX2 and four for any x86-64, picked per call by
+// lanes::Active. The lane width changes nothing in the arithmetic.
+[[LANES_AVX2]] void SunBaseWide(RunScratch& w, const DistanceRun& D, int n, float r4, FlareColor sun) {
     SunBaseLanes<8>(w, D, n, r4, sun);
 }
 void SunBaseNarrow(RunScratch& w, const DistanceRun& D, int n, float r4, FlareColor sun) {
     SunBaseLanes<4>(w, D, n, r4, sun);
 }
-WIDE_LANES void SunGlowWide(RunScratch& w, const DistanceRun& D, int n, const FrameSetup& f) {
+[[LANES_AVX2]] void SunGlowWide(RunScratch& w, const DistanceRun& D, int n, const FrameSetup& f) {
     SunGlowLanes<8>(w, D, n, f);
 }
 void SunGlowNarrow(RunScratch& w, const DistanceRun& D, int n, const FrameSetup& f) { SunGlowLanes<4>(w, D, n, f); }
-WIDE_LANES void ElementGlowWide(RunScratch& w, const DistanceRun& De, int n, const FlareElementRecord& e) {
+[[LANES_AVX2]] void ElementGlowWide(RunScratch& w, const DistanceRun& De, int n, const FlareElementRecord& e) {
     ElementGlowLanes<8>(w, De, n, e);
 }
 void ElementGlowNarrow(RunScratch& w, const DistanceRun& De, int n, const FlareElementRecord& e) {
     ElementGlowLanes<4>(w, De, n, e);
 }
-WIDE_LANES void LightRunWide(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
+[[LANES_AVX2]] void LightRunWide(uint16_t* pixels, const int32_t* a0, const int32_t* a1, const int32_t* a2,
                              const int32_t* lit, int n, bool rgb565) {
     LightRunLanes<8>(pixels, a0, a1, a2, lit, n, rgb565);
 }
@@ -675,6 +672,7 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
               int elementCount) {
     const int32_t s = S ? S : f.step;
     RunScratch& w = Scratch;
+    const bool wide = lanes::Active >= lanes::Form::Avx2;
     const int32_t X0 = 1 + s + first * s;
     const int padded = n + MaxLanes;
     if (sun) {
@@ -682,7 +680,7 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
         const DistanceRun D = FindDistances(w.D, X0 - f.lightX, s, dy, n);
         const bool inTable = D.inTable;
         for (int k = 0; k < padded; ++k) w.dx[k] = float(X0 - f.lightX + k * s);
-        FlareWideLanes ? SunBaseWide(w, D, n, f.r4, f.slots[2]) : SunBaseNarrow(w, D, n, f.r4, f.slots[2]);
+        wide ? SunBaseWide(w, D, n, f.r4, f.slots[2]) : SunBaseNarrow(w, D, n, f.r4, f.slots[2]);
         // The ray factor, one corner at a time: only type 0 changes from frame to frame; the
         // others depend on the corner's offset from the sun alone.
         const float* angles =
@@ -708,14 +706,14 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
             }
         }
         if (last >= 0) FlareRay = w.ray[last];
-        FlareWideLanes ? SunGlowWide(w, D, n, f) : SunGlowNarrow(w, D, n, f);
+        wide ? SunGlowWide(w, D, n, f) : SunGlowNarrow(w, D, n, f);
     } else {
         for (int k = 0; k < padded; ++k) w.rgb[0][k] = w.rgb[1][k] = w.rgb[2][k] = w.lit[k] = 0;
     }
     for (int m = 0; m < elementCount; ++m) {
         const FlareElementRecord& e = FlareElements[elements[m]];
         const DistanceRun De = FindDistances(w.De, e.x - X0, -s, e.y - Y, n);
-        FlareWideLanes ? ElementGlowWide(w, De, n, e) : ElementGlowNarrow(w, De, n, e);
+        wide ? ElementGlowWide(w, De, n, e) : ElementGlowNarrow(w, De, n, e);
     }
 
     int32_t* red = GlowMaps[0];
@@ -732,7 +730,7 @@ void ShadeRun(const FrameSetup& f, int32_t Y, int64_t base, int32_t first, int32
         // Each one-pixel block takes the corner up and left of its own, stored a row earlier.
         const int64_t ul = index0 - 641;
         uint16_t* pixels = screen::FramePixels + int64_t(Y) * 640 + first;
-        if (FlareWideLanes)
+        if (wide)
             LightRunWide(pixels, red + ul, green + ul, blue + ul, w.lit, n, Rgb565);
         else
             LightRunNarrow(pixels, red + ul, green + ul, blue + ul, w.lit, n, Rgb565);

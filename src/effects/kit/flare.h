@@ -54,11 +54,6 @@ extern int32_t FlareBlockSize; // the block step of the last frame
 constexpr int GlowMapEntries = 640 * 480;
 extern int32_t GlowMaps[3][GlowMapEntries];
 
-// Whether the lit corners are worked with the processor's AVX2 instructions (eight lanes in one
-// register) rather than the ones every x86-64 has; set from the processor at start-up. Both give
-// the same picture; tests switch it to check the other form.
-extern bool FlareWideLanes;
-
 // Start-up values of everything but the distance table: maps cleared, colour slots at their
 // start, no fade done, Size 0, the light at (20, 100) and the elements laid out for it.
 void Reset();

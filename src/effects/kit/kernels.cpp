@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "effects/kit/colortables.h"
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -17,7 +17,6 @@ uint8_t BackbumpHeights[640 * 480];
 char BackbumpCacheName[256];
 uint8_t BackbumpCacheMode;
 RotoWaveStateRecord RotoWaveState;
-bool SmoothWideLanes = ProcessorHasAvx2();
 
 void Reset() {
     SmoothFrameToggle = 0;
@@ -84,23 +83,36 @@ inline uint16_t Lighten(uint16_t texel, int16_t light) {
 }
 
 // out[i] = Lighten(RowTexels[i], RowLights[i]) for the 256 texels of a row, in channel arithmetic
-// that the compiler turns into vector code; built for wider registers too, the processor choosing
-// at start-up (the same integer arithmetic, so the same pixels).
-__attribute__((target_clones("avx2", "default"))) void LightenRow(uint16_t* __restrict out) {
+// that the compiler turns into vector code; built portable and for AVX2 (the same integer
+// arithmetic, so the same pixels). Each form is a function of its own: inlined, the portable one
+// slows the frame loops around its call.
+[[gnu::always_inline]] inline void LightenRowLanes(uint16_t* __restrict out) {
     const uint16_t* __restrict texels = RowTexels;
     const int16_t* __restrict lights = RowLights;
     for (int i = 0; i < 256; ++i) out[i] = Lighten(texels[i], lights[i]);
 }
+[[gnu::noinline]] void LightenRowPortable(uint16_t* __restrict out) { LightenRowLanes(out); }
+[[LANES_AVX2]] void LightenRowAvx2(uint16_t* __restrict out) { LightenRowLanes(out); }
+void LightenRow(uint16_t* __restrict out) {
+    lanes::Active >= lanes::Form::Avx2 ? LightenRowAvx2(out) : LightenRowPortable(out);
+}
 
 // RowPlaces for a frame row whose 16.16 coordinates start at (u, v) and step by (du, dv): the
 // texel of (u, v) is (v >> 16) mod 256, (u >> 16) mod 256. Vector code, built twice as above.
-__attribute__((target_clones("avx2", "default"))) void PlaceRow(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+[[gnu::always_inline]] inline void PlaceRowLanes(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
     uint16_t* __restrict places = RowPlaces;
     for (int x = 0; x < 640; ++x) {
         places[x] = static_cast<uint16_t>(((v >> 8) & 0xFF00) | ((u >> 16) & 0xFF));
         u += du;
         v += dv;
     }
+}
+[[gnu::noinline]] void PlaceRowPortable(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    PlaceRowLanes(u, v, du, dv);
+}
+[[LANES_AVX2]] void PlaceRowAvx2(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) { PlaceRowLanes(u, v, du, dv); }
+void PlaceRow(uint32_t u, uint32_t v, uint32_t du, uint32_t dv) {
+    lanes::Active >= lanes::Form::Avx2 ? PlaceRowAvx2(u, v, du, dv) : PlaceRowPortable(u, v, du, dv);
 }
 
 // A light-map coordinate: trunc(t) + 128 when it lies in 0..255, else 255 (also for not-a-number,
@@ -323,9 +335,9 @@ LANE_HELPER void SmoothVerticallyLanes(uint16_t* px) {
     }
 }
 
-__attribute__((target("avx2"))) void SmoothHorizontallyWide(uint16_t* px) { SmoothHorizontallyLanes<16>(px); }
+[[LANES_AVX2]] void SmoothHorizontallyWide(uint16_t* px) { SmoothHorizontallyLanes<16>(px); }
 void SmoothHorizontallyNarrow(uint16_t* px) { SmoothHorizontallyLanes<8>(px); }
-__attribute__((target("avx2"))) void SmoothVerticallyWide(uint16_t* px) { SmoothVerticallyLanes<Pixels16>(px); }
+[[LANES_AVX2]] void SmoothVerticallyWide(uint16_t* px) { SmoothVerticallyLanes<Pixels16>(px); }
 void SmoothVerticallyNarrow(uint16_t* px) { SmoothVerticallyLanes<Pixels8>(px); }
 
 #undef LANE_HELPER
@@ -336,12 +348,13 @@ void SmoothFrame() {
     const int32_t was = SmoothFrameToggle;
     SmoothFrameToggle ^= 1;
     uint16_t* px = screen::FramePixels;
+    const bool wide = lanes::Active >= lanes::Form::Avx2;
     if (was == 1) {
         // Horizontal: each pixel from its new left and old right neighbour, running on across row
         // ends; row 0, pixel 640 and the last pixel keep their values.
-        SmoothWideLanes ? SmoothHorizontallyWide(px) : SmoothHorizontallyNarrow(px);
+        wide ? SmoothHorizontallyWide(px) : SmoothHorizontallyNarrow(px);
     } else {
-        SmoothWideLanes ? SmoothVerticallyWide(px) : SmoothVerticallyNarrow(px);
+        wide ? SmoothVerticallyWide(px) : SmoothVerticallyNarrow(px);
     }
 }
 

@@ -10,11 +10,6 @@ namespace kernels {
 // call means the horizontal pass, 0 the vertical one.
 extern int32_t SmoothFrameToggle;
 
-// Whether the smoothing runs with the processor's AVX2 instructions (sixteen pixels in a vector)
-// rather than the ones every x86-64 has (eight); set from the processor at start-up. Both give the
-// same pixels; tests switch it to check the other form.
-extern bool SmoothWideLanes;
-
 // The height map of ShadeBackbump, cached by the background's name and the mode (keyed by name
 // only, so another picture loaded under the same name keeps the old heights).
 extern uint8_t BackbumpHeights[640 * 480];

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "effects/kit/colortables.h"
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rotation.h"
 #include "engine/banks.h"
@@ -17,7 +17,6 @@ namespace particles {
 
 Particle ParticleField[ParticleCount];
 CloudRecord Cloud = StartCloud;
-bool ParticleWideLanes = ProcessorHasAvx2();
 
 namespace {
 
@@ -66,7 +65,7 @@ template <bool Rgb565>
 [[gnu::always_inline]] inline void FadeFrameLanes(uint16_t* __restrict frame) {
     for (int i = 0; i < 640 * 480; ++i) frame[i] = tables::FadeFields<Rgb565>(frame[i]);
 }
-__attribute__((target("avx2"))) void FadeFrameWide(uint16_t* __restrict frame, bool rgb565) {
+[[LANES_AVX2]] void FadeFrameWide(uint16_t* __restrict frame, bool rgb565) {
     rgb565 ? FadeFrameLanes<true>(frame) : FadeFrameLanes<false>(frame);
 }
 void FadeFrameNarrow(uint16_t* __restrict frame, bool rgb565) {
@@ -161,7 +160,7 @@ void DrawDots(int32_t rawMap) {
 // Eight particles at a time, each field in a vector of eight lanes. Every lane goes through the
 // same float operations in the same order as one particle would on its own, and every branch of
 // the per-particle steps becomes a choice between two lanes' values, so the results are the same
-// bits, whichever of the two compiled copies ParticleWideLanes picks.
+// bits, whichever of the two compiled copies runs.
 typedef float Floats __attribute__((vector_size(32)));
 typedef int32_t Ints __attribute__((vector_size(32)));
 constexpr int Lanes = 8;
@@ -313,7 +312,7 @@ enum Step { StepNone, StepFall, StepSettle };
 }
 
 // The pass compiled twice: with AVX2 each block is one register per field, without it two.
-__attribute__((target("avx2"))) void StepFieldWide(int move, const uint8_t* map, float gravity,
+[[LANES_AVX2]] void StepFieldWide(int move, const uint8_t* map, float gravity,
                                                    const rotation::Rotation* turn) {
     StepFieldLanes(move, map, gravity, turn);
 }
@@ -321,7 +320,7 @@ void StepFieldNarrow(int move, const uint8_t* map, float gravity, const rotation
     StepFieldLanes(move, map, gravity, turn);
 }
 void StepField(int move, const uint8_t* map, float gravity, const rotation::Rotation* turn) {
-    if (ParticleWideLanes)
+    if (lanes::Active >= lanes::Form::Avx2)
         StepFieldWide(move, map, gravity, turn);
     else
         StepFieldNarrow(move, map, gravity, turn);
@@ -379,7 +378,7 @@ void RunParticleField(int32_t /*phase*/, int32_t background, int32_t rawMap, int
     Cloud.C += f * r * Cloud.SC;
     if (background != -1) {
         const bool rgb565 = tables::ColorFieldTables.rgb565;
-        if (ParticleWideLanes)
+        if (lanes::Active >= lanes::Form::Avx2)
             FadeFrameWide(screen::FramePixels, rgb565);
         else
             FadeFrameNarrow(screen::FramePixels, rgb565);

@@ -39,11 +39,6 @@ constexpr CloudRecord StartCloud = {.A = 0, .B = 0, .C = 0, .SA = 0, .SB = 0, .S
                                     .DZ = 2.0f, .DY = 1.0f, .DX = 0.5f, .Distance = 0, .Speed = 0, .SpeedDir = 1,
                                     .Clock = 0};
 
-// Whether the field is moved and projected, and the frame faded, with the processor's AVX2
-// instructions rather than the ones every x86-64 has; set from the processor at start-up. Both
-// give the same particles and pixels; tests switch it to check the other form.
-extern bool ParticleWideLanes;
-
 // Lays the grid out, parks every particle at Y -5000 and colours it from TextureImages[slot].
 void InitParticleField(int32_t slot);
 // Recolours every particle from TextureImages[slot] at its grid position.

@@ -1,15 +1,32 @@
 #include "effects/kit/raster.h"
 
+// The helpers that take and give vectors of lanes are always inlined into the kernel that calls
+// them, so no vector is ever passed between functions built for different processors.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
+#include <cassert>
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 #include <cstring>
 #include <utility>
 
+// AddressSanitizer's builds can tell whether a whole region of memory is there to be used.
+#if defined(__SANITIZE_ADDRESS__)
+#define RASTER_ADDRESS_CHECKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RASTER_ADDRESS_CHECKS 1
+#endif
+#endif
+#if defined(RASTER_ADDRESS_CHECKS)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "effects/kit/colortables.h"
+#include "effects/kit/lanes.h"
 #include "effects/kit/rendertables.h"
-#include "effects/kit/processor.h"
 #include "engine/banks.h"
 
 namespace raster {
@@ -30,10 +47,6 @@ RasterRecord RasterState = {
 };
 
 bool PlainSpans = false;
-bool WideSpans = ProcessorHasAvx2();
-bool PextTexels = ProcessorHasFastPext();
-bool WideCoveredFills = ProcessorHasAvx512();
-bool WideBlendFills = ProcessorHasAvx512();
 
 namespace {
 
@@ -172,8 +185,40 @@ inline int32_t SpanStep(const int32_t* divRow, int32_t left, int32_t right) {
     return divRow[DivColumn((int64_t(right) - left) >> 8)];
 }
 
-// Pixel address in a 256x256 image: row from `row`, column from `column`, both 8.8.
-inline uint32_t ImageIndex(uint32_t row, uint32_t column) { return (row & 0xFF00) | ((column >> 8) & 0xFF); }
+// A span's per-pixel steps of the texture pair and of the map pair, 8.8 with wrap-around.
+struct SpanSteps {
+    uint32_t u, v, mapU, mapV;
+};
+
+// Row y's span columns, held to the frame: ends outside it can only come from a caller that broke
+// the invariants. False when the span is empty.
+inline bool SpanColumns(const RasterRecord& r, int y, int& left, int& right) {
+    left = std::max(r.EdgeLeftX[y] >> 8, 0);
+    right = std::min(r.EdgeRightX[y] >> 8, LastColumn);
+    return right > left;
+}
+
+// The steps of row y's span from left to right, from the DivTable row of its width: the texture
+// pair's, and with MapPair the map pair's (else 0).
+template <bool MapPair>
+inline SpanSteps StepsOfSpan(const RasterRecord& r, int y, int left, int right) {
+    const int32_t* divRow = tables::DivTable[right - left];
+    SpanSteps step = {uint32_t(SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y])),
+                      uint32_t(SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y])), 0, 0};
+    if constexpr (MapPair) {
+        step.mapU = uint32_t(SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]));
+        step.mapV = uint32_t(SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]));
+    }
+    return step;
+}
+
+// Pixel address in a 256x256 image: row from `row`, column from `column`, both 8.8; for one pixel
+// or for lanes of them. In 16-bit lanes only bits 8..15 of a coordinate are kept, and those of a
+// 16-bit running sum are those of the 32-bit one.
+template <typename T>
+[[gnu::always_inline]] inline T ImageIndex(T row, T column) {
+    return (row & 0xFF00) | ((column >> 8) & 0xFF);
+}
 
 inline uint32_t LightLevel(uint16_t value) { return value > 31 ? 31 : value; }
 
@@ -192,66 +237,14 @@ alignas(64) uint16_t SpanTexels[Width + SpanBlock];
 alignas(64) uint16_t SpanLevels[Width + SpanBlock];    // light values as the light map holds them
 alignas(64) uint16_t SpanShaded[Width + SpanBlock];    // shaded span pixels of the covered fills
 
-// A span's coordinates at its left end and their per-pixel steps, 8.8 with wrap-around.
+// A span's coordinates at its left end, 8.8 with wrap-around, and their steps.
 struct SpanStart {
     uint32_t u, v, mu, mv;
-    uint32_t stepU, stepV, stepMapU, stepMapV;
+    SpanSteps step;
 };
 
-// Two coordinates stepped with one 64-bit add: only bits 8..15 of a coordinate address an image,
-// and those depend only on its low 16 bits, so each coordinate keeps its low 16 bits in a 32-bit
-// field. Over a span (at most 640 pixels) the low field's sum stays below 641 x 0xFFFF < 2^32, so
-// nothing carries into the high field, and both fields' bits 8..15 are those of the 32-bit running
-// sums.
-inline uint64_t PackPair(uint32_t high, uint32_t low) { return uint64_t(high & 0xFFFF) << 32 | (low & 0xFFFF); }
-
-// ImageIndex(high, low) of a packed pair.
-inline uint32_t PairIndex(uint64_t pair) { return (uint32_t(pair >> 32) & 0xFF00) | (uint32_t(pair >> 8) & 0xFF); }
-
-// count texels of a span or run into SpanTexels from the packed texture pair `pair` on: the
-// address is the pair's two whole parts (bits 8..15 of the row coordinate, then of the column
-// coordinate), which one parallel bit extract takes out of the packed pair.
-#if defined(__x86_64__)
-[[gnu::target("bmi2")]] void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
-    constexpr uint64_t wholeParts = 0x0000FF000000FF00ull;
-    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[_pext_u64(pair, wholeParts)];
-}
-#else
-void GatherTexelsPext(int count, uint64_t pair, uint64_t step, const uint16_t* texture) {
-    for (int i = 0; i < count; ++i, pair += step) SpanTexels[i] = texture[PairIndex(pair)];
-}
-#endif
-
-// An 8-bit channel sample (low bits zero) times factor / 10, truncated and held at 255: one
-// channel of ShadeTable at level 31 - factor.
-inline uint16_t ScaleChannel(uint16_t sample, uint16_t factor) {
-    const uint16_t scaled = uint16_t(uint16_t(sample * factor) / 10);
-    return scaled > 255 ? 255 : scaled;
-}
-
-// ShadeTable[c][31 - factor].
-template <bool Rgb565>
-inline uint16_t ShadeChannels(uint16_t c, uint16_t factor) {
-    const uint16_t blue = ScaleChannel(uint16_t((c & 0x1F) << 3), factor);
-    if constexpr (Rgb565) {
-        const uint16_t red = ScaleChannel((c >> 8) & 0xF8, factor), green = ScaleChannel((c >> 3) & 0xFC, factor);
-        return uint16_t(((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3));
-    } else {
-        const uint16_t red = ScaleChannel((c >> 7) & 0xF8, factor), green = ScaleChannel((c >> 2) & 0xF8, factor);
-        return uint16_t(((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3));
-    }
-}
-
-// BlendFields(t, s, p, d) channel by channel. In the packed sum only blue can carry (into green);
-// green's field is wide enough to hold its sum, and red keeps the low ten bits of its own.
-template <bool Rgb565>
-inline uint16_t BlendChannels(uint16_t t, uint16_t s, uint16_t p, uint16_t d) {
-    constexpr uint16_t greenMask = Rgb565 ? 0x3F : 0x1F;
-    const uint16_t blue = uint16_t(s * (t & 0x1F) + d * (p & 0x1F));
-    const uint16_t green = uint16_t(s * ((t >> 5) & greenMask) + d * ((p >> 5) & greenMask) + (blue >> 10));
-    const uint16_t red = uint16_t(s * (t >> 11) + d * (p >> 11));
-    return uint16_t((((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F));
-}
+using tables::BlendChannels;
+using tables::ShadeChannels;
 
 // One pixel of a blending kind: texel t over frame pixel p. factor is the fixed channel factor;
 // the bump-lit kinds take theirs from the light value.
@@ -299,8 +292,8 @@ template <Texel K, bool Rgb565>
 }
 
 // Blends count gathered texels into the span's pixels at p, a block at a time, in place. The last
-// block reads and writes back unchanged up to SpanBlock - 1 pixels past the span, never beyond
-// the frame: spans lie in rows 0..478, so those pixels are at most the first ones of row 479.
+// block reads and writes back unchanged up to SpanBlock - 1 pixels past the span, which lie inside
+// the target, a whole frame (see CheckTarget).
 template <Texel K, bool Rgb565>
 [[gnu::always_inline]] inline void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
     int base = 0;
@@ -313,10 +306,50 @@ template <Texel K, bool Rgb565>
 // Sixteen 16-bit lanes: a block's addresses worked out at once, in vector code.
 typedef uint16_t BlockLanes __attribute__((vector_size(2 * SpanBlock)));
 
-// Per pixel of the span being gathered: the map-pair address, and the light address before the
-// bump moves it (row in the high byte, column in the low byte).
-alignas(64) uint16_t SpanMapIndex[Width + SpanBlock];
+// Per pixel of the span being gathered: its texel's address (the map pair's for the bump-lit
+// kinds, else the texture pair's), and for the bump-lit kinds its light address before the bump
+// moves it (row in the high byte, column in the low byte).
+alignas(64) uint16_t SpanTexelIndex[Width + SpanBlock];
 alignas(64) uint16_t SpanLightIndex[Width + SpanBlock];
+
+// The addresses in a 256x256 image of a span's pixels, a vector of 16-bit lanes (BlockLanes, or
+// wider) at a time: the row coordinate from `row` on by `stepRow` a pixel, the column likewise.
+template <typename Lanes>
+struct AddressLanes {
+    static constexpr int N = sizeof(Lanes) / sizeof(uint16_t);
+    Lanes rows, columns;
+    uint16_t vectorRow, vectorColumn;
+    [[gnu::always_inline]] AddressLanes(uint32_t row, uint32_t column, uint32_t stepRow, uint32_t stepColumn)
+        : vectorRow(uint16_t(N * stepRow)), vectorColumn(uint16_t(N * stepColumn)) {
+        Lanes lane;
+        for (int i = 0; i < N; ++i) lane[i] = uint16_t(i);
+        rows = uint16_t(row) + lane * uint16_t(stepRow);
+        columns = uint16_t(column) + lane * uint16_t(stepColumn);
+    }
+    // The next N pixels' addresses into `index`.
+    [[gnu::always_inline]] void Next(uint16_t* index) {
+        const Lanes at = ImageIndex(rows, columns);
+        std::memcpy(index, &at, sizeof at);
+        rows += vectorRow;
+        columns += vectorColumn;
+    }
+};
+
+// The addresses of count pixels into `index`, the last vector written whole.
+[[gnu::always_inline]] inline void StepAddresses(uint16_t* __restrict index, int count, uint32_t row, uint32_t column,
+                                                 uint32_t stepRow, uint32_t stepColumn) {
+    AddressLanes<BlockLanes> at(row, column, stepRow, stepColumn);
+    for (int base = 0; base < count; base += SpanBlock) at.Next(index + base);
+}
+
+// The texels of count pixels into SpanTexels, from the texture pair (u, v) on by (stepU, stepV) a
+// pixel: the addresses first, so that a load is all that is left per pixel.
+[[gnu::always_inline]] inline void GatherTexels(int count, uint32_t u, uint32_t v, uint32_t stepU, uint32_t stepV,
+                                                const uint16_t* __restrict texture) {
+    StepAddresses(SpanTexelIndex, count, u, v, stepU, stepV);
+#pragma GCC unroll 4
+    for (int i = 0; i < count; ++i) SpanTexels[i] = texture[SpanTexelIndex[i]];
+}
 
 // The light address l moved by the slope word b, row byte and column byte added separately.
 inline size_t MovedLightIndex(size_t l, size_t b) {
@@ -346,33 +379,15 @@ inline size_t MovedLightIndex(size_t l, size_t b) {
 }
 
 // The bump-lit texels and light values of a span into SpanTexels and SpanLevels. The addresses
-// are worked out first for the whole span, a block at a time in 16-bit lanes, so that the loads
-// and the bump's move are all that is left per pixel: only bits 8..15 of a coordinate address an
-// image, and those of a 16-bit running sum are those of the 32-bit one. The slope bytes move the
-// light's row and column separately, each wrapping at 256, so no carry passes from the column
-// into the row.
+// are worked out first for the whole span, so that the loads and the bump's move are all that is
+// left per pixel. The slope bytes move the light's row and column separately, each wrapping at
+// 256, so no carry passes from the column into the row.
 [[gnu::always_inline]] inline void GatherBumpLit(int count, const SpanStart& s, const uint16_t* __restrict texture,
                                                  const uint16_t* __restrict light,
                                                  const uint16_t* __restrict bump) {
-    BlockLanes lane;
-    for (int i = 0; i < SpanBlock; ++i) lane[i] = uint16_t(i);
-    BlockLanes mapRow = uint16_t(s.mv) + lane * uint16_t(s.stepMapV);
-    BlockLanes mapColumn = uint16_t(s.mu) + lane * uint16_t(s.stepMapU);
-    BlockLanes row = uint16_t(s.u) + lane * uint16_t(s.stepU);
-    BlockLanes column = uint16_t(s.v) + lane * uint16_t(s.stepV);
-    const uint16_t blockMapRow = uint16_t(SpanBlock * s.stepMapV), blockMapColumn = uint16_t(SpanBlock * s.stepMapU);
-    const uint16_t blockRow = uint16_t(SpanBlock * s.stepU), blockColumn = uint16_t(SpanBlock * s.stepV);
-    for (int base = 0; base < count; base += SpanBlock) {
-        const BlockLanes m = (mapRow & 0xFF00) | (mapColumn >> 8);
-        const BlockLanes l = (row & 0xFF00) | (column >> 8);
-        std::memcpy(SpanMapIndex + base, &m, sizeof m);
-        std::memcpy(SpanLightIndex + base, &l, sizeof l);
-        mapRow += blockMapRow;
-        mapColumn += blockMapColumn;
-        row += blockRow;
-        column += blockColumn;
-    }
-    ReadBumpLit(count, SpanMapIndex, SpanLightIndex, SpanTexels, SpanLevels, texture, light, bump);
+    StepAddresses(SpanTexelIndex, count, s.mv, s.mu, s.step.mapV, s.step.mapU);
+    StepAddresses(SpanLightIndex, count, s.u, s.v, s.step.u, s.step.v);
+    ReadBumpLit(count, SpanTexelIndex, SpanLightIndex, SpanTexels, SpanLevels, texture, light, bump);
 }
 
 // One span of a blending filler, count pixels from p, through the row buffers. Returns the light
@@ -384,26 +399,13 @@ template <Texel K, bool Rgb565>
     const uint16_t* const texture = r.RasterTexture;
     int lastLight = -1;
     if constexpr (K == Texel::Blend || K == Texel::BlendBright) {
-        uint64_t pair = PackPair(s.u, s.v);
-        const uint64_t pairStep = PackPair(s.stepU, s.stepV);
-        if (PextTexels)
-            GatherTexelsPext(count, pair, pairStep, texture);
-        else
-            for (int i = 0; i < count; ++i, pair += pairStep) SpanTexels[i] = texture[PairIndex(pair)];
+        GatherTexels(count, s.u, s.v, s.step.u, s.step.v, texture);
     } else {
         GatherBumpLit(count, s, texture, r.RasterLightMap, reinterpret_cast<const uint16_t*>(r.RasterBumpMap));
         lastLight = int(LightLevel(SpanLevels[count - 1]));
     }
     MixSpan<K, Rgb565>(p, count, uint16_t(src), uint16_t(dst), uint16_t(31 - fixedLevel));
     return lastLight;
-}
-
-// Row y's span columns, held to the frame: ends outside it can only come from a caller that broke
-// the invariants. False when the span is empty.
-inline bool SpanColumns(const RasterRecord& r, int y, int& left, int& right) {
-    left = std::max(r.EdgeLeftX[y] >> 8, 0);
-    right = std::min(r.EdgeRightX[y] >> 8, LastColumn);
-    return right > left;
 }
 
 template <Texel K, bool Inclusive, bool Rgb565>
@@ -432,18 +434,12 @@ template <Texel K, bool Inclusive, bool Rgb565>
     for (; y < r.Vertices[2].Y; ++y) {
         int left, right;
         if (!SpanColumns(r, y, left, right)) continue;
-        const int w = right - left;
-        const int32_t* divRow = tables::DivTable[w];
-        const int32_t stepU = SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]);
-        const int32_t stepV = SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]);
-        r.StepU = stepU;
-        r.StepV = stepV;
-        int32_t stepMapU = 0, stepMapV = 0;
+        const SpanSteps step = StepsOfSpan<UsesMapPair(K)>(r, y, left, right);
+        r.StepU = int32_t(step.u);
+        r.StepV = int32_t(step.v);
         if constexpr (UsesMapPair(K)) {
-            stepMapU = SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]);
-            stepMapV = SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]);
-            r.StepMapU = stepMapU;
-            r.StepMapV = stepMapV;
+            r.StepMapU = int32_t(step.mapU);
+            r.StepMapV = int32_t(step.mapV);
         }
         uint16_t* p = target + y * Width + left;
         uint16_t* const end = target + y * Width + right + (Inclusive ? 1 : 0);
@@ -452,8 +448,7 @@ template <Texel K, bool Inclusive, bool Rgb565>
         uint32_t mu = uint32_t(r.EdgeLeftMapU[y]), mv = uint32_t(r.EdgeLeftMapV[y]);
         if constexpr (SpanKernel(K)) {
             if (!PlainSpans) {
-                const SpanStart s = {u, v, mu, mv, uint32_t(stepU), uint32_t(stepV), uint32_t(stepMapU),
-                                     uint32_t(stepMapV)};
+                const SpanStart s = {u, v, mu, mv, step};
                 const int light = KernelSpanBody<K, Rgb565>(p, int(end - p), s, src, dst, fixedLevel);
                 if (light >= 0) lastLight = light;
                 continue;
@@ -487,11 +482,11 @@ template <Texel K, bool Inclusive, bool Rgb565>
                 }
                 lastLight = int(level);
             }
-            u += uint32_t(stepU);
-            v += uint32_t(stepV);
+            u += step.u;
+            v += step.v;
             if constexpr (UsesMapPair(K)) {
-                mu += uint32_t(stepMapU);
-                mv += uint32_t(stepMapV);
+                mu += step.mapU;
+                mv += step.mapV;
             }
         }
     }
@@ -502,8 +497,8 @@ template <Texel K, bool Inclusive, bool Rgb565>
         if (lastLight >= 0) r.OutLevel = lastLight;
 }
 
-// The row loop built twice: for baseline x86-64 and for processors with AVX2, whose wider
-// registers take twice the pixels a step in the span kernels. Both give the same pixels.
+// The row loop built twice: portable, and for AVX2, whose wider registers take twice the pixels
+// a step in the span kernels. Both give the same pixels.
 template <Texel K, bool Inclusive, bool Rgb565>
 void FillRows() {
     FillRowsBody<K, Inclusive, Rgb565>();
@@ -511,7 +506,7 @@ void FillRows() {
 
 #if defined(__x86_64__)
 template <Texel K, bool Inclusive, bool Rgb565>
-[[gnu::target("avx2")]] void FillRowsAvx2() {
+[[LANES_AVX2]] void FillRowsAvx2() {
     FillRowsBody<K, Inclusive, Rgb565>();
 }
 #endif
@@ -524,51 +519,19 @@ typedef uint16_t Pixels16 __attribute__((vector_size(32)));
 // 32 pixels in 16-bit lanes.
 typedef uint16_t Pixels32 __attribute__((vector_size(64)));
 
-// BlendChannels lane by lane.
-template <bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 BlendLanes(Pixels32 t, uint16_t s, Pixels32 p,
-                                                                       uint16_t d) {
-    constexpr uint16_t greenMask = Rgb565 ? 0x3F : 0x1F;
-    const Pixels32 blue = s * (t & 0x1F) + d * (p & 0x1F);
-    const Pixels32 green = s * ((t >> 5) & greenMask) + d * ((p >> 5) & greenMask) + (blue >> 10);
-    const Pixels32 red = s * (t >> 11) + d * (p >> 11);
-    return (((red >> 5) & 0x1F) << 11) | (((green >> 5) & 0x3F) << 5) | ((blue >> 5) & 0x1F);
-}
-
-// The lesser of each lane and `limit`.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 MinLanes(Pixels32 a, uint16_t limit) {
-    return Pixels32(_mm512_min_epu16(__m512i(a), _mm512_set1_epi16(short(limit))));
-}
-
-// ScaleChannel lane by lane.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 ScaleLanes(Pixels32 sample, Pixels32 factor) {
-    return MinLanes(sample * factor / 10, 255);
-}
-
-// ShadeChannels lane by lane, each lane at its own factor.
-template <bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Pixels32 ShadeLanes(Pixels32 c, Pixels32 factor) {
-    const Pixels32 blue = ScaleLanes((c & 0x1F) << 3, factor);
-    if constexpr (Rgb565) {
-        const Pixels32 red = ScaleLanes((c >> 8) & 0xF8, factor), green = ScaleLanes((c >> 3) & 0xFC, factor);
-        return ((red & 0xF8) << 8) | ((green & 0xFC) << 3) | (blue >> 3);
-    } else {
-        const Pixels32 red = ScaleLanes((c >> 7) & 0xF8, factor), green = ScaleLanes((c >> 2) & 0xF8, factor);
-        return ((red & 0xF8) << 7) | ((green & 0xF8) << 2) | (blue >> 3);
-    }
-}
-
 // The blending spans of a fill go through buffers as one stream of up to BlendStreamLength pixels,
 // one span after the other: per pixel its texel's address (the map pair's for the bump-lit kinds,
 // else the texture pair's), for the bump-lit kinds its light address before the bump moves it
 // (row in the high byte, column in the low byte) and its light value, its texel and its frame
-// pixel, which the blend replaces. Each piece of up to 32 pixels of a
-// span notes where it is written, which of its pixels are written (the first ones) and where they
-// start in the stream. The buffers are padded to a whole piece past the stream's end; what the
-// padding computes is not written.
+// pixel, which the blend replaces. Each piece of up to BlendPiece pixels (a 512-bit register of
+// them) of a span notes where it is written, which of its pixels are written (the first ones) and
+// where they start in the stream. The buffers are padded to a whole piece past the stream's end;
+// what the padding computes is not written. The stream holds two rows' worth: every span fits in
+// it (a span is at most Width pixels), so a pass is drawn only when the stream is full or the fill
+// ends, and its buffers (5 x 2.6 KB) stay in the first-level cache.
 constexpr int BlendPiece = 32;
 constexpr int BlendStreamLength = 2 * Width;
-alignas(64) uint16_t StreamMapIndex[BlendStreamLength + BlendPiece];
+alignas(64) uint16_t StreamTexelIndex[BlendStreamLength + BlendPiece];
 alignas(64) uint16_t StreamLightIndex[BlendStreamLength + BlendPiece];
 alignas(64) uint16_t StreamTexels[BlendStreamLength + BlendPiece];
 alignas(64) uint16_t StreamLevels[BlendStreamLength + BlendPiece];
@@ -583,7 +546,7 @@ BlendPieceRecord BlendPieces[BlendStreamLength];
 // A row's span for the blending kinds: its first column, width (0 when empty) and steps.
 struct BlendRow {
     int32_t left, count;
-    int32_t stepU, stepV, stepMapU, stepMapV;
+    SpanSteps step;
 };
 BlendRow BlendRows[Height];
 
@@ -594,15 +557,15 @@ BlendRow BlendRows[Height];
 // are read pixel by pixel, the blend and shade run on the stream 32 pixels at a time, and the
 // pieces are written back under their masks.
 template <Texel K, bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] int DrawBlendStream(int length, int count, const uint16_t* texture,
+[[LANES_AVX512]] int DrawBlendStream(int length, int count, const uint16_t* texture,
                                                                 const uint16_t* light, const uint16_t* bump,
                                                                 uint16_t src, uint16_t dst, uint16_t factor) {
     constexpr bool bumpLit = K == Texel::BumpLitBlend || K == Texel::LitBlend;
     if constexpr (bumpLit) {
-        ReadBumpLit(length, StreamMapIndex, StreamLightIndex, StreamTexels, StreamLevels, texture, light, bump);
+        ReadBumpLit(length, StreamTexelIndex, StreamLightIndex, StreamTexels, StreamLevels, texture, light, bump);
     } else {
 #pragma GCC unroll 4
-        for (int i = 0; i < length; ++i) StreamTexels[i] = texture[StreamMapIndex[i]];
+        for (int i = 0; i < length; ++i) StreamTexels[i] = texture[StreamTexelIndex[i]];
     }
     for (int i = 0; i < length; i += BlendPiece) {
         Pixels32 texel, pixel;
@@ -610,14 +573,19 @@ template <Texel K, bool Rgb565>
         std::memcpy(&pixel, StreamPixels + i, sizeof pixel);
         Pixels32 mixed;
         if constexpr (bumpLit) {
-            Pixels32 value;
-            std::memcpy(&value, StreamLevels + i, sizeof value);
-            const Pixels32 lightFactor = 31 - MinLanes(value, 31);
-            if constexpr (K == Texel::LitBlend) texel = ShadeLanes<Rgb565>(texel, lightFactor);
-            mixed = ShadeLanes<Rgb565>(BlendLanes<Rgb565>(texel, src, pixel, dst), lightFactor);
+            Pixels32 lightFactor;
+            std::memcpy(&lightFactor, StreamLevels + i, sizeof lightFactor);
+            tables::HoldAtMost(lightFactor, 31);
+            lightFactor = 31 - lightFactor;
+            if constexpr (K == Texel::LitBlend) tables::ShadeChannelsInPlace<Rgb565>(texel, lightFactor);
+            mixed = texel;
+            tables::BlendChannelsInPlace<Rgb565>(mixed, src, pixel, dst);
+            tables::ShadeChannelsInPlace<Rgb565>(mixed, lightFactor);
         } else {
             const Pixels32 fixedFactor = Pixels32{} + factor;
-            mixed = ShadeLanes<Rgb565>(BlendLanes<Rgb565>(texel, src, pixel, dst), fixedFactor);
+            mixed = texel;
+            tables::BlendChannelsInPlace<Rgb565>(mixed, src, pixel, dst);
+            tables::ShadeChannelsInPlace<Rgb565>(mixed, fixedFactor);
             // Texel 0 is transparent to Blend: the frame pixel stays.
             if constexpr (K == Texel::Blend)
                 mixed = Pixels32(_mm512_mask_blend_epi16(_mm512_test_epi16_mask(__m512i(texel), __m512i(texel)),
@@ -642,7 +610,7 @@ template <Texel K, bool Rgb565>
 // frame pixels go into the stream and its pieces are noted; then the stream is drawn
 // (DrawBlendStream). The pixels, the step registers and OutLevel are those of the per-pixel form.
 template <Texel K, bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] void FillRowsBlendWide() {
+[[LANES_AVX512]] void FillRowsBlendWide() {
     static_assert(SpanKernel(K));
     constexpr bool bumpLit = K == Texel::BumpLitBlend || K == Texel::LitBlend;
     RasterRecord& r = RasterState;
@@ -661,22 +629,14 @@ template <Texel K, bool Rgb565>
             row.count = 0;
             continue;
         }
-        const int32_t* divRow = tables::DivTable[right - left];
         row.left = left;
         row.count = right - left;
-        row.stepU = SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]);
-        row.stepV = SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]);
-        if constexpr (bumpLit) {
-            row.stepMapU = SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]);
-            row.stepMapV = SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]);
-        }
+        row.step = StepsOfSpan<bumpLit>(r, y, left, right);
         lastRow = y;
     }
     r.Vertices[0].Y = end;
     if (lastRow < 0) return;
 
-    Pixels32 lanes;
-    for (int i = 0; i < BlendPiece; ++i) lanes[i] = uint16_t(i);
     int length = 0, pieces = 0, lastLight = -1;
     for (int y = first; y <= lastRow; ++y) {
         const BlendRow& row = BlendRows[y];
@@ -686,93 +646,90 @@ template <Texel K, bool Rgb565>
             lastLight = DrawBlendStream<K, Rgb565>(length, pieces, texture, light, bump, src, dst, factor);
             length = pieces = 0;
         }
+        const SpanSteps& step = row.step;
+        // The texture pair addresses the texel, or for the bump-lit kinds the light.
+        AddressLanes<Pixels32> pair(uint32_t(r.EdgeLeftU[y]), uint32_t(r.EdgeLeftV[y]), step.u, step.v);
+        AddressLanes<Pixels32> map(uint32_t(r.EdgeLeftMapV[y]), uint32_t(r.EdgeLeftMapU[y]), step.mapV, step.mapU);
         uint16_t* const p = target + y * Width + row.left;
-        // Only bits 8..15 of a coordinate address an image, and those of a 16-bit running sum are
-        // those of the 32-bit one.
-        Pixels32 pairRow = uint16_t(r.EdgeLeftU[y]) + lanes * uint16_t(row.stepU);
-        Pixels32 pairColumn = uint16_t(r.EdgeLeftV[y]) + lanes * uint16_t(row.stepV);
-        Pixels32 mapRow = {}, mapColumn = {};
-        if constexpr (bumpLit) {
-            mapRow = uint16_t(r.EdgeLeftMapV[y]) + lanes * uint16_t(row.stepMapV);
-            mapColumn = uint16_t(r.EdgeLeftMapU[y]) + lanes * uint16_t(row.stepMapU);
-        }
         for (int x = 0; x < count; x += BlendPiece) {
-            const Pixels32 pair = (pairRow & 0xFF00) | (pairColumn >> 8);
             if constexpr (bumpLit) {
-                const Pixels32 m = (mapRow & 0xFF00) | (mapColumn >> 8);
-                std::memcpy(StreamMapIndex + length + x, &m, sizeof m);
-                std::memcpy(StreamLightIndex + length + x, &pair, sizeof pair);
-                mapRow += uint16_t(BlendPiece * row.stepMapV);
-                mapColumn += uint16_t(BlendPiece * row.stepMapU);
+                map.Next(StreamTexelIndex + length + x);
+                pair.Next(StreamLightIndex + length + x);
             } else {
-                std::memcpy(StreamMapIndex + length + x, &pair, sizeof pair);
+                pair.Next(StreamTexelIndex + length + x);
             }
             const int rest = count - x;
-            const uint32_t open = rest >= 32 ? ~0u : (1u << rest) - 1;
-            // A whole piece of frame pixels: spans lie in rows 0..478, so the 31 pixels past a
-            // span's pixel are inside the frame (at most the first ones of row 479).
+            const uint32_t open = rest >= BlendPiece ? ~0u : (1u << rest) - 1;
+            // A whole piece of frame pixels, up to 31 past the span: inside the target, a whole
+            // frame (see CheckTarget).
             std::memcpy(StreamPixels + length + x, p + x, BlendPiece * sizeof(uint16_t));
             BlendPieces[pieces++] = BlendPieceRecord{p + x, uint32_t(length + x), open};
-            pairRow += uint16_t(BlendPiece * row.stepU);
-            pairColumn += uint16_t(BlendPiece * row.stepV);
         }
         length += count;
     }
     lastLight = DrawBlendStream<K, Rgb565>(length, pieces, texture, light, bump, src, dst, factor);
     const BlendRow& last = BlendRows[lastRow];
-    r.StepU = last.stepU;
-    r.StepV = last.stepV;
+    r.StepU = int32_t(last.step.u);
+    r.StepV = int32_t(last.step.v);
     r.SpanEnd = target + lastRow * Width + last.left + last.count;
     if constexpr (bumpLit) {
-        r.StepMapU = last.stepMapU;
-        r.StepMapV = last.stepMapV;
+        r.StepMapU = int32_t(last.step.mapU);
+        r.StepMapV = int32_t(last.step.mapV);
         r.OutLevel = lastLight;
     }
 }
 #endif
 
+// The row loop of the form lanes::Active names; the per-pixel form (PlainSpans) is the portable
+// build's.
 template <Texel K, bool Inclusive>
 void FillRowsFor() {
     const bool rgb565 = tables::ColorFieldTables.rgb565;
 #if defined(__x86_64__)
-    // The wide blending rows end their spans where the exclusive fills do.
-    if constexpr (SpanKernel(K) && !Inclusive) {
-        if (WideBlendFills && !PlainSpans) {
-            rgb565 ? FillRowsBlendWide<K, true>() : FillRowsBlendWide<K, false>();
+    if (!PlainSpans) {
+        // The wide blending rows end their spans where the exclusive fills do.
+        if constexpr (SpanKernel(K) && !Inclusive) {
+            if (lanes::Active == lanes::Form::Avx512) {
+                rgb565 ? FillRowsBlendWide<K, true>() : FillRowsBlendWide<K, false>();
+                return;
+            }
+        }
+        if (lanes::Active >= lanes::Form::Avx2) {
+            rgb565 ? FillRowsAvx2<K, Inclusive, true>() : FillRowsAvx2<K, Inclusive, false>();
             return;
         }
-    }
-    if (WideSpans) {
-        rgb565 ? FillRowsAvx2<K, Inclusive, true>() : FillRowsAvx2<K, Inclusive, false>();
-        return;
     }
 #endif
     rgb565 ? FillRows<K, Inclusive, true>() : FillRows<K, Inclusive, false>();
 }
 
 // count gathered texels of SpanTexels shaded at level 31 - factor into out, in whole blocks of
-// channel arithmetic that the compiler turns into vector code; built for wider registers too,
-// the processor choosing at start-up (the same integer arithmetic, so the same pixels).
+// channel arithmetic that the compiler turns into vector code; built portable and for AVX2 (the
+// same integer arithmetic, so the same pixels).
 template <bool Rgb565>
-inline void ShadeSpanBlocks(uint16_t* out, int count, uint16_t factor) {
+[[gnu::always_inline]] inline void ShadeSpanBlocks(uint16_t* out, int count, uint16_t factor) {
     uint16_t* __restrict pixels = SpanShaded;
     const uint16_t* __restrict texels = SpanTexels;
     for (int base = 0; base < count; base += SpanBlock)
         for (int i = base; i < base + SpanBlock; ++i) pixels[i] = ShadeChannels<Rgb565>(texels[i], factor);
     std::memcpy(out, SpanShaded, size_t(count) * sizeof(uint16_t));
 }
-__attribute__((target_clones("avx2", "default"))) void ShadeSpan565(uint16_t* out, int count, uint16_t factor) {
-    ShadeSpanBlocks<true>(out, count, factor);
+// Each form a function of its own, so that the portable one does not grow the loops it would be
+// inlined into.
+template <bool Rgb565>
+[[gnu::noinline]] void ShadeSpanPortable(uint16_t* out, int count, uint16_t factor) {
+    ShadeSpanBlocks<Rgb565>(out, count, factor);
 }
-__attribute__((target_clones("avx2", "default"))) void ShadeSpan555(uint16_t* out, int count, uint16_t factor) {
-    ShadeSpanBlocks<false>(out, count, factor);
+template <bool Rgb565>
+[[LANES_AVX2]] void ShadeSpanAvx2(uint16_t* out, int count, uint16_t factor) {
+    ShadeSpanBlocks<Rgb565>(out, count, factor);
 }
 template <bool Rgb565>
 inline void ShadeSpan(uint16_t* out, int count, uint16_t factor) {
-    if constexpr (Rgb565)
-        ShadeSpan565(out, count, factor);
+    if (lanes::Active >= lanes::Form::Avx2)
+        ShadeSpanAvx2<Rgb565>(out, count, factor);
     else
-        ShadeSpan555(out, count, factor);
+        ShadeSpanPortable<Rgb565>(out, count, factor);
 }
 
 // Coverage of the frame's pixels, one bit each, while covered fills are on: the pixels of the
@@ -844,19 +801,23 @@ inline uint32_t CoverWindow(const uint64_t* row, int x) {
 
 #if defined(__x86_64__)
 // 16 entries of a field table as 32-bit lanes.
-[[gnu::target("avx512f,avx512bw,avx512vl")]] inline Lanes16 FieldEntries(const uint16_t* table) {
+[[LANES_AVX512]] inline Lanes16 FieldEntries(const uint16_t* table) {
     Pixels16 entries;
     std::memcpy(&entries, table, sizeof entries);
     return __builtin_convertvector(entries, Lanes16);
 }
 
-// A block of up to 16 uncovered pixels of a span: where it is written, which of its pixels are
-// written, and the span's coordinates at its first pixel with their steps.
+// A block of up to OpenBlockPixels uncovered pixels of a span (one 512-bit register of their
+// 32-bit lanes): where it is written, which of its pixels are written, and the span's coordinates
+// at its first pixel with their steps.
+constexpr int OpenBlockPixels = 16;
 struct OpenBlock {
     uint16_t* pixels;
     uint32_t u, v, stepU, stepV;
     uint32_t open;
 };
+// The noted blocks drawn together: enough that the processor overlaps the gathers of many blocks,
+// few enough that their records (16 KB) stay in the first-level cache.
 constexpr int OpenBlockCount = 512;
 OpenBlock OpenBlocks[OpenBlockCount];
 
@@ -864,7 +825,8 @@ OpenBlock OpenBlocks[OpenBlockCount];
 // texel reads a block depends on nothing the others compute, so the processor overlaps the
 // gathers of many blocks, which a span at a time (a block or two) it cannot.
 template <bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] void DrawOpenBlocks(int count, const uint16_t* texture, int shade) {
+[[LANES_AVX512]] void DrawOpenBlocks(int count, const uint16_t* texture, int shade) {
+    constexpr int GreenUpperHalf = 32;  // bit 5 of RGB565's 6-bit green field
     const tables::ColorFields& f = tables::ColorFieldTables;
     // Each field's entries as 32-bit lanes, 16 to a register.
     const __m512i red0 = __m512i(FieldEntries(f.shadeRed[shade])), red1 = __m512i(FieldEntries(f.shadeRed[shade] + 16));
@@ -878,16 +840,19 @@ template <bool Rgb565>
         const OpenBlock& block = OpenBlocks[b];
         const __mmask16 open = __mmask16(block.open);
         const Lanes16 u = block.u + lanes * block.stepU, v = block.v + lanes * block.stepV;
-        const Lanes16 index = (u & 0xFF00) | ((v >> 8) & 0xFF);
+        const Lanes16 index = (u & 0xFF00) | ((v >> 8) & 0xFF);  // ImageIndex in 32-bit lanes
         const Lanes16 pair =
             Lanes16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), open, __m512i(index >> 1), texture, 4));
         const Lanes16 c = (pair >> ((index & 1) << 4)) & 0xFFFF;
         Lanes16 pixel = Lanes16(_mm512_permutex2var_epi32(blue0, __m512i(c & 0x1F), blue1));
         if constexpr (Rgb565) {
+            // A two-register permute reaches 32 entries; the green field's top bit picks the pair
+            // holding entries 32..63.
             const Lanes16 g = c >> 5;
             const __m512i low = _mm512_permutex2var_epi32(green0, __m512i(g), green1);
             const __m512i high = _mm512_permutex2var_epi32(green2, __m512i(g), green3);
-            pixel |= Lanes16(_mm512_mask_blend_epi32(_mm512_test_epi32_mask(__m512i(g), _mm512_set1_epi32(32)), low, high));
+            const __mmask16 upper = _mm512_test_epi32_mask(__m512i(g), _mm512_set1_epi32(GreenUpperHalf));
+            pixel |= Lanes16(_mm512_mask_blend_epi32(upper, low, high));
             pixel |= Lanes16(_mm512_permutex2var_epi32(red0, __m512i(c >> 11), red1));
         } else {
             pixel |= Lanes16(_mm512_permutex2var_epi32(green0, __m512i(c >> 5), green1));
@@ -905,7 +870,7 @@ template <bool Rgb565>
 // of entries holding them, which never passes the image's end, and the wanted half is shifted
 // down. The pixels and the cover are those of FillRowsCovered's plain form.
 template <bool Rgb565>
-[[gnu::target("avx512f,avx512bw,avx512vl")]] void FillRowsCoveredShadedWide() {
+[[LANES_AVX512]] void FillRowsCoveredShadedWide() {
     RasterRecord& r = RasterState;
     uint16_t* const target = r.RasterTarget;
     const uint16_t* const texture = r.RasterTexture;
@@ -917,14 +882,14 @@ template <bool Rgb565>
         if (!SpanColumns(r, y, left, right)) continue;
         const uint64_t* const cover = CoverBits[y];
         if (!AnyUncovered(cover, left, right)) continue;
-        const int32_t* divRow = tables::DivTable[right - left];
-        const uint32_t stepU = uint32_t(SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]));
-        const uint32_t stepV = uint32_t(SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]));
+        const SpanSteps step = StepsOfSpan<false>(r, y, left, right);
+        const uint32_t stepU = step.u, stepV = step.v;
         uint32_t u = uint32_t(r.EdgeLeftU[y]), v = uint32_t(r.EdgeLeftV[y]);
         uint16_t* const rowPixels = target + y * Width;
-        for (int x = left; x < right; x += 16, u += stepU << 4, v += stepV << 4) {
+        for (int x = left; x < right; x += OpenBlockPixels, u += stepU * OpenBlockPixels,
+                 v += stepV * OpenBlockPixels) {
             const int count = right - x;
-            const uint32_t inside = count >= 16 ? 0xFFFF : (1u << count) - 1;
+            const uint32_t inside = count >= OpenBlockPixels ? 0xFFFF : (1u << count) - 1;
             const uint32_t open = ~CoverWindow(cover, x) & inside;
             if (open == 0) continue;
             OpenBlocks[blocks] = OpenBlock{rowPixels + x, u, v, stepU, stepV, open};
@@ -955,7 +920,7 @@ void FillRowsCovered() {
     const int shade = tables::ClampLevel(r.ShadeLevel);
 #if defined(__x86_64__)
     if constexpr (K == Texel::Shaded) {
-        if (WideCoveredFills && !PlainSpans) {
+        if (lanes::Active == lanes::Form::Avx512 && !PlainSpans) {
             FillRowsCoveredShadedWide<Rgb565>();
             return;
         }
@@ -965,18 +930,11 @@ void FillRowsCovered() {
     for (; y < r.Vertices[2].Y; ++y) {
         int left, right;
         if (!SpanColumns(r, y, left, right)) continue;
-        const int w = right - left;
         uint64_t* const cover = CoverBits[y];
         int x = NextCover(cover, left, false);
         if (x >= right) continue;
-        const int32_t* divRow = tables::DivTable[w];
-        const uint32_t stepU = uint32_t(SpanStep(divRow, r.EdgeLeftU[y], r.EdgeRightU[y]));
-        const uint32_t stepV = uint32_t(SpanStep(divRow, r.EdgeLeftV[y], r.EdgeRightV[y]));
-        uint32_t stepMapU = 0, stepMapV = 0;
-        if constexpr (K == Texel::Lit) {
-            stepMapU = uint32_t(SpanStep(divRow, r.EdgeLeftMapU[y], r.EdgeRightMapU[y]));
-            stepMapV = uint32_t(SpanStep(divRow, r.EdgeLeftMapV[y], r.EdgeRightMapV[y]));
-        }
+        const SpanSteps step = StepsOfSpan<K == Texel::Lit>(r, y, left, right);
+        const uint32_t stepU = step.u, stepV = step.v, stepMapU = step.mapU, stepMapV = step.mapV;
         uint16_t* const rowPixels = target + y * Width;
         while (x < right) {
             const int stop = std::min(NextCover(cover, x, true), right);
@@ -988,11 +946,7 @@ void FillRowsCovered() {
                         rowPixels[i] = tables::ShadeFields<Rgb565>(texture[ImageIndex(u, v)], shade);
                 } else {
                     const int count = stop - x;
-                    if (PextTexels)
-                        GatherTexelsPext(count, PackPair(u, v), PackPair(stepU, stepV), texture);
-                    else
-                        for (int i = 0; i < count; ++i, u += stepU, v += stepV)
-                            SpanTexels[i] = texture[ImageIndex(u, v)];
+                    GatherTexels(count, u, v, stepU, stepV, texture);
                     ShadeSpan<Rgb565>(rowPixels + x, count, uint16_t(31 - shade));
                 }
             } else {
@@ -1009,6 +963,23 @@ void FillRowsCovered() {
         PieceEndRow = std::max(PieceEndRow, y + 1);
     }
     r.Vertices[0].Y = y;
+}
+
+// Every filler takes its target here, as it reaches its rows. The spans lie in rows 0..478 (the
+// edge stepping and the row clamps keep them there) and end by column 639, but the vector forms
+// touch pixels past a span's end: the AVX-512 blend stream reads a whole 32-pixel piece of frame
+// pixels, up to 31 past the span (and writes only the span's), and the portable and AVX2 span
+// kernels read and write back whole 16-pixel blocks, up to 15 pixels past it, with the values they
+// had. Past the end of row 478 those are the first pixels of row 479, inside the target only if
+// it is a whole 640x480 frame, which every target is: the screen's frame, the panel's, the ghost
+// and Spectros frames and the Parambox scratch image. The debug and sanitizer builds check that
+// a whole frame of memory lies from the target on.
+inline void CheckTarget(const uint16_t* target) {
+    assert(target != nullptr);
+#if defined(RASTER_ADDRESS_CHECKS)
+    assert(__asan_region_is_poisoned(const_cast<uint16_t*>(target), Width * Height * sizeof(uint16_t)) == nullptr);
+#endif
+    (void)target;
 }
 
 template <Texel K, bool Fast, bool Inclusive>
@@ -1039,6 +1010,7 @@ void Fill() {
         if (v0.Y < 0) v0.Y = 0;
         if (v2.Y > LastRow) v2.Y = LastRow;
     }
+    if (v0.Y < v2.Y) CheckTarget(r.RasterTarget);
     if constexpr (K == Texel::Shaded || K == Texel::Lit) {
         if (Covering) {
             if (tables::ColorFieldTables.rgb565)

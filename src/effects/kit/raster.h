@@ -33,7 +33,8 @@ struct RasterRecord {
     uint16_t* SpanEnd;
     int32_t StepU, StepV, StepMapU, StepMapV;
 
-    // Images. The target is a 640x480 frame of 640-pixel rows; the others are 256x256, row-major.
+    // Images. The target must be a whole 640x480 frame of 640-pixel rows (see the fillers); the
+    // others are 256x256, row-major.
     uint16_t* RasterTarget;
     const uint16_t* RasterTexture;
     const uint16_t* RasterLightMap;  // ShadeTable levels
@@ -51,12 +52,14 @@ struct RasterRecord {
 // last light value they used; no other filler changes a level register.
 extern RasterRecord RasterState;
 
-// The fillers. They expect V0.Y <= V1.Y <= V2.Y and every X in 0..639; whatever the registers
-// hold, they write only inside the 640x480 target. Row 479 is never filled, and a span stops one
-// pixel before its right end (FillTriangleBumpLit draws that pixel too). A fill leaves V0.Y at
-// V2.Y and may change V2.Y, EdgeStart and EdgeEnd. The Fast fillers skip the row clamping and
-// pre-stepping for triangles inside rows 1..478; given any other triangle they fill it as their
-// clamping twins do.
+// The fillers. They expect V0.Y <= V1.Y <= V2.Y and every X in 0..639. Whatever the registers
+// hold, they change only the pixels of their spans, which lie in rows 0..478 (row 479 is never
+// filled); a span stops one pixel before its right end (FillTriangleBumpLit draws that pixel too).
+// Their vector forms read up to 31 pixels past a span's end, and some write blocks back past it
+// with the values they had, so the target must be a whole 640x480 frame (checked in the debug and
+// sanitizer builds). A fill leaves V0.Y at V2.Y and may change V2.Y, EdgeStart and EdgeEnd. The
+// Fast fillers skip the row clamping and pre-stepping for triangles inside rows 1..478; given any
+// other triangle they fill it as their clamping twins do.
 void FillTriangleBlend();          // texel (0 transparent) blended with the frame, shaded at OutLevel
 void FillTriangleBlendBright();    // texel blended with the frame, shaded at level 10
 void FillTriangleShaded();         // texel at ShadeLevel
@@ -92,30 +95,12 @@ RasterVertex EdgePointAtX(const RasterVertex& p, const RasterVertex& q, int32_t 
 void BeginCoveredFills();
 void EndCoveredFills();
 
-// With PlainSpans set, the blending fillers work pixel by pixel through the colour tables, the
-// reference their span kernels must match bit for bit. For tests and benchmarks; false by default.
+// With PlainSpans set, the fillers work pixel by pixel through the colour tables, built portable:
+// the reference every other form must match bit for bit. For tests and benchmarks; false by
+// default. Otherwise the fillers run in the form lanes::Active names: their row loops and span
+// kernels portable or in AVX2, and with AVX-512 the blending fillers and the shaded covered fills
+// in lanes of their own.
 extern bool PlainSpans;
-
-// The fillers' row loops in their AVX2 build, whose span kernels take twice the pixels a step; set
-// at start-up when the processor has AVX2. Tests clear it to hold the baseline build to the
-// per-pixel form as well.
-extern bool WideSpans;
-
-// The covered fills and the blend fillers' span kernels take their texel addresses with one
-// parallel bit extract (BMI2) a pixel; set at start-up when the processor runs it in a single
-// step. Tests clear it to hold the extract to the plain address arithmetic.
-extern bool PextTexels;
-
-// The covered fills of the shaded kind run in AVX-512 lanes, 16 pixels a block; set at start-up
-// when the processor has AVX-512 (with its byte and word instructions). Tests clear it to hold
-// the lanes to the narrower forms.
-extern bool WideCoveredFills;
-
-// The blending fillers blend and shade in AVX-512 lanes, 32 pixels a step, after reading a whole
-// fill's texels (and light values) in one loop; set at start-up when the processor has
-// AVX-512 (with its byte and word instructions). Tests clear it to hold the lanes to the narrower
-// forms.
-extern bool WideBlendFills;
 
 // Registers back to their start-up values: all zero, the images at bank slot 0 of their banks and
 // no target. For tests.

@@ -8,7 +8,7 @@
 
 #include <immintrin.h>
 
-#include "effects/kit/processor.h"
+#include "effects/kit/lanes.h"
 #include "engine/screen.h"
 
 namespace remap {
@@ -16,7 +16,6 @@ namespace remap {
 int32_t RemapTable[PixelCount];
 uint16_t RemapScratch[PixelCount];
 int32_t LastWaveKind[WaveKindOwners];
-bool RemapWideLanes = ProcessorHasAvx512();
 
 void Reset() {
     std::memset(RemapTable, 0, sizeof RemapTable);
@@ -164,13 +163,19 @@ typedef int32_t Entries16 __attribute__((vector_size(64)));
 typedef int16_t Picks16 __attribute__((vector_size(32)));
 typedef int16_t Picks32 __attribute__((vector_size(64)));
 
-// Sixteen pixels at a time: where the block's sources lie within 32 pixels from the lower of its
-// first and last entry (most blocks of a smooth map), those 32 pixels are loaded at once and the
-// sixteen picked out of them; other blocks fetch pixel by pixel. The window is held inside the
+// The pixels one 512-bit load takes: the window a block's sources must lie in to be picked from it.
+constexpr int WindowPixels = 32;
+// After a block whose sources do not lie in one window, the blocks fetched pixel by pixel without
+// the test: a map that spreads its sources mostly does so for many blocks on.
+constexpr int BlocksWithoutTest = 7;
+
+// Sixteen pixels at a time: where the block's sources lie within a window from the lower of its
+// first and last entry (most blocks of a smooth map), the window is loaded at once and the
+// sixteen picked out of it; other blocks fetch pixel by pixel. The window is held inside the
 // frame, and an entry outside it fails the test, so the wide loads never leave the frame.
-[[gnu::target("avx512f,avx512bw")]] void GatherWide(const uint16_t* frame) {
-    const __m512i width = _mm512_set1_epi32(32);
-    int unchecked = 0;  // blocks left to fetch one by one without the test, after a block failed it
+[[LANES_AVX512]] void GatherWide(const uint16_t* frame) {
+    const __m512i width = _mm512_set1_epi32(WindowPixels);
+    int unchecked = 0;  // blocks left to fetch one by one without the test
     for (int i = 0; i < PixelCount; i += 16) {
         if (unchecked > 0) {
             --unchecked;
@@ -179,7 +184,7 @@ typedef int16_t Picks32 __attribute__((vector_size(64)));
         }
         Entries16 at;
         std::memcpy(&at, RemapTable + i, sizeof at);
-        const int32_t base = std::clamp(std::min(RemapTable[i], RemapTable[i + 15]), 0, PixelCount - 32);
+        const int32_t base = std::clamp(std::min(RemapTable[i], RemapTable[i + 15]), 0, PixelCount - WindowPixels);
         const Entries16 offsets = at - base;
         if (_mm512_cmplt_epu32_mask(__m512i(offsets), width) == 0xFFFF) {
             const Picks16 picks = __builtin_convertvector(offsets, Picks16);
@@ -191,7 +196,7 @@ typedef int16_t Picks32 __attribute__((vector_size(64)));
             std::memcpy(RemapScratch + i, &sixteen, sizeof sixteen);
         } else {
             for (int k = i; k < i + 16; k += 4) FetchFour(frame, k);
-            unchecked = 7;  // a map that spreads its sources mostly does so for many blocks on
+            unchecked = BlocksWithoutTest;
         }
     }
 }
@@ -206,7 +211,7 @@ static_assert(PixelCount % 16 == 0);
 
 void GatherRemap() {
     const uint16_t* frame = screen::FramePixels;
-    remap::RemapWideLanes ? GatherWide(frame) : GatherNarrow(frame);
+    lanes::Active == lanes::Form::Avx512 ? GatherWide(frame) : GatherNarrow(frame);
     std::memcpy(screen::FramePixels, RemapScratch, sizeof RemapScratch);
 }
 

@@ -24,11 +24,6 @@ enum WaveKindOwner : int {
 };
 extern int32_t LastWaveKind[WaveKindOwners];
 
-// Whether GatherRemap picks its pixels sixteen at a time with the processor's AVX-512
-// instructions; set from the processor at start-up. Both forms give the same pixels; tests switch
-// it to check the other.
-extern bool RemapWideLanes;
-
 // Back to the start: an all-zero table (start-up builds kind 6), the caches at 6.
 void Reset();
 

@@ -7,7 +7,6 @@
 
 #include "effects/effects.h"
 #include "effects/kit/colortables.h"
-#include "effects/kit/processor.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rendertables.h"
 #include "effects/kit/rotation.h"
@@ -23,7 +22,6 @@ TerrainVertex* TerrainMesh = nullptr;
 TerrainFace TerrainFaces[FaceRecords];
 bool RefuseMeshAllocation = false;
 bool PlainFaceOrder = false;
-StepBuild WaveStepBuild = ProcessorHasAvx512() ? StepBuild::Avx512 : ProcessorHasAvx2() ? StepBuild::Avx2 : StepBuild::Baseline;
 
 namespace {
 

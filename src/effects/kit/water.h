@@ -1,6 +1,8 @@
 #pragma once
 #include <cstdint>
 
+#include "effects/kit/lanes.h"
+
 // The water terrain: a rippling height field (two pages of 640 x 1000 heights) that shapes a
 // textured triangle mesh, either a flat landscape flown over ("FlyingKa") or the inside of a tube
 // flown through ("WormHoll"). Each frame the water is stepped, the mesh takes its heights, is
@@ -124,38 +126,34 @@ template <int First, int Last, int Damping>
     StepHeightsSpan<Rest % Span, Damping>(out, row);
 }
 
-// The step built for baseline x86-64: the plain form the wider builds are held to.
+// The portable step: the plain form the wider builds are held to.
 template <int First, int Last, int Damping>
 void StepHeights(int32_t* __restrict n, const int32_t* __restrict o) {
     StepHeightsBody<First, Last, Damping>(n, o);
 }
 
-// The wave step built for baseline x86-64, for AVX2 and for AVX-512: the step is bound by its
-// arithmetic more than by memory, and the wider registers take two and four times the entries an
-// instruction. All three give the same heights.
-enum class StepBuild { Baseline, Avx2, Avx512 };
-// The widest build the processor runs, chosen at start-up; tests set each in turn.
-extern StepBuild WaveStepBuild;
-
+// The wave step built portable, for AVX2 and for AVX-512: the step is bound by its arithmetic more
+// than by memory, and the wider registers take two and four times the entries an instruction. All
+// three give the same heights.
 #if defined(__x86_64__)
 template <int First, int Last, int Damping>
-[[gnu::target("avx2")]] void StepHeightsAvx2(int32_t* __restrict n, const int32_t* __restrict o) {
+[[LANES_AVX2]] void StepHeightsAvx2(int32_t* __restrict n, const int32_t* __restrict o) {
     StepHeightsStreamed<First, Last, Damping>(n, o);
 }
 template <int First, int Last, int Damping>
-[[gnu::target("avx512f")]] void StepHeightsAvx512(int32_t* __restrict n, const int32_t* __restrict o) {
+[[LANES_AVX512]] void StepHeightsAvx512(int32_t* __restrict n, const int32_t* __restrict o) {
     StepHeightsStreamed<First, Last, Damping>(n, o);
 }
 #endif
 
-// StepHeights in the build WaveStepBuild names.
+// StepHeights in the form lanes::Active names.
 template <int First, int Last, int Damping>
 void StepHeightsWidest(int32_t* __restrict n, const int32_t* __restrict o) {
 #if defined(__x86_64__)
-    switch (WaveStepBuild) {
-        case StepBuild::Avx512: StepHeightsAvx512<First, Last, Damping>(n, o); return;
-        case StepBuild::Avx2: StepHeightsAvx2<First, Last, Damping>(n, o); return;
-        case StepBuild::Baseline: break;
+    switch (lanes::Active) {
+        case lanes::Form::Avx512: StepHeightsAvx512<First, Last, Damping>(n, o); return;
+        case lanes::Form::Avx2: StepHeightsAvx2<First, Last, Damping>(n, o); return;
+        case lanes::Form::Portable: break;
     }
 #endif
     StepHeights<First, Last, Damping>(n, o);

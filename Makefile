@@ -53,7 +53,7 @@ fuzz-test: build-fuzz
 # The effect and kit tests on emulated processors: a baseline x86-64 one (Nehalem), where every
 # kernel runs its portable form, and an AVX2 one (Haswell), where the AVX2 forms are held to the
 # portable ones. Each run checks that the processor check picks the form it should. Emulation makes
-# them slow (about 7 minutes under Nehalem and 9 under Haswell here), so `make test` leaves them out.
+# them slow (about 5 minutes under Nehalem and 6 to 7 under Haswell here), so `make test` leaves them out.
 EMU_TESTS = Lanes.*:Backbump.*:CloudEffects.*:Clouds.*:ColorTables.*:DigitalClock.*:Effects.*:Effects3D.*:Flare.*:\
   Fluid.*:Kernels.*:Labels.*:LightEffects.*:Morph.*:Overlays.*:ParticleFieldTest.*:ProgramStart.*:Raster.*:Remap.*:\
   Rotation.*:RotoWave.*:Scene.*:SpectrumEffects.*:Sprites.*:VideoMix.*:WaterEffects.*:WaterTerrain.*:Forms/*:Effects/*

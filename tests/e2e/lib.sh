@@ -83,9 +83,15 @@ cleanup() {
 
 # --- the program under test ---
 
-# Starts BUILD/$1 in the stage folder $2, which must be a copy: the program writes there.
+# Starts BUILD/$1 in the stage folder $2, which must be a copy: the program writes there. It
+# starts with SIGINT and SIGHUP at their default actions, as from a terminal (a background job of a
+# script starts with SIGINT ignored, which the program keeps); with $3 = nohup, SIGHUP is ignored.
 start_program() {
-  (cd "$2" && exec "$BUILD/$1") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+  if [ "${3:-}" = nohup ]; then
+    (cd "$2" && trap '' HUP && exec env --default-signal=INT "$BUILD/$1") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+  else
+    (cd "$2" && exec env --default-signal=HUP,INT "$BUILD/$1") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+  fi
   PID=$!
   WINDOW=""
 }

@@ -100,6 +100,7 @@ TEST(RealDialogs, QuitSignalClosesEachDialogAsCancelled) {
             dialogs::UseReal();
             if (!display::DisplayAvailable()) std::exit(3);
             platform::quit::Reset();
+            std::signal(c.signal, SIG_DFL);  // caught even where the tests started with it ignored
             platform::quit::CatchSignal(c.signal);
             // The sender unblocks the signal for itself only, so with `otherThread` this thread
             // never sees it.
@@ -132,7 +133,7 @@ TEST(Dialogs, NoneOpensOnceAQuitWasAsked) {
     dialogs::UseHeadless();
     platform::quit::Reset();
     platform::quit::CatchSignal(SIGTERM);
-    std::raise(SIGTERM);  // the handler puts the default action back as it runs
+    std::raise(SIGTERM);
     ASSERT_TRUE(platform::quit::Requested());
     dialogs::HeadlessQueueFile("/a.ptr");
     dialogs::HeadlessQueueText("typed");

@@ -424,6 +424,7 @@ TEST(ErrorPaths, QuitSignalRunsTheExitSteps) {
     for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ::unlink((stage.root + "/Data/PREF.BIN").c_str());
         Harness h;
+        std::signal(signal, SIG_DFL);  // caught even where the tests started with it ignored
         mainloop::QuitOnSignals();
         std::raise(signal);
         EXPECT_TRUE(platform::quit::Requested());

@@ -254,8 +254,9 @@ void SavePattern(int button) {
     char path[4096];
     if (!platform::dialogs::ChooseFile("Saving Pattern", "*.ptr", path, sizeof path)) return;
     const std::vector<uint8_t> bytes = PatternBytes();
-    if (!platform::files::WriteFileAtomic(path, bytes.data(), bytes.size())) {
-        const std::string text = std::string("Cannot write ") + path + ": " + std::strerror(errno);
+    std::string failure;
+    if (!platform::files::WriteFileAtomic(path, bytes.data(), bytes.size(), &failure)) {
+        const std::string text = std::string("Cannot write ") + path + ": " + failure;
         platform::dialogs::MessageBox("Saving Pattern", text.c_str());
     }
 }

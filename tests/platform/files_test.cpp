@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -66,8 +69,8 @@ TEST(Files, AtomicWriteReplacesWholeOrKeepsTheOldFile) {
 }
 
 // Failures say why; a replaced file keeps its permission bits; where no temporary file can be
-// made beside the file, the file itself is written.
-TEST(Files, AtomicWriteReportsWhyKeepsModesAndFallsBackInPlace) {
+// made beside the file for another reason than the folder's permission, the save fails.
+TEST(Files, AtomicWriteReportsWhyKeepsModesAndFailsWithoutItsTemporaryFile) {
     StageFolder stage;
     stage.Folder("Data");
     const std::string file = stage.root + "/Data/PREF.BIN";
@@ -78,7 +81,7 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndFallsBackInPlace) {
     };
     std::string why;
     EXPECT_FALSE(files::WriteFileAtomic("NoSuchFolder\\PREF.BIN", "x", 1, &why));
-    EXPECT_EQ(why, "No such file or directory");
+    EXPECT_EQ(why, "its temporary file " + stage.root + "/NoSuchFolder/PREF.BIN.tmp cannot be made: No such file or directory");
 
     stage.File("Data/PREF.BIN", "old");
     ::chmod(file.c_str(), 0640);
@@ -93,35 +96,125 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndFallsBackInPlace) {
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
     EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
 
-    // The temporary file cannot be made: the file is written where it is, shorter or longer, and
-    // standard error says so once for each file written that way.
+    // Something other than the folder's permission in the way of the temporary file (here a folder
+    // of its name): the save fails, says which file could not be made, and the old file stays.
     files::Reset();
-    stage.File("Data/SETTINGS.BIN", "settings");
     ASSERT_EQ(::mkdir(temp.c_str(), 0755), 0);
-    ASSERT_EQ(::mkdir((stage.root + "/Data/SETTINGS.BIN.tmp").c_str(), 0755), 0);
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "in", 2));
-    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in");
-    ASSERT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "in place", 8));
-    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in place");
-    EXPECT_EQ(mode(), 0640);
-    ASSERT_TRUE(files::WriteFileAtomic("Data\\SETTINGS.BIN", "new settings", 12));
-    EXPECT_EQ(stage.Read("Data/SETTINGS.BIN"), "new settings");
-    const std::string warning = " in place: no temporary file can be made beside it (Is a directory), so a save cut "
-                                "short can leave it damaged\n";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Saving " + file + warning + "Saving " + stage.root + "/Data/SETTINGS.BIN" + warning);
+    EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "not in place", 12, &why));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(why, "its temporary file " + temp + " cannot be made: Is a directory");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
     ::rmdir(temp.c_str());
-    // ...but only over a file that exists.
-    ASSERT_EQ(::mkdir((stage.root + "/Data/OTHER.BIN.tmp").c_str(), 0755), 0);
-    EXPECT_FALSE(files::WriteFileAtomic("Data\\OTHER.BIN", "x", 1, &why));
-    EXPECT_FALSE(stage.Exists("Data/OTHER.BIN"));
 
     // A write-protected file is left alone (root may write any file, so only others see this).
     if (::geteuid() != 0) {
         ::chmod(file.c_str(), 0440);
         EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "x", 1, &why));
         EXPECT_EQ(why, "Permission denied");
-        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in place");
+        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
     }
+}
+
+namespace {
+
+// What a save did in a child process run as another user than root, since root may make files in
+// any folder and the folder's refusal is the case under test. The child may also be given a
+// file-size limit, with SIGXFSZ ignored so an oversized write fails rather than ends it.
+struct ChildSave {
+    bool ok = false;
+    std::string why;
+    std::string stderrText;
+};
+
+ChildSave SaveInChild(const char* name, const std::string& contents, rlim_t sizeLimit = RLIM_INFINITY) {
+    int out[2], err[2];
+    if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(out[0]);
+        ::close(err[0]);
+        ::dup2(err[1], 2);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit = {sizeLimit, sizeLimit};
+        if (sizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string why;
+        const std::string answer =
+            (files::WriteFileAtomic(name, contents.data(), contents.size(), &why) ? "1" : "0") + why;
+        if (::write(out[1], answer.data(), answer.size()) < 0) ::_exit(4);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    auto readAll = [](int fd) {
+        std::string text;
+        char chunk[256];
+        for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(got));
+        ::close(fd);
+        return text;
+    };
+    const std::string answer = readAll(out[0]);
+    ChildSave result;
+    result.stderrText = readAll(err[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (answer.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.why = "the child did not answer";
+        return result;
+    }
+    result.ok = answer[0] == '1';
+    result.why = answer.substr(1);
+    return result;
+}
+
+}  // namespace
+
+// A folder that refuses new files for want of permission: the file is written where it is,
+// shorter or longer, and standard error says so once for each file; but only when the whole new
+// length fits first, so a file-size limit fails the save with the write's own error and leaves the
+// old file whole; and a file that may not be written itself is left alone.
+TEST(Files, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
+    StageFolder stage;
+    stage.Folder("Data");
+    const std::string folder = stage.root + "/Data";
+    const std::string old(300, 'o');
+    stage.File("Data/PREF.BIN", old);
+    stage.File("Data/SETTINGS.BIN", "settings");
+    stage.File("Data/LOCKED.BIN", "locked");
+    ::chmod(stage.root.c_str(), 0755);
+    ::chmod((folder + "/PREF.BIN").c_str(), 0666);
+    ::chmod((folder + "/SETTINGS.BIN").c_str(), 0666);
+    ::chmod((folder + "/LOCKED.BIN").c_str(), 0444);
+    ::chmod(folder.c_str(), 0555);
+    const std::string warning = " in place: no temporary file can be made beside it (Permission denied), so a "
+                                "save cut short can leave it damaged\n";
+
+    // Each child is a new run, so each names its file once; a second save in the same run does not.
+    ChildSave shorter = SaveInChild("Data\\PREF.BIN", "in");
+    EXPECT_TRUE(shorter.ok) << shorter.why;
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in");
+    EXPECT_EQ(shorter.stderrText, "Saving " + folder + "/PREF.BIN" + warning);
+    const std::string longer(5000, 'n');
+    ChildSave grown = SaveInChild("Data\\SETTINGS.BIN", longer);
+    EXPECT_TRUE(grown.ok) << grown.why;
+    EXPECT_EQ(stage.Read("Data/SETTINGS.BIN"), longer);
+
+    stage.File("Data/PREF.BIN", old);
+    ChildSave limited = SaveInChild("Data\\PREF.BIN", std::string(1000, 'x'), 500);
+    EXPECT_FALSE(limited.ok);
+    EXPECT_EQ(limited.why, "File too large");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), old);
+
+    ChildSave locked = SaveInChild("Data\\LOCKED.BIN", "x");
+    EXPECT_FALSE(locked.ok);
+    EXPECT_EQ(locked.why, "Permission denied");
+    EXPECT_EQ(stage.Read("Data/LOCKED.BIN"), "locked");
+    // Only a file that exists is written in place.
+    ChildSave fresh = SaveInChild("Data\\NEW.BIN", "x");
+    EXPECT_FALSE(fresh.ok);
+    EXPECT_FALSE(stage.Exists("Data/NEW.BIN"));
+
+    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
+    ::chmod(folder.c_str(), 0755);
 }

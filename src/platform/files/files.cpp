@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/quit/quit.h"
 
 namespace platform::files {
 namespace {
@@ -143,10 +146,38 @@ bool WriteAll(int fd, const void* data, size_t size) {
 // The files written in place so far this run, each named once on standard error.
 std::vector<std::string> InPlaceFiles;
 
-// Over the existing file itself: used only when no temporary file can be made beside it, for the
+// Whether the folder refused the temporary file for want of the right to create it there (no
+// write permission on the folder, a read-only or immutable folder): the one case in which the
+// file itself may still be writable and is written in place instead.
+bool FolderRefusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Makes sure the whole new contents fit before the first old byte is overwritten: within the
+// process's file-size limit, and with the disk blocks reserved. A file that had to grow for that is
+// put back to its old length when it cannot. False with errno set.
+bool MakeRoom(int fd, size_t size) {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur) {
+        errno = EFBIG;
+        return false;
+    }
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return false;
+    if (size == 0 || static_cast<off_t>(size) <= now.st_size) return true;
+    // Reserving the blocks up to the new length; a file system that cannot reserve them (the
+    // call's own emulation aside) still takes the write, which then reports any shortage itself.
+    const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(size));
+    if (error == 0 || error == EOPNOTSUPP) return true;
+    // The old length back; the old bytes were never touched.
+    const bool restored = ::ftruncate(fd, now.st_size) == 0;
+    static_cast<void>(restored);
+    errno = error;
+    return false;
+}
+
+// Over the existing file itself: used only when the folder refuses the temporary file, for the
 // reason `error`. A save cut short there leaves the file part old, part new, so the first such
 // save of each file says so; the show saves at every page change, and a line each time would bury
-// the news.
+// the news. False with errno set to the in-place write's own error.
 bool WriteInPlace(const std::string& path, const void* data, size_t size, int error) {
     if (std::find(InPlaceFiles.begin(), InPlaceFiles.end(), path) == InPlaceFiles.end()) {
         InPlaceFiles.push_back(path);
@@ -157,19 +188,28 @@ bool WriteInPlace(const std::string& path, const void* data, size_t size, int er
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = WriteAll(fd, data, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-    const int failure = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok && errno == 0) errno = failure;
+    bool ok = MakeRoom(fd, size) && WriteAll(fd, data, size) && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+    int failure = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) ok = false, failure = errno;
+    errno = failure;
     return ok;
 }
+
+// Holds off a quit signal's ending of the program while a file is written, for the life of a save.
+struct SaveInProgress {
+    SaveInProgress() { quit::BeginSave(); }
+    ~SaveInProgress() { quit::EndSave(); }
+    SaveInProgress(const SaveInProgress&) = delete;
+    SaveInProgress& operator=(const SaveInProgress&) = delete;
+};
 
 }  // namespace
 
 bool WriteFileAtomic(const char* name, const void* data, size_t size, std::string* failure) {
+    SaveInProgress saving;
     const std::string path = Resolve(name);
-    auto fail = [&](int error) {
-        if (failure) *failure = std::strerror(error);
+    auto fail = [&](int error, const std::string& about = {}) {
+        if (failure) *failure = about + std::strerror(error);
         return false;
     };
     struct stat old;
@@ -182,8 +222,13 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size, std::strin
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, exists ? 0600 : 0666);
     if (fd < 0) {
         const int error = errno;
-        if (exists && WriteInPlace(path, data, size, error)) return true;
-        return fail(error);
+        if (exists && FolderRefusesNewFiles(error)) {
+            if (WriteInPlace(path, data, size, error)) return true;
+            return fail(errno);
+        }
+        // Anything else in the way of the temporary file (a folder of its name, a full disk) fails
+        // the save and leaves the old file as it is; the reason names the temporary file.
+        return fail(error, "its temporary file " + temp + " cannot be made: ");
     }
     bool ok = WriteAll(fd, data, size);
     int error = errno;

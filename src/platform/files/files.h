@@ -22,11 +22,15 @@ FILE* Open(const char* name, const char* mode);
 std::vector<std::string> FindFiles(const char* folder, const char* mask);
 
 // Writes a whole file through a temporary file and a rename, so an interrupted write keeps the
-// old file; the new file keeps the old one's permission bits. Where the folder refuses the
-// temporary file but the existing file may be written, the file is written in place instead, and
-// standard error says so the first time for each file, since such a save is not safe from being
-// cut short. A file that may not be written (write-protected) is left alone. Returns false when
-// the file could not be written, with the reason in `failure` when given.
+// old file; the new file keeps the old one's permission bits. Only where the folder refuses the
+// temporary file for want of permission (a read-only or write-protected folder) and the existing
+// file may be written is the file written in place instead: standard error says so the first time
+// for each file, since such a save is not safe from being cut short, and the write starts only once
+// the whole new length is known to fit (the file-size limit, the disk blocks reserved). Any other
+// reason the temporary file cannot be made fails the save, and a file that may not be written
+// (write-protected) is left alone. A quit signal does not cut a save short. Returns false when the
+// file could not be written, with the reason in `failure` when given: the error of the write that
+// failed, naming the temporary file when that is what could not be made.
 bool WriteFileAtomic(const char* name, const void* data, size_t size, std::string* failure = nullptr);
 
 // Case-insensitive wildcard match of a whole name.

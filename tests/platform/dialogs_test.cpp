@@ -1,5 +1,9 @@
 #include "platform/dialogs/dialogs.h"
 
+#include <FL/Fl.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -77,10 +81,39 @@ TEST(RealDialogs, WriteToStderrWithoutADisplay) {
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "Error: No d\xC3\xA9j\xC3\xA0 vu\n");
 }
 
+// A menu of the open dialog: the first of the kind asked for in its window, pulled down as a click
+// would, so the toolkit runs the menu's own wait inside the dialog's until the menu ends.
+enum MenuKind { NoMenu, MenuButton, ChoiceList };
+enum { MenuWanted, MenuOpen, MenuEnded } MenuState;
+
+Fl_Menu_* FindMenu(Fl_Group* group, MenuKind kind) {
+    for (int i = 0; i < group->children(); ++i) {
+        Fl_Widget* child = group->child(i);
+        if (kind == MenuButton && dynamic_cast<Fl_Menu_Button*>(child)) return static_cast<Fl_Menu_*>(child);
+        if (kind == ChoiceList && dynamic_cast<Fl_Choice*>(child)) return static_cast<Fl_Menu_*>(child);
+        if (Fl_Group* inner = child->as_group())
+            if (Fl_Menu_* found = FindMenu(inner, kind)) return found;
+    }
+    return nullptr;
+}
+
+void OpenMenu(void* kind) {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        if (!w->modal()) continue;
+        Fl_Menu_* menu = FindMenu(w, *static_cast<MenuKind*>(kind));
+        if (!menu || !menu->menu()) continue;
+        MenuState = MenuOpen;
+        menu->menu()->pulldown(menu->x(), menu->y(), menu->w(), menu->h(), nullptr, menu);
+        MenuState = MenuEnded;
+        return;
+    }
+}
+
 // A quit signal closes each real dialog as if it had been cancelled: the chooser and the input
 // answer false, and the box's text, which nobody read, goes to stderr. The signal reaches the
-// thread waiting in the dialog or another one (a program with sound threads cannot choose). Each
-// case runs in a child process that an alarm ends if the dialog stays open.
+// thread waiting in the dialog or another one (a program with sound threads cannot choose), and it
+// ends a menu open in the dialog too. Each case runs in a child process that an alarm ends if the
+// dialog or its menu stays open.
 //
 // The dialogs need an X server: tests/e2e/quitdialogs.sh runs this under its own with
 // E2E_DIALOGS=1; elsewhere it is skipped, so no box pops up on a desktop.
@@ -89,10 +122,13 @@ TEST(RealDialogs, QuitSignalClosesEachDialogAsCancelled) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     enum Dialog { Box, Chooser, Input };
     const char* const names[] = {"message box", "file chooser", "input box"};
-    struct Case { Dialog dialog; int signal; bool otherThread; };
+    // With `menu`, the chooser's Favorites menu or its "Show:" list is open when the signal comes.
+    struct Case { Dialog dialog; int signal; bool otherThread; MenuKind menu = NoMenu; };
     const Case cases[] = {
         {Box, SIGTERM, false}, {Chooser, SIGINT, true},  {Input, SIGHUP, false},
         {Box, SIGHUP, true},   {Chooser, SIGTERM, false}, {Input, SIGINT, true},
+        {Chooser, SIGTERM, false, MenuButton}, {Chooser, SIGHUP, true, ChoiceList},
+        {Chooser, SIGINT, true, MenuButton},
     };
     for (const Case& c : cases) {
         auto run = [&c] {
@@ -116,10 +152,13 @@ TEST(RealDialogs, QuitSignalClosesEachDialogAsCancelled) {
             });
             char answer[256] = "untouched";
             bool answered = false;
+            MenuState = c.menu == NoMenu ? MenuEnded : MenuWanted;
+            if (c.menu != NoMenu) Fl::add_timeout(0.1, OpenMenu, const_cast<MenuKind*>(&c.menu));
             if (c.dialog == Box) dialogs::MessageBox("Warning", "MP3 Failed !");
             if (c.dialog == Chooser) answered = dialogs::ChooseFile("Saving Pattern", "*.ptr", answer, sizeof answer);
             if (c.dialog == Input) answered = dialogs::InputText("Enter Text String", "typed", answer, sizeof answer);
             sender.join();
+            if (MenuState != MenuEnded) std::exit(2);  // the menu never opened, or never ended
             std::exit(!answered && std::string(answer) == "untouched" ? 0 : 1);
         };
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), c.dialog == Box ? "Warning: MP3 Failed !\n" : "")

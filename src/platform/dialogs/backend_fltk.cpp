@@ -22,14 +22,27 @@ namespace {
 // signal that reaches another thread does not end that wait, so the flag is polled on a timer.
 constexpr double QuitPollSeconds = 0.05;
 
+// Ends a menu that holds the pointer grab (the chooser's Favorites menu, its "Show:" list): the
+// menu runs a wait of its own inside the dialog's, and only its own Escape ends that wait: the key
+// marks the menu done, and its wait ends as this timer returns.
+void EndGrabbingMenu() {
+    Fl_Window* grabbing = Fl::grab();
+    if (!grabbing) return;
+    Fl::e_keysym = FL_Escape;
+    Fl::e_text = const_cast<char*>("");
+    Fl::e_length = 0;
+    grabbing->handle(FL_KEYBOARD);
+}
+
 // Closes every modal window, the dialog and any box it opened itself (the chooser's new-folder
 // box), through the window's own callback, as the window manager's close button would: the
-// toolkit's boxes and chooser take that as a cancel. One still shown after that is hidden.
+// toolkit's boxes and chooser take that as a cancel. One still shown after that is hidden. A menu
+// open in the dialog is ended first. The watch goes on until the dialog returns, so whatever the
+// dialog opens on its way out is closed too.
 void CloseOnQuit(void*) {
-    if (!quit::Requested()) {
-        Fl::repeat_timeout(QuitPollSeconds, CloseOnQuit);
-        return;
-    }
+    Fl::repeat_timeout(QuitPollSeconds, CloseOnQuit);
+    if (!quit::Requested()) return;
+    EndGrabbingMenu();
     constexpr int MaxOpen = 8;
     Fl_Window* open[MaxOpen];
     int count = 0;

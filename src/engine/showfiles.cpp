@@ -170,7 +170,7 @@ std::vector<uint8_t> PatternBytes() {
     return std::move(w.Bytes());
 }
 
-void WritePattern(const char* path) {
+bool WritePattern(const char* path) {
     const std::string resolved = platform::files::Resolve(path);
     if (std::find(UnreadFiles.begin(), UnreadFiles.end(), resolved) != UnreadFiles.end()) {
         struct stat status;
@@ -179,14 +179,14 @@ void WritePattern(const char* path) {
             if (copy.empty()) {
                 std::fprintf(stderr, "Could not save %s: it did not load whole and no copy of it could be kept (%s)\n",
                              resolved.c_str(), std::strerror(errno));
-                return;
+                return false;
             }
             std::fprintf(stderr, "%s did not load whole: its old contents are kept in %s\n", resolved.c_str(),
                          copy.c_str());
         }
         ForgetUnread(resolved);
     }
-    showbytes::Save(path, PatternBytes());
+    return showbytes::Save(path, PatternBytes());
 }
 
 bool ReadPatternBytes(const uint8_t* data, size_t size) {

@@ -18,8 +18,9 @@ void ReadPattern(const char* path);
 // is reported on standard error). Before the first write over a file that did not read whole
 // (another version, cut short, longer than a show), its bytes are kept beside it in
 // "<name>.unreadable" (or ".unreadable.1", ".2"... never over an earlier copy), and standard
-// error says so; when no copy can be made, the file is not written over.
-void WritePattern(const char* path);
+// error says so; when no copy can be made, the file is not written over. True when the file was
+// written.
+bool WritePattern(const char* path);
 
 // The same on bytes in memory: what ReadPattern does with a file's contents (true when the bytes
 // were a whole show of this version, nothing missing and nothing left over), and the bytes

@@ -30,6 +30,7 @@ int32_t BrowserFirst = 0;
 int32_t BrowserLimit = 2;
 char SkinPaths[2][SkinPathBytes] = {};
 uint8_t ParamboxSetUp = 0;
+uint8_t WorkingShowUnsaved = 0;
 void (*InputLevelHook)(int level) = nullptr;
 
 namespace {
@@ -121,7 +122,9 @@ void EnterSequencerPage() {
 }
 
 void EnterParamboxPage() {
-    ReadPattern(WorkingShow);
+    // The Parambox starts from the saved show, unless the last save failed: then the show in memory
+    // holds edits the file lacks, and the next save that succeeds writes them.
+    if (!WorkingShowUnsaved) ReadPattern(WorkingShow);
     std::memcpy(banks::PanelBaseImage, banks::SkinLoadImage, sizeof banks::SkinLoadImage);
     std::memcpy(banks::PanelCleanImage, banks::SkinLoadImage, sizeof banks::SkinLoadImage);
     playback::SkipEmptySlides = 0;
@@ -171,7 +174,7 @@ void ClosePanelPage() {
     std::memset(screen::PanelPixels, 0, screen::PixelCount * sizeof(uint16_t));
     playback::SkipEmptySlides = 1;
     LastBrowserFirst = -1;
-    WritePattern(WorkingShow);
+    WorkingShowUnsaved = WritePattern(WorkingShow) ? 0 : 1;
 }
 
 void LeavePanelPage() {
@@ -190,6 +193,7 @@ void Reset() {
     BrowserLimit = 2;
     SkinPaths[0][0] = SkinPaths[1][0] = 0;
     ParamboxSetUp = 0;
+    WorkingShowUnsaved = 0;
     InputLevelHook = nullptr;
     ResetPageState();
     ResetSequencerDraw();

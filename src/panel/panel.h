@@ -16,6 +16,7 @@ constexpr const char* SkinFile = "Data\\STAGESKIN.INI";
 constexpr int SkinPathBytes = 255;
 extern char SkinPaths[2][SkinPathBytes];  // [0] normal, [1] lit; empty when missing
 extern uint8_t ParamboxSetUp;             // the Parambox's controls and pictures exist (once per run)
+extern uint8_t WorkingShowUnsaved;        // 1: the last departure's save failed, so the show in memory is newer
 // Sets the running sound source's recording level (livestage) or music volume (musicstage),
 // 0..255. The program installs it at start-up; until then the input meter's click sets nothing.
 extern void (*InputLevelHook)(int level);

@@ -1,6 +1,7 @@
 #include <FL/Enumerations.H>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -313,6 +314,33 @@ TEST(PanelCommands, ADepartureLeavesNoActionBehindTheShowsDoubleClick) {
         EXPECT_EQ(ui::PanelActive, 1) << c.name;
         EXPECT_EQ(panel::GetPanelPage(), c.want) << c.name;
     }
+}
+
+// A departure whose save fails (here a full disk) leaves the show in memory newer than the file:
+// the Parambox then opens on it instead of reading the file back, and the next save that succeeds
+// writes the edits.
+TEST(PanelCommands, TheParamboxAfterAFailedSaveKeepsTheEdits) {
+    StageFolder stage;
+    stage.Folder("Data");
+    ShowRunning h;
+    WritePattern("Data\\PREF.BIN");
+    h.HoldKey('s').RunPasses(1).ReleaseAll().RunPasses(25);
+    ASSERT_EQ(panel::GetPanelPage(), 1);
+    show::SlideDuration[0] = 412;  // the edit on page 1
+    const std::string temp = stage.root + "/Data/PREF.BIN.tmp";
+    ASSERT_EQ(::symlink("/dev/full", temp.c_str()), 0);
+    testing::internal::CaptureStderr();
+    h.HoldKey('e').RunPasses(1).ReleaseAll().RunPasses(25);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not save"), std::string::npos);
+    ASSERT_EQ(panel::GetPanelPage(), 2);
+    EXPECT_EQ(show::SlideDuration[0], 412);
+
+    ::unlink(temp.c_str());
+    h.HoldKey('p').RunPasses(1).ReleaseAll();
+    ASSERT_EQ(ui::PanelActive, 0);
+    show::SlideDuration[0] = 1;
+    ReadPattern("Data\\PREF.BIN");
+    EXPECT_EQ(show::SlideDuration[0], 412);
 }
 
 namespace {

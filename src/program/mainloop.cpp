@@ -295,6 +295,10 @@ void RunPass() {
     if (ui::ActionDelay < 0) ui::ActionDelay = 0;
 
     ApplyKeyCommands();
+    // A page the keys left or opened let go of the buttons still down: this pass's frame must not
+    // see them either.
+    ui::MouseButton1 = input::Button(1);
+    ui::MouseButton2 = input::Button(3);
     HandleMouse();
 
     if (!ui::OutputFrozen) {

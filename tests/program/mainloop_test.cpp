@@ -316,6 +316,27 @@ TEST(PanelCommands, ADepartureLeavesNoActionBehindTheShowsDoubleClick) {
     }
 }
 
+// The pass that leaves a page with a button still down draws the show without it: a parameter
+// linked to the left button stays where it rests with the button up, as in the passes after,
+// instead of taking its held value for one frame. Pressed anew on the show, the button acts.
+TEST(PanelCommands, ThePassThatLeavesAPageSeesNoHeldButton) {
+    for (int page : {1, 2}) {
+        ShowRunning h;
+        show::ParamLink[0][0] = show::LinkBits::MouseBt1;
+        h.HoldKey(page == 1 ? 's' : 'e').RunPasses(1).ReleaseAll().RunPasses(25);
+        ASSERT_EQ(panel::GetPanelPage(), page);
+        h.Mouse(5, 5).Button(1, true).RunPasses(25);
+        h.HoldKey('p').RunPasses(1);
+        ASSERT_EQ(ui::PanelActive, 0) << page;
+        const int32_t atDeparture = show::ParamValue[0][0];
+        h.ReleaseKey('p').RunPasses(1);
+        const int32_t buttonUp = show::ParamValue[0][0];
+        EXPECT_EQ(atDeparture, buttonUp) << "from page " << page;
+        h.Button(1, false).RunPasses(1).Button(1, true).RunPasses(1);
+        EXPECT_NE(show::ParamValue[0][0], buttonUp) << "from page " << page;
+    }
+}
+
 // A departure whose save fails (here a full disk) leaves the show in memory newer than the file:
 // the Parambox then opens on it instead of reading the file back, and the next save that succeeds
 // writes the edits.

@@ -18,6 +18,7 @@
 #include "engine/screen.h"
 #include "engine/show.h"
 #include "panel/panel.h"
+#include "panel/parambox.h"
 #include "platform/clock/clock.h"
 #include "platform/debug/debug.h"
 #include "platform/dialogs/dialogs.h"
@@ -334,6 +335,8 @@ void SaveAndCloseSound() {
 }
 
 void Exit() {
+    // A Parambox control held at the quit has parked the pointer: it goes back where the press began.
+    panel::ReleaseParamboxPointer();
     SaveAndCloseSound();
     screen::ReleaseScreen();
     ShowMouseCursor();

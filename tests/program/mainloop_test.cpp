@@ -364,6 +364,21 @@ TEST(PanelCommands, TheParamboxAfterAFailedSaveKeepsTheEdits) {
     EXPECT_EQ(show::SlideDuration[0], 412);
 }
 
+// A quit while a Parambox knob holds the pointer parked puts it back where the press began, as
+// leaving the page does.
+TEST(PanelCommands, AQuitDuringAKnobDragPutsThePointerBack) {
+    ShowRunning h;
+    h.HoldKey('e').RunPasses(1).ReleaseAll().RunPasses(25);
+    ASSERT_EQ(panel::GetPanelPage(), 2);
+    h.Mouse(110, 435).Button(1, true).RunPasses(3);
+    int x = 0, y = 0;
+    platform::input::GetCursorPos(&x, &y);
+    ASSERT_NE(std::make_pair(x, y), std::make_pair(110, 435)) << "the knob did not park the pointer";
+    mainloop::Exit();
+    platform::input::GetCursorPos(&x, &y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(110, 435));
+}
+
 namespace {
 int StopCalls, PlayCalls, SkipCalls, MusicResult;
 int Succeed() { return 0; }

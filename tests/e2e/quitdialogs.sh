@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of a quit signal while one of the program's dialogs is open: after an edit,
 # Save Pattern's file chooser on page 1, Save Effect's on the Parambox and the Text tab's input
-# box are each open with something typed into them when SIGTERM, SIGINT or SIGHUP arrives. The
+# box are each open with something typed into them, or the chooser's Favorites menu is pulled
+# down, when SIGTERM, SIGINT or SIGHUP arrives. The
 # dialog closes as if cancelled (nothing typed is saved), the program ends within a few seconds
 # with status 0, the edit is in the working show Data/PREF.BIN, and no temporary file is left.
 # The message box is covered by the dialog layer's own test, run here on this X server.
@@ -117,6 +118,25 @@ case_save_effect_chooser() {
   fi
 }
 
+# Page 1: slide 0 cut, Save Pattern's chooser open with its Favorites menu pulled down (the menu
+# holds the pointer and runs a wait of its own), then SIG$1.
+case_chooser_menu() {
+  local before
+  start_and_cut_slide_0 || return 1
+  click_at 368 446 1  # Save Pattern
+  wait_dialog "Saving Pattern" || return 1
+  before=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | wc -l)
+  xdotool mousemove --window "$DIALOG" 367 22 click 1  # the chooser's Favorites button
+  sleep 0.8
+  if [ "$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null | wc -l)" -le "$before" ]; then
+    REASON="the Favorites menu did not open"
+    return 1
+  fi
+  still_open_and_unsaved cut_not_saved || return 1
+  signal_ends_it "$1" || return 1
+  cut_saved
+}
+
 # Page 1: slide 0 cut, the Text tab's input box open on line 0 with a new text typed, then SIG$1.
 case_text_input() {
   local text="Typed then quit"
@@ -151,6 +171,8 @@ case_dialog_layer() {
 run_case "SIGTERM closes Save Pattern's chooser; the show is saved, status 0" case_save_pattern_chooser TERM
 run_case "SIGINT closes Save Effect's chooser; the show is saved, status 0" case_save_effect_chooser INT
 run_case "SIGHUP closes the Text tab's input box; the show is saved, status 0" case_text_input HUP
+run_case "SIGTERM with the chooser's Favorites menu open; the show is saved, status 0" case_chooser_menu TERM
+run_case "SIGHUP with the chooser's Favorites menu open; the show is saved, status 0" case_chooser_menu HUP
 run_case "the message box, the chooser and the input box close on each quit signal" case_dialog_layer
 
 finish_cases

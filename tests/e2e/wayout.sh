@@ -141,6 +141,59 @@ case_signal_saves_and_ends() {
   fi
 }
 
+# SIG$1, then SIG$2 $3 seconds later, as a repeated ^C or a session manager's SIGTERM and SIGHUP:
+# the second cuts nothing short. Status 0, the whole show saved, no temporary file left.
+case_second_signal_loses_nothing() {
+  local stage size
+  stage=$(stage_copy)
+  size=$(stat -c %s "$stage/Data/PREF.BIN")
+  touch -d 2000-01-01 "$stage/Data/PREF.BIN"
+  start_program livestage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  kill -"$1" "$PID"
+  sleep "$3"
+  kill -"$2" "$PID" 2>/dev/null || true
+  wait_exit 10 "SIG$1 then SIG$2" || return 1
+  ended_with 0 || return 1
+  if [ "$(stat -c %Y "$stage/Data/PREF.BIN")" -lt 946771200 ] || [ "$(stat -c %s "$stage/Data/PREF.BIN")" -ne "$size" ]; then
+    REASON="the working show was not saved whole"
+    return 1
+  fi
+  if [ -n "$(find "$stage" -name '*.tmp')" ]; then
+    REASON="temporary files left: $(find "$stage" -name '*.tmp' | tr '\n' ' ')"
+    return 1
+  fi
+}
+
+# Started with SIGHUP ignored (nohup), the program keeps it ignored: SIGHUP leaves it running, and
+# SIGTERM still saves and ends it with 0.
+case_nohup_keeps_running() {
+  local stage
+  stage=$(stage_copy)
+  rm -f "$stage/Data/PREF.BIN"
+  start_program livestage "$stage" nohup
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  kill -HUP "$PID"
+  sleep 2
+  if ! kill -0 "$PID" 2>/dev/null; then
+    died_reason "SIGHUP ended a program started under nohup"
+    return 1
+  fi
+  if screen_still 1; then
+    REASON="the show stopped drawing after SIGHUP"
+    return 1
+  fi
+  kill -TERM "$PID"
+  wait_exit 10 "SIGTERM" || return 1
+  ended_with 0 || return 1
+  if [ ! -s "$stage/Data/PREF.BIN" ]; then
+    REASON="SIGTERM did not save the working show"
+    return 1
+  fi
+}
+
 # A working show written by another version (19) loads as an empty show; at exit its bytes are
 # kept beside the new one, and standard error says where.
 case_other_version_survives() {
@@ -163,13 +216,15 @@ case_other_version_survives() {
 }
 
 # A save that fails says which file and why; the old file stays. The disk is full (the
-# temporary file is the full device) or, for a user other than root, the folder is read-only.
+# temporary file is the full device), a folder stands where the temporary file would (the save
+# fails rather than write in place) or, for a user other than root, the folder is read-only.
 case_failed_save_is_reported() {
   local how=$1 stage before
   stage=$(stage_copy)
   before=$(md5sum <"$stage/Data/PREF.BIN")
   case "$how" in
     full) ln -s /dev/full "$stage/Data/PREF.BIN.tmp" ;;
+    tmp-folder) mkdir "$stage/Data/PREF.BIN.tmp" ;;
     read-only)
       if [ "$(id -u)" -eq 0 ]; then
         chmod a-w "$stage/Data/PREF.BIN"
@@ -182,8 +237,10 @@ case_failed_save_is_reported() {
   pass_prompt 15 || return 1
   end_with_shift_escape || return 1
   chmod u+w "$stage/Data" "$stage/Data/PREF.BIN" 2>/dev/null || true
-  if [ "$how" = full ]; then
-    if ! grep -q "Could not save .*PREF.BIN: No space left on device" "$WORK/stderr"; then
+  if [ "$how" = full ] || [ "$how" = tmp-folder ]; then
+    local want="No space left on device"
+    [ "$how" = tmp-folder ] && want="its temporary file .*PREF.BIN.tmp cannot be made: Is a directory"
+    if ! grep -q "Could not save .*PREF.BIN: $want" "$WORK/stderr"; then
       REASON="no report of the failed save: $(stderr_tail)"
       return 1
     fi
@@ -297,7 +354,12 @@ run_case "SIGTERM saves and ends with 0" case_signal_saves_and_ends TERM
 run_case "SIGINT saves and ends with 0" case_signal_saves_and_ends INT
 run_case "SIGHUP saves and ends with 0" case_signal_saves_and_ends HUP
 run_case "a version-19 working show survives beside the new one" case_other_version_survives
+run_case "SIGTERM twice 10 ms apart: nothing lost" case_second_signal_loses_nothing TERM TERM 0.01
+run_case "SIGINT then SIGHUP 30 ms apart: nothing lost" case_second_signal_loses_nothing INT HUP 0.03
+run_case "SIGHUP then SIGTERM 5 ms apart: nothing lost" case_second_signal_loses_nothing HUP TERM 0.005
+run_case "started under nohup, SIGHUP is ignored" case_nohup_keeps_running
 run_case "full disk: the failed save is reported" case_failed_save_is_reported full
+run_case "a folder in the temporary file's place: the save fails whole and says why" case_failed_save_is_reported tmp-folder
 run_case "read-only folder: the save is reported or done in place" case_failed_save_is_reported read-only
 run_case "Space freezes and unfreezes with 150 ms presses" case_space_freezes_and_unfreezes
 # Last: it restarts the sound server.

@@ -1,5 +1,6 @@
 #include "platform/quit/quit.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -11,7 +12,7 @@ namespace {
 // Set by the handler on whichever thread the signal reaches, read on the program thread: lock-free
 // atomics are safe in both places.
 std::atomic<bool> Flag{false};
-std::atomic<long long> FirstSignalMs{0};  // when the flag was set, on the monotonic clock
+std::atomic<long long> FirstSignalMs{0};  // the first signal's time on the monotonic clock; 0 none yet
 std::atomic<int> SavesOpen{0};            // BeginSave minus EndSave
 std::atomic<int> EndingSignal{0};         // a signal that came during a save, to end with after it
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<long long>::is_always_lock_free &&
@@ -36,9 +37,13 @@ void EndWith(int signal) {
 
 void OnSignal(int signal) {
     const int savedErrno = errno;
-    if (!Flag.exchange(true)) {
-        FirstSignalMs.store(NowMs());
-    } else if (NowMs() - FirstSignalMs.load() >= RepeatIgnoredMs) {
+    // The first signal's time is taken in one step, so a second one on another thread at the same
+    // moment sees it and counts as a repeat.
+    const long long now = std::max(NowMs(), 1LL);
+    long long first = 0;
+    if (FirstSignalMs.compare_exchange_strong(first, now)) {
+        Flag.store(true);
+    } else if (now - first >= RepeatIgnoredMs) {
         // Noted before the save count is read, and the count falls before EndSave reads the note,
         // so either this handler or EndSave sees the other and the signal is never lost.
         EndingSignal.store(signal);

@@ -15,18 +15,26 @@ Stream MusicStream = Stream::None;
 FolderSearch MusicSearch;
 uint8_t MusicRescan = 1;
 uint8_t NoMusic = 0;
+uint8_t TrackChange = 0;
 int32_t TrackGap = GapPasses;
 
 namespace {
 
 constexpr char Folder[] = "MUSIC\\";
 constexpr char Mask[] = "*.mp3";
-constexpr unsigned StreamMode = 0x130;  // 16-bit, mono, signed
+constexpr unsigned StreamMode = 0x130 | ModeOpenInBackground;  // 16-bit, mono, signed
 
 constexpr int CannotClose = 0x2004;
 constexpr int Mp3Failed = 0x2005;
 constexpr int CannotStop = 0x2006;
 constexpr int CannotPlay = 0x2007;
+
+// 1 while the track change began a new search of the folder: when that one runs out too, nothing
+// in the folder plays.
+uint8_t SearchedAfresh = 0;
+// 1 while the track change is start-up's: a folder with nothing that plays then leaves the show
+// silent rather than ending the run.
+uint8_t StartingUp = 0;
 
 // Ends the search; the next track then comes from a new one.
 void CloseSearch() {
@@ -34,7 +42,14 @@ void CloseSearch() {
     MusicRescan = 1;
 }
 
-// Tries the search's names from the next one on until one opens as MusicStream.
+// Closes MusicStream, whatever its state.
+void CloseStream() {
+    if (MusicStream == Stream::None) return;
+    FSOUND_Stream_Close(MusicStream);
+    MusicStream = Stream::None;
+}
+
+// Starts opening the search's names from the next one on until one is taken in.
 bool OpenFromSearch() {
     while (MusicSearch.next < MusicSearch.names.size()) {
         const std::string& name = MusicSearch.names[MusicSearch.next++];
@@ -53,7 +68,9 @@ bool OpenFirstTrack() {
     if (MusicRescan != 1) return false;
     std::snprintf(media::PathBuffer, sizeof media::PathBuffer, "%s%s", Folder, Mask);
     CloseSearch();
-    MusicSearch.names = platform::files::FindFiles(Folder, Mask);
+    SearchedAfresh = 1;
+    // Folders and other entries too, so that each one named "*.mp3" is said once to be passed over.
+    MusicSearch.names = platform::files::FindEntries(Folder, Mask);
     if (MusicSearch.names.empty()) return false;
     MusicSearch.open = true;
     MusicRescan = 0;
@@ -72,6 +89,50 @@ bool OpenNextTrack() {
     return false;
 }
 
+namespace {
+
+enum class Search { Waiting, Ready, NothingPlays };
+
+// Where the open of MusicStream stands: Ready, or Waiting for the decoder's thread or, when the
+// file will not play (named then on standard error), with MusicStream closed for the next call to
+// open the next file.
+Search CheckOpen() {
+    const int state = FSOUND_Stream_GetOpenState(MusicStream);
+    if (state == 0) return Search::Ready;
+    if (state != -2) CloseStream();
+    return Search::Waiting;
+}
+
+// One step of the look for the next track: the open going on, else the next file of the folder
+// opened (the rest of the folder, then the folder again from its first file). At most one file
+// is opened per call, and no call waits for one.
+Search LookForTrack() {
+    if (MusicStream != Stream::None) return CheckOpen();
+    if (OpenNextTrack() || (!SearchedAfresh && OpenFirstTrack())) return CheckOpen();
+    return Search::NothingPlays;
+}
+
+// Plays the track found at a track change, from its start.
+int PlayFoundTrack() {
+    if (!ui::OutputFrozen && ui::QuitRequest == 0) {
+        if (FSOUND_Stream_Stop(MusicStream) == -1) return CannotStop;
+        FSOUND_Stream_SetPosition(MusicStream, 0);
+        if (FSOUND_Stream_Play(0, MusicStream) == -1) return CannotPlay;
+    }
+    return 0;
+}
+
+// Nothing in the folder plays: at start-up the show runs silent.
+void NoTrackAtStart() {
+    CloseStream();
+    CloseSearch();
+    TrackChange = 0;
+    StartingUp = 0;
+    NoMusic = 1;
+}
+
+}  // namespace
+
 int InitSound() {
     if (FSOUND_GetVersion() != 3.6f) return 0x2001;
     FSOUND_SetMixer(7);
@@ -81,13 +142,26 @@ int InitSound() {
         FSOUND_Close();
         return 0x2002;
     }
-    // Only a folder in which nothing plays leaves the show silent.
-    NoMusic = OpenFirstTrack() ? 0 : 1;
+    // Only a folder in which nothing plays leaves the show silent; the first file is opening
+    // while the start-up prompt waits.
+    NoMusic = 0;
+    TrackChange = 1;
+    StartingUp = 1;
+    if (!OpenFirstTrack()) {
+        NoTrackAtStart();
+        return 0;
+    }
+    CheckOpen();  // without the decoder's thread, this reads the file at once
     return 0;
 }
 
 int StartSoundPlayback() {
     if (NoMusic) return 0;
+    const Search found = LookForTrack();
+    if (found == Search::NothingPlays) NoTrackAtStart();
+    if (found != Search::Ready) return 0;
+    TrackChange = 0;
+    StartingUp = 0;
     if (FSOUND_Stream_Play(0, MusicStream) == -1) {
         // The library is closed with the stream in it: from here on nothing plays.
         FSOUND_Close();
@@ -100,41 +174,52 @@ int StartSoundPlayback() {
 }
 
 int UpdateMusic(int32_t) {
-    if (!ui::OutputFrozen && !NoMusic && !FSOUND_IsPlaying(0)) {
-        if (MusicStream != Stream::None && FSOUND_Stream_Stop(MusicStream) == -1) return CannotClose;
-        --TrackGap;
-    }
-    if (TrackGap >= 1 || NoMusic) return 0;
+    if (NoMusic) return 0;
+    if (!TrackChange) {
+        if (!ui::OutputFrozen && !FSOUND_IsPlaying(0)) {
+            if (MusicStream != Stream::None && FSOUND_Stream_Stop(MusicStream) == -1) return CannotClose;
+            --TrackGap;
+        }
+        if (TrackGap >= 1) return 0;
 
-    TrackGap = GapPasses;
-    if (MusicStream != Stream::None) {
-        if (FSOUND_Stream_Stop(MusicStream) == -1) return CannotStop;
-        const int8_t closed = FSOUND_Stream_Close(MusicStream);
-        MusicStream = Stream::None;
-        if (closed == -1) return CannotClose;
+        TrackGap = GapPasses;
+        if (MusicStream != Stream::None) {
+            if (FSOUND_Stream_Stop(MusicStream) == -1) return CannotStop;
+            const int8_t closed = FSOUND_Stream_Close(MusicStream);
+            MusicStream = Stream::None;
+            if (closed == -1) return CannotClose;
+        }
+        TrackChange = 1;
+        SearchedAfresh = 0;
     }
 
     // The rest of the folder, then the folder again from its first file: only a whole pass
     // without a playable file ends the music.
-    if (!OpenNextTrack() && !OpenFirstTrack()) {
+    switch (LookForTrack()) {
+    case Search::Waiting:
+        return 0;
+    case Search::NothingPlays:
+        if (StartingUp) {
+            NoTrackAtStart();
+            return 0;
+        }
+        TrackChange = 0;
         ui::OutputFrozen = 1;
         return Mp3Failed;
+    case Search::Ready:
+        break;
     }
-
-    if (!ui::OutputFrozen && ui::QuitRequest == 0) {
-        if (FSOUND_Stream_Stop(MusicStream) == -1) return CannotStop;
-        FSOUND_Stream_SetPosition(MusicStream, 0);
-        if (FSOUND_Stream_Play(0, MusicStream) == -1) return CannotPlay;
-    }
-    return 0;
+    TrackChange = 0;
+    StartingUp = 0;
+    return PlayFoundTrack();
 }
 
 void StopMusic() {
-    if (MusicStream != Stream::None) FSOUND_Stream_Stop(MusicStream);
+    if (MusicStream != Stream::None && !TrackChange) FSOUND_Stream_Stop(MusicStream);
 }
 
 void PlayMusic() {
-    if (MusicStream != Stream::None) FSOUND_Stream_Play(0, MusicStream);
+    if (MusicStream != Stream::None && !TrackChange) FSOUND_Stream_Play(0, MusicStream);
 }
 
 void SkipTrack() { TrackGap = -1; }
@@ -168,6 +253,9 @@ void Reset() {
     MusicStream = Stream::None;
     CloseSearch();
     NoMusic = 0;
+    TrackChange = 0;
+    SearchedAfresh = 0;
+    StartingUp = 0;
     TrackGap = GapPasses;
 }
 

@@ -9,6 +9,11 @@
 // The music-file player of musicstage: plays the "*.mp3" files of the MUSIC folder one after the
 // other as a stream on channel 0, over and over, and the show analyses what it plays. The name
 // of the file being played is kept in media::PathBuffer ("MUSIC\" and the name).
+//
+// A track is opened in the background: the decoder's thread reads the file while the show goes
+// on, and the next pass plays it or, when it will not play, opens the next file. So however many
+// unplayable files the folder holds, a pass opens at most one and never waits for it; the sound
+// layer remembers them, so an unchanged one is passed over at once in later rounds.
 namespace musicplayer {
 
 constexpr int GapPasses = 100;  // silent passes between two tracks
@@ -24,18 +29,24 @@ extern platform::sound::Stream MusicStream;  // the track on channel 0; None whe
 extern FolderSearch MusicSearch;
 extern uint8_t MusicRescan;  // 1: the next track comes from a new search, from the first file
 extern uint8_t NoMusic;      // 1: nothing in the folder played at start; the player does nothing
+// 1 while the next track is being looked for (from start-up, or since a track change): MusicStream,
+// when not None, is a file still opening. Until then the silent-channel count waits.
+extern uint8_t TrackChange;
 // Passes left before the next track starts while channel 0 is silent; -1 asks for the next
 // track at once.
 extern int32_t TrackGap;
 
-// 0, 0x2001 (wrong library version) or 0x2002 (the library did not start). An empty folder is
-// not an error: the show runs silent.
+// 0, 0x2001 (wrong library version) or 0x2002 (the library did not start). Starts opening the
+// first file; the search goes on in StartSoundPlayback and UpdateMusic. A folder with nothing that
+// plays is not an error: the show runs silent (NoMusic is set once that is known).
 int InitSound();
-// Plays the first track: 0, or -1 when it could not be played (the library is then closed).
+// Plays the first track if it is open by now (else UpdateMusic plays it once it is): 0, or -1
+// when it could not be played (the library is then closed).
 int StartSoundPlayback();
 void CloseSound();
 void SetInputLevel(int level);  // the master volume, 0..255
-// Once per drawn pass: counts the silence after a track and starts the next one. 0, or the error
+// Once per drawn pass: counts the silence after a track and starts the next one, one file opened
+// per pass until one plays. 0, or the error
 // code that ends the run: 0x2004 (a stream would not stop or close), 0x2005 (nothing in the
 // folder plays any more), 0x2006 (a stream would not stop before a change), 0x2007 (the new track
 // would not play). The argument is not used.
@@ -44,9 +55,9 @@ void StopMusic();  // Space freezes the output
 void PlayMusic();  // Space unfreezes it
 void SkipTrack();  // BackSpace: the next track on the next pass
 
-// A track opened as MusicStream, from a new search of the folder (only while MusicRescan is 1)
-// or from the search going on. Files that do not fit the path buffer or do not open are passed
-// over; false when the search ran out without a track.
+// Starts opening a track as MusicStream, from a new search of the folder (only while MusicRescan
+// is 1) or from the search going on. Names that do not fit the path buffer and files refused at
+// once (known not to play, empty, folders) are passed over; false when the search ran out.
 bool OpenFirstTrack();
 bool OpenNextTrack();
 

@@ -1,13 +1,19 @@
 #include <FL/Enumerations.H>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/media.h"
@@ -21,6 +27,26 @@
 
 namespace sound = platform::sound;
 using musicplayer::NoMusic;
+
+// Every sound file read in this test program goes through here: the music tests count which
+// files are opened for reading, and on which thread.
+namespace opens {
+std::mutex Lock;
+std::map<std::string, int> Reads;  // by file name, without the folder
+int ReadsOnWatchedThread = 0;
+std::thread::id Watched;  // the program thread, while a test watches it
+}  // namespace opens
+
+extern "C" SNDFILE* sf_open(const char* path, int mode, SF_INFO* info) {
+    using Real = SNDFILE* (*)(const char*, int, SF_INFO*);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "sf_open"));
+    if (mode == SFM_READ && path) {
+        std::lock_guard<std::mutex> lock(opens::Lock);
+        ++opens::Reads[std::filesystem::path(path).filename().string()];
+        if (std::this_thread::get_id() == opens::Watched) ++opens::ReadsOnWatchedThread;
+    }
+    return real(path, mode, info);
+}
 
 namespace {
 
@@ -71,6 +97,22 @@ protected:
         ASSERT_NE(file, nullptr);
         std::fputs("not a sound file at all", file);
         std::fclose(file);
+    }
+    // `bytes` random bytes, which the decoder takes long to refuse.
+    void WriteRandom(const std::string& name, size_t bytes, unsigned seed) {
+        MakeFolder();
+        std::mt19937 random(seed);
+        std::vector<char> data(bytes);
+        for (char& c : data) c = static_cast<char>(random());
+        FILE* file = std::fopen(Path(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(data.data(), 1, data.size(), file);
+        std::fclose(file);
+    }
+    // Runs passes while the next track is being looked for: until channel 0 plays or the folder
+    // is known to hold nothing that plays.
+    void RunUntilPlaying(int passes = 20) {
+        for (int i = 0; i < passes && !NoMusic && !sound::FSOUND_IsPlaying(0); ++i) h.RunPasses(1);
     }
 
     // Started with the show running, no page pending and no key delay.
@@ -178,7 +220,7 @@ TEST_F(MusicFolder, SpaceStopsTheMusicAndResumesItWhereItStopped) {
 }
 
 // A file that does not open, or whose name does not fit the path buffer after "MUSIC\", is passed
-// over; the folder is searched in name order.
+// over; the folder is searched in name order. A file that will not play costs the search a pass.
 TEST_F(MusicFolder, FilesThatCannotPlayArePassedOver) {
     const std::string fits = std::string(249 - 4, 'f') + ".mp3";   // "MUSIC\" + 249 + zero: 256
     const std::string tooLong = std::string(250 - 4, 'e') + ".mp3";
@@ -198,11 +240,13 @@ TEST_F(MusicFolder, FilesThatCannotPlayArePassedOver) {
             else WriteGarbage(f.name);
         }
         Start();
+        RunUntilPlaying();
         EXPECT_EQ(NoMusic, c.plays.empty() ? 1 : 0);
         for (const std::string& name : c.plays) {
             EXPECT_EQ(Playing(), "MUSIC\\" + name);
             EXPECT_EQ(NextSample(), 1000) << name;
             Press(FL_BackSpace);
+            RunUntilPlaying();
         }
         mainloop::Exit();
     }
@@ -217,6 +261,7 @@ TEST_F(MusicFolder, FolderWithNothingLeftToPlayEndsTheRunWithMp3Failed) {
     int code = 0;
     try {
         Press(FL_BackSpace);
+        h.RunPasses(1);  // b.mp3 is tried on the pass of the change, found unplayable on the next
     } catch (int thrown) {
         code = thrown;
     }
@@ -271,6 +316,113 @@ TEST_F(MusicFolder, ExitStopsAndClosesTheMusicAndTheSoundtracks) {
     EXPECT_EQ(movies::SoundtrackStreams[1], sound::Stream::None);
     EXPECT_FALSE(sound::FSOUND_IsPlaying(0));
     EXPECT_TRUE(sound::FSOUND_Init(44100, 24, 0));  // the library was closed, so it starts again
+}
+
+// A good track beside files that will not play: random bytes the decoder takes long to refuse, an
+// empty file and a folder, all named "*.mp3". Each is opened at most once while it is unchanged
+// and named once on standard error with its reason, and no pass opens more than one file, so a
+// track change never holds the picture still.
+class UnplayableMusic : public MusicFolder {
+protected:
+    static constexpr int RandomFiles = 6;
+    static std::string RandomName(int i) { return "noise" + std::to_string(i) + ".mp3"; }
+
+    void SetUp() override {
+        WriteConstant("a.mp3", 1000, 64 * Block);
+        for (int i = 0; i < RandomFiles; ++i) WriteRandom(RandomName(i), 20000, i + 1);
+        FILE* empty = std::fopen(Path("empty.mp3").c_str(), "wb");
+        std::fclose(empty);
+        ::mkdir(Path("x.mp3").c_str(), 0755);
+        std::lock_guard<std::mutex> lock(opens::Lock);
+        opens::Reads.clear();
+        opens::ReadsOnWatchedThread = 0;
+        opens::Watched = std::this_thread::get_id();
+    }
+    void TearDown() override {
+        std::lock_guard<std::mutex> lock(opens::Lock);
+        opens::Watched = std::thread::id();
+    }
+    static int Reads(const std::string& name) {
+        std::lock_guard<std::mutex> lock(opens::Lock);
+        return opens::Reads.count(name) ? opens::Reads[name] : 0;
+    }
+    static int AllReads() {
+        std::lock_guard<std::mutex> lock(opens::Lock);
+        int n = 0;
+        for (const auto& [name, count] : opens::Reads) n += count;
+        return n;
+    }
+    static int ReadsOnProgramThread() {
+        std::lock_guard<std::mutex> lock(opens::Lock);
+        return opens::ReadsOnWatchedThread;
+    }
+    // Each bad file named once, with its reason, in what was said.
+    void ExpectEachNamedOnce(const std::string& said) {
+        auto count = [&said](const std::string& text) {
+            int n = 0;
+            for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++n;
+            return n;
+        };
+        struct Named { std::string name; const char* reason; };
+        std::vector<Named> named = {{"empty.mp3", "it is empty"}, {"x.mp3", "it is a folder"}};
+        for (int i = 0; i < RandomFiles; ++i) named.push_back({RandomName(i), "not a sound file the decoder can read"});
+        for (const Named& n : named)
+            EXPECT_EQ(count("Could not play " + Path(n.name) + ": " + n.reason + "\n"), 1) << n.name << "\n" << said;
+        EXPECT_EQ(count("Could not play"), static_cast<int>(named.size())) << said;
+    }
+};
+
+TEST_F(UnplayableMusic, EachPassOpensAtMostOneFileAndEachBadFileOnce) {
+    testing::internal::CaptureStderr();
+    // Start-up opens at most the first file and the next; then a file a pass.
+    Start();
+    EXPECT_LE(AllReads(), 2);
+    RunUntilPlaying();
+    EXPECT_EQ(Playing(), "MUSIC\\a.mp3");
+    EXPECT_TRUE(sound::FSOUND_IsPlaying(0));
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) WriteRandom(RandomName(0), 20001, 99);  // changed: tried again
+        musicplayer::SkipTrack();
+        for (int pass = 0; pass == 0 || (pass < 3 * RandomFiles && !sound::FSOUND_IsPlaying(0)); ++pass) {
+            const int before = AllReads();
+            h.RunPasses(1);
+            EXPECT_LE(AllReads() - before, 1) << "round " << round << ", pass " << pass;
+        }
+        EXPECT_EQ(Playing(), "MUSIC\\a.mp3") << round;
+        EXPECT_EQ(NextSample(), 1000) << round;
+    }
+    ExpectEachNamedOnce(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(Reads(RandomName(0)), 2);
+    for (int i = 1; i < RandomFiles; ++i) EXPECT_EQ(Reads(RandomName(i)), 1) << RandomName(i);
+    EXPECT_EQ(Reads("empty.mp3"), 0);
+    EXPECT_EQ(Reads("x.mp3"), 0);
+}
+
+// With the decoder's own thread, as in the programs, the program thread opens no file at all,
+// neither at start-up nor at a track change.
+TEST_F(UnplayableMusic, TheProgramThreadOpensNoFile) {
+    testing::internal::CaptureStderr();
+    sound::UseManual(true);
+    Start();
+    auto runUntilPlaying = [this](const char* when) {
+        for (int i = 0; i < 5000 && !sound::FSOUND_IsPlaying(0); ++i) {
+            h.RunPasses(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        EXPECT_TRUE(sound::FSOUND_IsPlaying(0)) << when;
+        EXPECT_EQ(Playing(), "MUSIC\\a.mp3") << when;
+    };
+    runUntilPlaying("start-up");
+    for (int round = 0; round < 3; ++round) {
+        musicplayer::SkipTrack();
+        h.RunPasses(1);
+        runUntilPlaying("track change");
+    }
+    EXPECT_EQ(NoMusic, 0);
+    EXPECT_EQ(ReadsOnProgramThread(), 0);
+    for (int i = 0; i < RandomFiles; ++i) EXPECT_EQ(Reads(RandomName(i)), 1) << RandomName(i);
+    mainloop::Exit();
+    ExpectEachNamedOnce(testing::internal::GetCapturedStderr());
 }
 
 // The demo track of the stage folder the build generates: musicstage finds and plays it, and the

@@ -377,6 +377,97 @@ TEST_F(ManualSound, MissingAndUnreadableFilesOpenNoStream) {
     EXPECT_NE(FSOUND_Stream_OpenFile("fine.wav", 0x130, 0), Stream::None);
 }
 
+// An open in the background returns a handle at once and tells later whether the file plays;
+// what stat shows (empty, a folder) is refused at once, and so is an unchanged file already known
+// not to play, without being read again. A changed one is tried again.
+TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
+    constexpr unsigned Background = 0x130 | ModeOpenInBackground;
+    WriteConstant("fine.wav", 700, 4 * Block);
+    std::system(("printf 'not a sound' > " + stage_.root + "/noise.mp3").c_str());
+    std::system(("touch " + stage_.root + "/empty.mp3 && mkdir " + stage_.root + "/x.mp3").c_str());
+    testing::internal::CaptureStderr();
+
+    const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
+    ASSERT_NE(fine, Stream::None);
+    EXPECT_EQ(FSOUND_Stream_Play(0, fine), -1);  // not open yet: nothing to play
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), 0);
+    EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
+    EXPECT_EQ(Pump(1)[0], 700);
+
+    const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
+    ASSERT_NE(noise, Stream::None);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), -1);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), -1);
+    EXPECT_EQ(FSOUND_GetError(), ErrFileFormat);
+    EXPECT_EQ(FSOUND_Stream_Play(1, noise), -1);
+    EXPECT_EQ(FSOUND_Stream_Close(noise), 1);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        for (const char* name : {"noise.mp3", "empty.mp3", "x.mp3"}) {
+            for (unsigned mode : {0x130u, Background}) {
+                EXPECT_EQ(FSOUND_Stream_OpenFile(name, mode, 0), Stream::None) << name;
+                EXPECT_EQ(FSOUND_GetError(), ErrFileFormat) << name;
+            }
+        }
+    }
+    std::system(("printf 'still not a sound' > " + stage_.root + "/noise.mp3").c_str());
+    const Stream changed = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
+    EXPECT_NE(changed, Stream::None);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(changed), -1);
+    FSOUND_Stream_Close(changed);
+
+    const std::string said = testing::internal::GetCapturedStderr();
+    auto count = [&said](const std::string& text) {
+        int n = 0;
+        for (size_t at = said.find(text); at != std::string::npos; at = said.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Could not play " + stage_.root + "/noise.mp3: not a sound file the decoder can read\n"), 1) << said;
+    EXPECT_EQ(count("Could not play " + stage_.root + "/empty.mp3: it is empty\n"), 1) << said;
+    EXPECT_EQ(count("Could not play " + stage_.root + "/x.mp3: it is a folder\n"), 1) << said;
+    EXPECT_EQ(count("Could not play"), 3) << said;
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(Stream::None), -1);
+}
+
+// With the decoder's thread, background opens finish there while the program thread asks, plays
+// and closes streams, some before their open is done. Under the thread sanitizer this must stay
+// silent.
+TEST_F(ManualSound, BackgroundOpensWhileTheDecoderThreadRuns) {
+    WriteConstant("fine.wav", 700, 4 * Block);
+    std::system(("head -c 50000 /dev/urandom > " + stage_.root + "/noise.mp3").c_str());
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 20; ++round) {
+        const Stream fine = FSOUND_Stream_OpenFile("fine.wav", 0x130 | ModeOpenInBackground, 0);
+        const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", 0x130 | ModeOpenInBackground, 0);
+        ASSERT_NE(fine, Stream::None);
+        if (round % 2) {  // closed while the worker may be reading it
+            FSOUND_Stream_Close(fine);
+            FSOUND_Stream_Close(noise);
+            continue;
+        }
+        int state = -2;
+        for (int i = 0; i < 5000 && state == -2; ++i) {
+            state = FSOUND_Stream_GetOpenState(fine);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        EXPECT_EQ(state, 0);
+        EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
+        if (noise != Stream::None) {
+            for (int i = 0; i < 5000 && FSOUND_Stream_GetOpenState(noise) == -2; ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), -1);
+            FSOUND_Stream_Close(noise);
+        }
+        FSOUND_Stream_Close(fine);
+    }
+    FSOUND_Close();
+    const std::string said = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = said.find("Could not play"); at != std::string::npos; at = said.find("Could not play", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+}
+
 TEST_F(ManualSound, CallsAfterCloseAndOnStaleHandlesFailHarmlessly) {
     WriteConstant("s.wav", 500, Block);
     const Stream stream = FSOUND_Stream_OpenFile("s.wav", 0x130, 0);

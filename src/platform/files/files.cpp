@@ -107,14 +107,17 @@ bool MatchMask(const char* mask, const char* name) {
     return *mask == '\0';
 }
 
-std::vector<std::string> FindFiles(const char* folder, const char* mask) {
+namespace {
+
+std::vector<std::string> Find(const char* folder, const char* mask, bool filesOnly) {
     std::vector<std::string> names;
     std::string path = Resolve(folder);
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return names;
     while (dirent* entry = ::readdir(dir)) {
+        if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
         if (!MatchMask(mask, entry->d_name)) continue;
-        if (!IsRegularFile(Join(path, entry->d_name))) continue;
+        if (filesOnly && !IsRegularFile(Join(path, entry->d_name))) continue;
         names.emplace_back(entry->d_name);
     }
     ::closedir(dir);
@@ -124,6 +127,12 @@ std::vector<std::string> FindFiles(const char* folder, const char* mask) {
     });
     return names;
 }
+
+}  // namespace
+
+std::vector<std::string> FindFiles(const char* folder, const char* mask) { return Find(folder, mask, true); }
+
+std::vector<std::string> FindEntries(const char* folder, const char* mask) { return Find(folder, mask, false); }
 
 namespace {
 

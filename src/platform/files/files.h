@@ -20,6 +20,8 @@ FILE* Open(const char* name, const char* mode);
 // The files (not folders) of a folder whose names match a wildcard mask ('*' and '?',
 // case-insensitive), sorted case-insensitively so every order is repeatable. Names only.
 std::vector<std::string> FindFiles(const char* folder, const char* mask);
+// The same search over every kind of entry: files, folders and anything else the folder holds.
+std::vector<std::string> FindEntries(const char* folder, const char* mask);
 
 // Writes a whole file through a temporary file and a rename, so an interrupted write keeps the
 // old file; the new file keeps the old one's permission bits. Only where the folder refuses the

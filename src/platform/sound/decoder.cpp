@@ -22,8 +22,9 @@ extern "C" {
 #include "platform/sound/mixer.h"
 #include "platform/sound/sound.h"
 
-// File streams: opened with libsndfile on the program thread (the header only, so the result is
-// known at once), then decoded and resampled to 44100 Hz stereo by a worker thread (or by
+// File streams: opened with libsndfile (the header only) on the program thread, or for an open in
+// the background on the worker thread, so that a file that takes long to be refused (random bytes
+// the decoder probes at length) never holds the program thread; then decoded and resampled to 44100 Hz stereo by a worker thread (or by
 // ManualPump) into each stream's FIFO, which the mixing thread drains. The first fill after an
 // open or a seek is the worker's too, so opening, rewinding and playing cost the program thread
 // no decoding.
@@ -121,9 +122,25 @@ constexpr int MinFileRate = 1000, MaxFileRate = 384000;  // Hz
 constexpr int ChunkFrames = 4096;  // file frames decoded at a time
 constexpr int MinChunk = 256;      // smaller gaps in a FIFO wait for the next round
 
+// Where a stream's open stands; under DecoderLock.
+enum class OpenState : uint8_t { Open, Waiting, Probing, Failed };
+
+// What stat said of a file when it was opened: a file changed since is another file.
+struct FileStamp {
+    int64_t size = 0;
+    int64_t modified = 0;  // ns since the epoch
+    bool operator==(const FileStamp&) const = default;
+};
+
 struct StreamSlot {
     uint32_t generation = 0;  // 0: free; changed under both locks
-    SNDFILE* file = nullptr;  // under DecoderLock
+    SNDFILE* file = nullptr;  // under DecoderLock; null until open
+    OpenState open = OpenState::Open;  // under DecoderLock
+    // An open in the background, under DecoderLock: the resolved path, its stamp, and once it
+    // failed, the reason.
+    std::string path;
+    FileStamp stamp;
+    std::string failure;
     int channels = 0;
     int rate = 0;
     bool fileEnded = false;
@@ -208,7 +225,7 @@ void DecodeAll(std::unique_lock<std::mutex>* lock) {
     while (more) {
         more = false;
         for (StreamSlot& stream : Streams) {
-            if (stream.generation == 0) continue;
+            if (stream.generation == 0 || !stream.file) continue;
             if (FillStream(stream, lock ? 1 : 1 << 20)) more = lock != nullptr;
             stream.playback.ready.store(true, std::memory_order_release);
         }
@@ -219,9 +236,63 @@ void DecodeAll(std::unique_lock<std::mutex>* lock) {
     }
 }
 
+// Opens the file's header and checks that it plays: the file with `info`, or null with the reason.
+// Reads the file, so for a file of random bytes it may take long: no lock is held.
+SNDFILE* ProbeFile(const std::string& path, SF_INFO& info, std::string& reason) {
+    std::memset(&info, 0, sizeof info);
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        reason = "not a sound file the decoder can read";
+        return nullptr;
+    }
+    if (info.channels < 1 || info.channels > MaxFileChannels || info.samplerate < MinFileRate ||
+        info.samplerate > MaxFileRate) {
+        sf_close(file);
+        char text[160];
+        std::snprintf(text, sizeof text, "it has %d channel%s at %d Hz; only 1 to %d channels at %d to %d Hz play",
+                      info.channels, info.channels == 1 ? "" : "s", info.samplerate, MaxFileChannels, MinFileRate,
+                      MaxFileRate);
+        reason = text;
+        return nullptr;
+    }
+    return file;
+}
+
+// Under `lock` (DecoderLock): probes every stream waiting to be opened, letting go of the lock
+// while each file is read. A stream closed meanwhile loses its file at once.
+void ProbeWaiting(std::unique_lock<std::mutex>& lock) {
+    for (StreamSlot& stream : Streams) {
+        if (stream.generation == 0 || stream.open != OpenState::Waiting) continue;
+        stream.open = OpenState::Probing;
+        const uint32_t generation = stream.generation;
+        const std::string path = stream.path;
+        lock.unlock();
+        SF_INFO info;
+        std::string reason;
+        SNDFILE* file = ProbeFile(path, info, reason);
+        lock.lock();
+        if (stream.generation != generation || stream.open != OpenState::Probing) {
+            if (file) sf_close(file);
+            continue;
+        }
+        if (!file) {
+            stream.open = OpenState::Failed;
+            stream.failure = reason;
+            continue;
+        }
+        stream.file = file;
+        stream.channels = info.channels;
+        stream.rate = info.samplerate;
+        stream.fileEnded = false;
+        stream.starting = true;
+        stream.open = OpenState::Open;
+    }
+}
+
 void RunWorker() {
     std::unique_lock<std::mutex> lock(DecoderLock());
     while (WorkerRuns) {
+        ProbeWaiting(lock);
         DecodeAll(&lock);
         // A FIFO holds 0.74 s; topping up every 5 ms keeps it far from empty. An open or a seek
         // wakes the worker at once.
@@ -229,15 +300,35 @@ void RunWorker() {
     }
 }
 
-// The files that would not play since FSOUND_Init, each named once: the music player tries its
-// folder again after every track, and a line each time would bury the news. Program thread.
-std::vector<std::string> UnplayableFiles;
+// The files that would not play since FSOUND_Init, by resolved path, with the stamp they had and
+// the reason. The music player tries its folder again after every track: an unchanged file on the
+// list is refused without being read again, so neither the decoder library's own complaint nor
+// ours comes twice. Program thread.
+struct UnplayableFile {
+    std::string path;
+    FileStamp stamp;
+    std::string reason;
+};
+std::vector<UnplayableFile> UnplayableFiles;
 
-// Says on standard error, the first time for the file, why it gives no stream. The decoder
-// library may print a line of its own, which names no file.
-void ReportUnplayable(const std::string& path, const std::string& reason) {
-    if (std::find(UnplayableFiles.begin(), UnplayableFiles.end(), path) != UnplayableFiles.end()) return;
-    UnplayableFiles.push_back(path);
+UnplayableFile* FindUnplayable(const std::string& path) {
+    for (UnplayableFile& file : UnplayableFiles)
+        if (file.path == path) return &file;
+    return nullptr;
+}
+
+// Remembers the file and says on standard error why it gives no stream, unless that was said
+// already for it (a file changed but failing for the same reason is not named again). The
+// decoder library may print a line of its own, which names no file.
+void ReportUnplayable(const std::string& path, const FileStamp& stamp, const std::string& reason) {
+    UnplayableFile* known = FindUnplayable(path);
+    if (known) {
+        known->stamp = stamp;
+        if (known->reason == reason) return;
+        known->reason = reason;
+    } else {
+        UnplayableFiles.push_back({path, stamp, reason});
+    }
     std::fprintf(stderr, "Could not play %s: %s\n", path.c_str(), reason.c_str());
 }
 
@@ -245,6 +336,7 @@ void ReportUnplayable(const std::string& path, const std::string& reason) {
 void CloseFile(StreamSlot& stream) {
     if (stream.file) sf_close(stream.file);
     stream.file = nullptr;
+    stream.open = OpenState::Open;
     stream.resampler.Stop();
     stream.playback.fifo.Reset();
     stream.playback.ended.store(false, std::memory_order_relaxed);
@@ -289,46 +381,56 @@ void StopDecoder() {
 }
 
 void DecodeStreams() {
-    std::lock_guard<std::mutex> lock(DecoderLock());
+    std::unique_lock<std::mutex> lock(DecoderLock());
+    ProbeWaiting(lock);
     DecodeAll(nullptr);
 }
 
 }  // namespace detail
 
-Stream FSOUND_Stream_OpenFile(const char* name, unsigned, int) {
+namespace {
+
+// Program thread: what stat and access tell of the file before it is read. None when it may be
+// read; else the error, with the reason it gives no stream (empty for a missing file).
+Error CheckFile(const std::string& path, FileStamp& stamp, std::string& reason) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) return ErrFileNotFound;
+    stamp = {int64_t(status.st_size), int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    const UnplayableFile* known = FindUnplayable(path);
+    if (known && known->stamp == stamp) return ErrFileFormat;  // named already
+    if (S_ISDIR(status.st_mode)) reason = "it is a folder";
+    else if (!S_ISREG(status.st_mode)) reason = "it is not a regular file";
+    else if (::access(path.c_str(), R_OK) != 0) reason = std::strerror(errno);
+    else if (status.st_size == 0) reason = "it is empty";
+    else return ErrNone;
+    ReportUnplayable(path, stamp, reason);
+    return ErrFileFormat;
+}
+
+}  // namespace
+
+Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
     if (!Initialised() || !name) {
         SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
         return Stream::None;
     }
     const std::string path = files::Resolve(name);
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
-        SetError(ErrFileNotFound);
+    FileStamp stamp;
+    std::string reason;
+    if (const Error refused = CheckFile(path, stamp, reason)) {
+        SetError(refused);
         return Stream::None;
     }
-    if (::access(path.c_str(), R_OK) != 0) {
-        ReportUnplayable(path, std::strerror(errno));
-        SetError(ErrFileFormat);
-        return Stream::None;
-    }
+    const bool background = (mode & ModeOpenInBackground) != 0;
     SF_INFO info;
-    std::memset(&info, 0, sizeof info);
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file) {
-        ReportUnplayable(path, "not a sound file the decoder can read");
-        SetError(ErrFileFormat);
-        return Stream::None;
-    }
-    if (info.channels < 1 || info.channels > MaxFileChannels || info.samplerate < MinFileRate ||
-        info.samplerate > MaxFileRate) {
-        sf_close(file);
-        char reason[160];
-        std::snprintf(reason, sizeof reason, "it has %d channel%s at %d Hz; only 1 to %d channels at %d to %d Hz play",
-                      info.channels, info.channels == 1 ? "" : "s", info.samplerate, MaxFileChannels, MinFileRate,
-                      MaxFileRate);
-        ReportUnplayable(path, reason);
-        SetError(ErrFileFormat);
-        return Stream::None;
+    SNDFILE* file = nullptr;
+    if (!background) {
+        file = ProbeFile(path, info, reason);
+        if (!file) {
+            ReportUnplayable(path, stamp, reason);
+            SetError(ErrFileFormat);
+            return Stream::None;
+        }
     }
     std::unique_lock<std::mutex> lock(DecoderLock());
     StreamSlot* stream = nullptr;
@@ -337,7 +439,7 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned, int) {
         if (Streams[slot].generation == 0) stream = &Streams[slot];
     if (!stream) {
         lock.unlock();
-        sf_close(file);
+        if (file) sf_close(file);
         SetError(ErrMemory);
         return Stream::None;
     }
@@ -351,14 +453,48 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned, int) {
         stream->playback.ended.store(false, std::memory_order_relaxed);
         stream->playback.ready.store(false, std::memory_order_relaxed);
     }
-    stream->file = file;
-    stream->channels = info.channels;
-    stream->rate = info.samplerate;
-    stream->fileEnded = false;
-    stream->starting = true;
+    stream->path = path;
+    stream->stamp = stamp;
+    stream->failure.clear();
+    if (background) {
+        stream->open = OpenState::Waiting;
+    } else {
+        stream->file = file;
+        stream->channels = info.channels;
+        stream->rate = info.samplerate;
+        stream->fileEnded = false;
+        stream->starting = true;
+        stream->open = OpenState::Open;
+    }
     lock.unlock();
-    WorkerWake.notify_all();  // the worker fills it before its channel takes anything
+    WorkerWake.notify_all();  // the worker reads the header or fills the FIFO before a channel takes anything
     return static_cast<Stream>(static_cast<int32_t>(StreamGeneration << 8 | (slot + 1)));
+}
+
+int FSOUND_Stream_GetOpenState(Stream handle) {
+    StreamSlot* stream = FindStream(handle);
+    if (!stream) {
+        SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
+        return -1;
+    }
+    std::unique_lock<std::mutex> lock(DecoderLock());
+    // Without the worker thread the caller reads the header itself.
+    if (stream->open == OpenState::Waiting && !Worker.joinable()) ProbeWaiting(lock);
+    switch (stream->open) {
+    case OpenState::Open:
+        return 0;
+    case OpenState::Waiting:
+    case OpenState::Probing:
+        return -2;
+    case OpenState::Failed:
+        break;
+    }
+    const std::string path = stream->path, reason = stream->failure;
+    const FileStamp stamp = stream->stamp;
+    lock.unlock();
+    ReportUnplayable(path, stamp, reason);  // once for the file, however often asked
+    SetError(ErrFileFormat);
+    return -1;
 }
 
 int8_t FSOUND_Stream_Stop(Stream handle) {
@@ -395,7 +531,7 @@ bool FSOUND_Stream_SetPosition(Stream handle, unsigned frame) {
         return false;
     }
     std::unique_lock<std::mutex> lock(DecoderLock());
-    if (sf_seek(stream->file, frame, SEEK_SET) < 0) {
+    if (!stream->file || sf_seek(stream->file, frame, SEEK_SET) < 0) {
         SetError(ErrInvalidParam);
         return false;
     }
@@ -417,6 +553,11 @@ int FSOUND_Stream_Play(int channel, Stream handle) {
     StreamSlot* stream = FindStream(handle);
     if (!stream) {
         SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
+        return -1;
+    }
+    std::lock_guard<std::mutex> decoder(DecoderLock());
+    if (!stream->file) {  // still opening, or it failed
+        SetError(ErrPlay);
         return -1;
     }
     std::lock_guard<std::mutex> lock(MixerLock());

@@ -40,6 +40,9 @@ constexpr unsigned LoopOff = 0x01;
 constexpr unsigned LoopNormal = 0x02;
 constexpr unsigned Mode16Bits = 0x10;
 constexpr unsigned ModeMono = 0x20;
+// Stream mode: FSOUND_Stream_OpenFile returns at once and the decoder's thread reads the file's
+// header; FSOUND_Stream_GetOpenState tells when it is known whether the file plays.
+constexpr unsigned ModeOpenInBackground = 0x01000000;
 
 // FSOUND_GetError codes (the programs print their texts).
 enum Error : int {
@@ -102,7 +105,18 @@ int FSOUND_DSP_GetBufferLengthTotal();       // BlockFrames x RingBlocks
 
 // File streams (WAV, MP3 and whatever else the decoder reads), resampled to 44100 Hz. The name is
 // a program file name, resolved under the stage folder. Streams play once.
+//
+// A file that is there but gives no stream (empty, a folder, unreadable, not a sound file the
+// decoder reads, too many channels) is named on standard error with the reason, once. It is
+// remembered by its path, size and modification time until FSOUND_Close: opened again unchanged,
+// it is refused at once without being read again; changed, it is tried again. A missing file and
+// a refused one return None with the error set, in either mode.
 Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int length);
+// Of a stream opened with ModeOpenInBackground: 0 ready to play, -2 still opening, -1 the file
+// gives no stream (named then on standard error; the handle stays until closed) or no such stream.
+// Playing or seeking a stream that is not ready fails. Without the decoder's thread (the manual
+// device without threads) the call reads the header itself.
+int FSOUND_Stream_GetOpenState(Stream stream);
 int8_t FSOUND_Stream_Stop(Stream stream);    // 1, or -1 on failure; keeps the position
 int8_t FSOUND_Stream_Close(Stream stream);   // 1, or -1 on failure
 bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);  // in frames of the file
@@ -122,7 +136,8 @@ void ManualSetDevices(bool output, bool input);   // which devices exist (both b
 // The devices go away (as when the sound server is lost) or come back, while the library runs.
 void ManualSetDeviceGone(bool gone);
 void ManualFeedInput(const int16_t* mono, int frames);  // frames the input device will deliver
-// Without threads: decodes what the streams need, then mixes `blocks` blocks.
+// Without threads: finishes the opens in progress, decodes what the streams need, then mixes
+// `blocks` blocks.
 void ManualPump(int blocks);
 const int16_t* ManualOutput();                     // the last block the device took (stereo)
 int64_t ManualBlocksTaken();

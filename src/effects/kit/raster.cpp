@@ -972,8 +972,9 @@ void FillRowsCovered() {
 // kernels read and write back whole 16-pixel blocks, up to 15 pixels past it, with the values they
 // had. Past the end of row 478 those are the first pixels of row 479, inside the target only if
 // it is a whole 640x480 frame, which every target is: the screen's frame, the panel's, the ghost
-// and Spectros frames and the Parambox scratch image. The debug and sanitizer builds check that
-// a whole frame of memory lies from the target on.
+// and Spectros frames and the Parambox scratch image. Every build with assertions (the debug and
+// sanitizer builds) refuses a null target; only the AddressSanitizer builds can tell, and check,
+// that a whole frame of memory lies from the target on.
 inline void CheckTarget(const uint16_t* target) {
     assert(target != nullptr);
 #if defined(RASTER_ADDRESS_CHECKS)

@@ -22,12 +22,18 @@ typedef uint16_t Pixels8 __attribute__((vector_size(16)));
 typedef uint16_t Pixels16 __attribute__((vector_size(32)));
 typedef uint16_t Pixels32 __attribute__((vector_size(64)));
 
+// Signed 16-bit lanes: rows, or picks from a window of pixels.
+typedef int16_t Shorts8 __attribute__((vector_size(16)));
+typedef int16_t Shorts16 __attribute__((vector_size(32)));
+typedef int16_t Shorts32 __attribute__((vector_size(64)));
+
 typedef uint32_t Words4 __attribute__((vector_size(16)));
 typedef uint32_t Words8 __attribute__((vector_size(32)));
 typedef uint32_t Words16 __attribute__((vector_size(64)));
 
 typedef int32_t Ints4 __attribute__((vector_size(16)));
 typedef int32_t Ints8 __attribute__((vector_size(32)));
+typedef int32_t Ints16 __attribute__((vector_size(64)));
 
 typedef uint64_t Longs2 __attribute__((vector_size(16)));
 typedef uint64_t Longs4 __attribute__((vector_size(32)));

@@ -52,16 +52,13 @@ fuzz-test: build-fuzz
 
 # The effect and kit tests on emulated processors: a baseline x86-64 one (Nehalem), where every
 # kernel runs its portable form, and an AVX2 one (Haswell), where the AVX2 forms are held to the
-# portable ones. Each run checks that the processor check picks the form it should. Emulation makes
-# them slow (about 5 minutes under Nehalem and 6 to 7 under Haswell here), so `make test` leaves them out.
-EMU_TESTS = Lanes.*:Backbump.*:CloudEffects.*:Clouds.*:ColorTables.*:DigitalClock.*:Effects.*:Effects3D.*:Flare.*:\
-  Fluid.*:Kernels.*:Labels.*:LightEffects.*:Morph.*:Overlays.*:ParticleFieldTest.*:ProgramStart.*:Raster.*:Remap.*:\
-  Rotation.*:RotoWave.*:Scene.*:SpectrumEffects.*:Sprites.*:VideoMix.*:WaterEffects.*:WaterTerrain.*:Forms/*:Effects/*
+# portable ones. Each run checks that the processor check picks the form it should. The tests are
+# those of effect_tests, every test in tests/effects/ (see CMakeLists.txt), so a new suite there
+# runs too. Emulation makes them slow (about 5 minutes under Nehalem and 6 to 7 under Haswell
+# here), so `make test` leaves them out.
 emu-test: build
-	cd $(BUILD) && LIVESTAGE_EXPECTED_LANES=Portable qemu-x86_64 -cpu Nehalem ./unit_tests --gtest_brief=1 \
-	  --gtest_filter='$(subst $(eval) ,,$(EMU_TESTS))'
-	cd $(BUILD) && LIVESTAGE_EXPECTED_LANES=Avx2 qemu-x86_64 -cpu Haswell ./unit_tests --gtest_brief=1 \
-	  --gtest_filter='$(subst $(eval) ,,$(EMU_TESTS))'
+	cd $(BUILD) && LIVESTAGE_EXPECTED_LANES=Portable qemu-x86_64 -cpu Nehalem ./effect_tests --gtest_brief=1
+	cd $(BUILD) && LIVESTAGE_EXPECTED_LANES=Avx2 qemu-x86_64 -cpu Haswell ./effect_tests --gtest_brief=1
 
 e2e-test: build
 	bash tests/e2e/sound.sh $(BUILD)

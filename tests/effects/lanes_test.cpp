@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "effects/kit/lanes.h"
+#include "eachform.h"  // a form printed by its name
 
 // The form the processor check picks, where the run says which it expects: the runs under an
 // emulated baseline processor and an emulated AVX2 one (make emu-test) name it.

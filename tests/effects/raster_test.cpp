@@ -591,27 +591,33 @@ TEST_F(Raster, RandomTrianglesNeverWriteOutsideTheFrame) {
 #if !defined(NDEBUG)
 // The debug and sanitizer builds refuse a target that is not a whole frame: none at all, and,
 // where AddressSanitizer can tell, one that ends before a whole frame does, even where the
-// triangle's spans stay far from its end.
+// triangle's spans stay far from its end. Each death must be the check's own assertion: a fill
+// through a null target crashes without it too.
 TEST_F(Raster, FillersRefuseATargetThatIsNotAWholeFrame) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        uint16_t* target;
+        const char* what;
+        const char* assertion;  // the check's failure message, a dot for each quote
+    };
     std::vector<uint16_t> rows(640 * 100);
-    std::vector<uint16_t*> targets = {nullptr};
+    std::vector<Case> cases = {{nullptr, "no target", "Assertion .target != nullptr. failed"}};
 #if defined(__SANITIZE_ADDRESS__)
-    targets.push_back(rows.data());
+    cases.push_back({rows.data(), "a target of 100 rows", "Assertion .__asan_region_is_poisoned"});
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    targets.push_back(rows.data());
+    cases.push_back({rows.data(), "a target of 100 rows", "Assertion .__asan_region_is_poisoned"});
 #endif
 #endif
     // A filler of each row loop: the blending rows, the opaque ones and the Fast bump-lit ones.
     const Filler fillers[] = {{"Blend", raster::FillTriangleBlend},
                               {"Shaded", raster::FillTriangleShaded},
                               {"BumpLitFast", raster::FillTriangleBumpLitFast}};
-    for (uint16_t* target : targets) {
-        RasterState.RasterTarget = target;
+    for (const Case& c : cases) {
+        RasterState.RasterTarget = c.target;
         for (const Filler& f : fillers) {
             Load(At(10, 10), At(40, 20), At(20, 40));
-            EXPECT_DEATH(f.fill(), "") << f.name << (target ? ", a target of 100 rows" : ", no target");
+            EXPECT_DEATH(f.fill(), c.assertion) << f.name << ", " << c.what;
         }
     }
     // A triangle off the frame's rows touches no target.

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <type_traits>
 
@@ -21,6 +22,17 @@ inline const FormCase FormCases[] = {
     {lanes::Form::Portable, 16}, {lanes::Form::Portable, 15}, {lanes::Form::Avx2, 16},
     {lanes::Form::Avx2, 15},     {lanes::Form::Avx512, 16},   {lanes::Form::Avx512, 15},
 };
+
+inline const char* PixelFormatName(int pixelFormatBits) { return pixelFormatBits == 16 ? "Rgb565" : "Rgb555"; }
+
+// A form shows as its name in the test list and in failure messages ("Avx2"), a case as its form
+// and pixel format ("Avx2 Rgb565"), instead of as raw bytes.
+namespace lanes {
+inline void PrintTo(Form form, std::ostream* out) { *out << Name(form); }
+}  // namespace lanes
+inline void PrintTo(const FormCase& c, std::ostream* out) {
+    *out << lanes::Name(c.form) << ' ' << PixelFormatName(c.pixelFormatBits);
+}
 
 inline lanes::Form FormOf(lanes::Form form) { return form; }
 inline lanes::Form FormOf(const FormCase& c) { return c.form; }
@@ -57,7 +69,7 @@ private:
 // Test names: the form, then the format.
 inline std::string FormName(const ::testing::TestParamInfo<lanes::Form>& info) { return lanes::Name(info.param); }
 inline std::string FormCaseName(const ::testing::TestParamInfo<FormCase>& info) {
-    return std::string(lanes::Name(info.param.form)) + (info.param.pixelFormatBits == 16 ? "Rgb565" : "Rgb555");
+    return std::string(lanes::Name(info.param.form)) + PixelFormatName(info.param.pixelFormatBits);
 }
 
 // Instantiates the TEST_Ps of `fixture` once per form, or once per form and pixel format.

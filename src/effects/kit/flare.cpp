@@ -6,6 +6,7 @@
 
 #include "effects/effects.h"
 #include "effects/kit/lanes.h"
+#include "effects/kit/lanevectors.h"
 #include "engine/screen.h"
 #include "engine/show.h"
 
@@ -389,17 +390,7 @@ struct RunScratch {
 };
 RunScratch Scratch;
 
-// The lane helpers are always inlined into the kernel that calls them, so no 32-byte vector is
-// ever passed between functions compiled for different processors (their conventions differ).
-#pragma GCC diagnostic ignored "-Wpsabi"
-#define LANE_HELPER inline __attribute__((always_inline))
-
-typedef float Floats8 __attribute__((vector_size(32)));
-typedef int32_t Ints8 __attribute__((vector_size(32)));
-typedef uint16_t Pixels8 __attribute__((vector_size(16)));
-typedef float Floats4 __attribute__((vector_size(16)));
-typedef int32_t Ints4 __attribute__((vector_size(16)));
-typedef uint16_t Pixels4 __attribute__((vector_size(8)));
+using namespace lanes::vectors;
 
 // A lane width: its float, int32 and pixel vectors.
 template <int N> struct LaneSet;

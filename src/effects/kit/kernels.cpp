@@ -6,6 +6,7 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/lanes.h"
+#include "effects/kit/lanevectors.h"
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "engine/show.h"
@@ -140,17 +141,7 @@ constexpr int Stretch = 640, Lead = 5;  // the steps after which the pair is at 
 constexpr int Stretches = (ChainLast - ChainFirst + Stretch) / Stretch;
 constexpr uint16_t HighestLeft = 0xFFDF;  // every field 31
 
-// The lane helpers are always inlined into the pass that calls them, so no 32-byte vector is ever
-// passed between functions compiled for different processors.
-#pragma GCC diagnostic ignored "-Wpsabi"
-#define LANE_HELPER inline __attribute__((always_inline))
-
-typedef uint16_t Pixels8 __attribute__((vector_size(16)));
-typedef uint32_t Words4 __attribute__((vector_size(16)));
-typedef uint64_t Longs2 __attribute__((vector_size(16)));
-typedef uint16_t Pixels16 __attribute__((vector_size(32)));
-typedef uint32_t Words8 __attribute__((vector_size(32)));
-typedef uint64_t Longs4 __attribute__((vector_size(32)));
+using namespace lanes::vectors;
 
 // A group of eight stretches in one 16-byte vector, or of sixteen in one 32-byte vector, whose
 // halves each hold eight and are turned separately (the wide processors interleave within halves).
@@ -339,8 +330,6 @@ LANE_HELPER void SmoothVerticallyLanes(uint16_t* px) {
 void SmoothHorizontallyNarrow(uint16_t* px) { SmoothHorizontallyLanes<8>(px); }
 [[LANES_AVX2]] void SmoothVerticallyWide(uint16_t* px) { SmoothVerticallyLanes<Pixels16>(px); }
 void SmoothVerticallyNarrow(uint16_t* px) { SmoothVerticallyLanes<Pixels8>(px); }
-
-#undef LANE_HELPER
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "effects/kit/colortables.h"
+#include "effects/kit/lanevectors.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/sprites.h"
 #include "engine/banks.h"
@@ -160,13 +161,6 @@ void DrawRotatedScope() {
     }
 }
 
-namespace {
-
-typedef int16_t Rows8 __attribute__((vector_size(16)));
-typedef uint16_t Colours8 __attribute__((vector_size(16)));
-
-}  // namespace
-
 void DrawSpectrumBars() {
     uint16_t* frame = screen::FramePixels;
     if (ScopeSettings.BarsClearBottom == 1) std::fill_n(frame + 440 * 640, 40 * 640, uint16_t{0});
@@ -223,6 +217,7 @@ void DrawSpectrumBars() {
     }
 
     // Row by row, eight columns at a time: the covered pixels take the row's colour.
+    using lanes::vectors::Shorts8, lanes::vectors::Pixels8;
     for (int64_t y = firstRow; y <= lastRow; ++y) {
         const int64_t j = y <= baseline ? baseline - y : y - baseline;
         const uint16_t colour = BarColor(scheme, j);
@@ -230,12 +225,12 @@ void DrawSpectrumBars() {
         const int16_t r = static_cast<int16_t>(y);
         int x = firstColumn;
         for (; x + 8 <= lastColumn + 1; x += 8) {
-            Rows8 from, to;
-            Colours8 p;
+            Shorts8 from, to;
+            Pixels8 p;
             std::memcpy(&from, top + x, sizeof from);
             std::memcpy(&to, bottom + x, sizeof to);
             std::memcpy(&p, row + x, sizeof p);
-            const Colours8 covered = Colours8((from <= r) & (to >= r));
+            const Pixels8 covered = Pixels8((from <= r) & (to >= r));
             p = (p & ~covered) | (colour & covered);
             std::memcpy(row + x, &p, sizeof p);
         }

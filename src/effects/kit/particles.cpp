@@ -6,6 +6,7 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/lanes.h"
+#include "effects/kit/lanevectors.h"
 #include "effects/kit/raster.h"
 #include "effects/kit/rotation.h"
 #include "engine/banks.h"
@@ -157,26 +158,26 @@ void DrawDots(int32_t rawMap) {
     }
 }
 
+using namespace lanes::vectors;
+
 // Eight particles at a time, each field in a vector of eight lanes. Every lane goes through the
 // same float operations in the same order as one particle would on its own, and every branch of
 // the per-particle steps becomes a choice between two lanes' values, so the results are the same
 // bits, whichever of the two compiled copies runs.
-typedef float Floats __attribute__((vector_size(32)));
-typedef int32_t Ints __attribute__((vector_size(32)));
 constexpr int Lanes = 8;
 
 struct Block {
-    Floats X, Y, Z, VX, VY, VZ, ViewX, ViewY, ViewZ;
-    Ints ScreenX, ScreenY, Resting;
+    Floats8 X, Y, Z, VX, VY, VZ, ViewX, ViewY, ViewZ;
+    Ints8 ScreenX, ScreenY, Resting;
 };
 
 // Built in registers, lane by lane: vectors read back from eight single stores would wait for
 // the stores to drain.
 #define PARTICLE_LANES(field) {p[0].field, p[1].field, p[2].field, p[3].field, p[4].field, p[5].field, p[6].field, p[7].field}
 [[gnu::always_inline]] inline void LoadBlock(const Particle* p, Block& b) {
-    b.X = Floats PARTICLE_LANES(X), b.Y = Floats PARTICLE_LANES(Y), b.Z = Floats PARTICLE_LANES(Z);
-    b.VX = Floats PARTICLE_LANES(VX), b.VY = Floats PARTICLE_LANES(VY), b.VZ = Floats PARTICLE_LANES(VZ);
-    b.Resting = Ints PARTICLE_LANES(Resting);
+    b.X = Floats8 PARTICLE_LANES(X), b.Y = Floats8 PARTICLE_LANES(Y), b.Z = Floats8 PARTICLE_LANES(Z);
+    b.VX = Floats8 PARTICLE_LANES(VX), b.VY = Floats8 PARTICLE_LANES(VY), b.VZ = Floats8 PARTICLE_LANES(VZ);
+    b.Resting = Ints8 PARTICLE_LANES(Resting);
 }
 #undef PARTICLE_LANES
 
@@ -196,82 +197,82 @@ struct Block {
 }
 
 // The map bytes at eight indices, built in registers like a block's fields.
-[[gnu::always_inline]] inline void MapLanes(const uint8_t* map, const Ints& at, Ints& h) {
-    h = Ints{map[at[0]], map[at[1]], map[at[2]], map[at[3]], map[at[4]], map[at[5]], map[at[6]], map[at[7]]};
+[[gnu::always_inline]] inline void MapLanes(const uint8_t* map, const Ints8& at, Ints8& h) {
+    h = Ints8{map[at[0]], map[at[1]], map[at[2]], map[at[3]], map[at[4]], map[at[5]], map[at[6]], map[at[7]]};
 }
 
 // SaturateToInt on every lane. (Vectors pass by reference here: a vector passed by value would
 // take a different calling convention in the plain and the wide copy.)
-[[gnu::always_inline]] inline void SaturateLanes(const Floats& v, Ints& r) {
-    const Ints nan = v != v;
-    const Ints high = v >= 2147483520.0f;
-    const Ints low = v <= -2147483648.0f;
-    const Floats safe = (nan | high | low) != 0 ? Floats{} : v;
-    r = __builtin_convertvector(safe, Ints);
-    r = high != 0 ? Ints{} + INT32_MAX : r;
-    r = low != 0 ? Ints{} + INT32_MIN : r;
+[[gnu::always_inline]] inline void SaturateLanes(const Floats8& v, Ints8& r) {
+    const Ints8 nan = v != v;
+    const Ints8 high = v >= 2147483520.0f;
+    const Ints8 low = v <= -2147483648.0f;
+    const Floats8 safe = (nan | high | low) != 0 ? Floats8{} : v;
+    r = __builtin_convertvector(safe, Ints8);
+    r = high != 0 ? Ints8{} + INT32_MAX : r;
+    r = low != 0 ? Ints8{} + INT32_MIN : r;
 }
 
 // The falling step of MoveParticleField for eight particles.
 [[gnu::always_inline]] inline void FallLanes(Block& b, const uint8_t* map, float gravity) {
     b.X += b.VX;
     b.Z += b.VZ;
-    Ints z, x;
+    Ints8 z, x;
     SaturateLanes(b.Z, z), SaturateLanes(b.X, x);
-    const Ints row = ((z >> 7) - 128) & 255;
-    const Ints column = ((x >> 7) - 128) & 255;
-    const Ints at = (255 - row) * 256 + column;
-    Ints h;
+    const Ints8 row = ((z >> 7) - 128) & 255;
+    const Ints8 column = ((x >> 7) - 128) & 255;
+    const Ints8 at = (255 - row) * 256 + column;
+    Ints8 h;
     MapLanes(map, at, h);
     b.Y += b.VY;
     b.VY = b.Resting == 0 ? b.VY + gravity : b.VY;
-    const Ints parked = b.Y > 15000.0f;
-    b.Resting = parked != 0 ? Ints{} + 1 : b.Resting;
-    b.Y = parked != 0 ? Floats{} - 5000.0f : b.Y;
-    b.VY = parked != 0 ? Floats{} : b.VY;
-    const Floats floorY = __builtin_convertvector(7000 - 32 * h, Floats);
-    const Ints bounce = (floorY - b.VY < b.Y) & (b.Y < floorY + b.VY);
-    const Floats up = -b.VY / 3.0f;
+    const Ints8 parked = b.Y > 15000.0f;
+    b.Resting = parked != 0 ? Ints8{} + 1 : b.Resting;
+    b.Y = parked != 0 ? Floats8{} - 5000.0f : b.Y;
+    b.VY = parked != 0 ? Floats8{} : b.VY;
+    const Floats8 floorY = __builtin_convertvector(7000 - 32 * h, Floats8);
+    const Ints8 bounce = (floorY - b.VY < b.Y) & (b.Y < floorY + b.VY);
+    const Floats8 up = -b.VY / 3.0f;
     b.Y = bounce != 0 ? floorY : b.Y;
     b.VY = bounce != 0 ? up : b.VY;
     b.VX = bounce != 0 ? b.VX * 0.5f : b.VX;
     b.VZ = bounce != 0 ? b.VZ * 0.5f : b.VZ;
-    const Ints sink = bounce & (h == 0) & (b.VY > -1.5f) & (b.VY < 1.5f);
-    b.Y = sink != 0 ? Floats{} + 7010.0f : b.Y;
-    b.VY = sink != 0 ? Floats{} : b.VY;
+    const Ints8 sink = bounce & (h == 0) & (b.VY > -1.5f) & (b.VY < 1.5f);
+    b.Y = sink != 0 ? Floats8{} + 7010.0f : b.Y;
+    b.VY = sink != 0 ? Floats8{} : b.VY;
 }
 
 // The settling step of MoveParticleField for eight particles.
 [[gnu::always_inline]] inline void SettleLanes(Block& b, const uint8_t* map) {
-    Ints z, x;
+    Ints8 z, x;
     SaturateLanes(b.Z, z), SaturateLanes(b.X, x);
-    const Ints row = ((z >> 7) - 128) & 255;
-    const Ints column = ((x >> 6) - 128) & 255;
-    const Ints at = row * 256 + column;
-    Ints h;
+    const Ints8 row = ((z >> 7) - 128) & 255;
+    const Ints8 column = ((x >> 6) - 128) & 255;
+    const Ints8 at = row * 256 + column;
+    Ints8 h;
     MapLanes(map, at, h);
-    b.Y = __builtin_convertvector(7000 - 64 * h, Floats);
+    b.Y = __builtin_convertvector(7000 - 64 * h, Floats8);
 }
 
 // ProjectParticleField for eight particles. A lane whose quotient is not a number converts to
 // INT32_MIN, as the processor's own conversion gives.
 [[gnu::always_inline]] inline void ProjectLanes(Block& b, const rotation::Rotation& r, float distance) {
     const auto& m = r.M;
-    const Floats x = b.X * m[0][0] + b.Y * m[0][1] + b.Z * m[0][2];
-    const Floats y = b.X * m[1][0] + b.Y * m[1][1] + b.Z * m[1][2];
-    const Floats z = b.X * m[2][0] + b.Y * m[2][1] + b.Z * m[2][2];
+    const Floats8 x = b.X * m[0][0] + b.Y * m[0][1] + b.Z * m[0][2];
+    const Floats8 y = b.X * m[1][0] + b.Y * m[1][1] + b.Z * m[1][2];
+    const Floats8 z = b.X * m[2][0] + b.Y * m[2][1] + b.Z * m[2][2];
     b.ViewZ = z + Cloud.T1;
     b.ViewX = y + Cloud.T3;
     b.ViewY = x + Cloud.T2;
-    const Floats e = b.ViewZ + distance;
-    const Ints ahead = e > 0.0f;
-    auto screen = [&e, &ahead](const Floats& v, Ints& out) {
-        Floats q = v * 1024.0f / e;
-        q = q < -ScreenLimit ? Floats{} - ScreenLimit : ScreenLimit < q ? Floats{} + ScreenLimit : q;
-        const Ints number = q == q;
-        out = __builtin_convertvector(number != 0 ? q : Floats{}, Ints);
-        out = number != 0 ? out : Ints{} + INT32_MIN;
-        out = ahead != 0 ? out : Ints{} - 321;
+    const Floats8 e = b.ViewZ + distance;
+    const Ints8 ahead = e > 0.0f;
+    auto screen = [&e, &ahead](const Floats8& v, Ints8& out) {
+        Floats8 q = v * 1024.0f / e;
+        q = q < -ScreenLimit ? Floats8{} - ScreenLimit : ScreenLimit < q ? Floats8{} + ScreenLimit : q;
+        const Ints8 number = q == q;
+        out = __builtin_convertvector(number != 0 ? q : Floats8{}, Ints8);
+        out = number != 0 ? out : Ints8{} + INT32_MIN;
+        out = ahead != 0 ? out : Ints8{} - 321;
     };
     screen(b.ViewX, b.ScreenX);
     screen(b.ViewY, b.ScreenY);

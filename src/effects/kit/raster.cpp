@@ -1,9 +1,5 @@
 #include "effects/kit/raster.h"
 
-// The helpers that take and give vectors of lanes are always inlined into the kernel that calls
-// them, so no vector is ever passed between functions built for different processors.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include <algorithm>
 #include <cassert>
 #if defined(__x86_64__)
@@ -26,6 +22,7 @@
 
 #include "effects/kit/colortables.h"
 #include "effects/kit/lanes.h"
+#include "effects/kit/lanevectors.h"
 #include "effects/kit/rendertables.h"
 #include "engine/banks.h"
 
@@ -49,6 +46,8 @@ RasterRecord RasterState = {
 bool PlainSpans = false;
 
 namespace {
+
+using namespace lanes::vectors;
 
 // What a filler reads and how it writes a pixel.
 enum class Texel {
@@ -114,8 +113,7 @@ inline void SetAttribute(RasterVertex& v, int k, int32_t value) {
 // table[y] = value + (y - first) step for rows first..last - 1, wrapping in 32 bits: four rows a
 // step in vector code, then the rest one by one.
 inline void StoreEdgeRows(int32_t* table, int first, int last, uint32_t value, uint32_t step) {
-    typedef uint32_t Rows __attribute__((vector_size(16)));
-    Rows rows = {value, value + step, value + 2 * step, value + 3 * step};
+    Words4 rows = {value, value + step, value + 2 * step, value + 3 * step};
     const uint32_t step4 = 4 * step;
     int y = first;
     for (; y + 4 <= last; y += 4, rows += step4) std::memcpy(table + y, &rows, sizeof rows);
@@ -304,7 +302,8 @@ template <Texel K, bool Rgb565>
 }
 
 // Sixteen 16-bit lanes: a block's addresses worked out at once, in vector code.
-typedef uint16_t BlockLanes __attribute__((vector_size(2 * SpanBlock)));
+typedef Pixels16 BlockLanes;
+static_assert(sizeof(BlockLanes) == SpanBlock * sizeof(uint16_t));
 
 // Per pixel of the span being gathered: its texel's address (the map pair's for the bump-lit
 // kinds, else the texture pair's), and for the bump-lit kinds its light address before the bump
@@ -512,13 +511,6 @@ template <Texel K, bool Inclusive, bool Rgb565>
 #endif
 
 #if defined(__x86_64__)
-// 16 pixels in 32-bit lanes, and in 16-bit ones.
-typedef uint32_t Lanes16 __attribute__((vector_size(64)));
-typedef uint16_t Pixels16 __attribute__((vector_size(32)));
-
-// 32 pixels in 16-bit lanes.
-typedef uint16_t Pixels32 __attribute__((vector_size(64)));
-
 // The blending spans of a fill go through buffers as one stream of up to BlendStreamLength pixels,
 // one span after the other: per pixel its texel's address (the map pair's for the bump-lit kinds,
 // else the texture pair's), for the bump-lit kinds its light address before the bump moves it
@@ -801,10 +793,10 @@ inline uint32_t CoverWindow(const uint64_t* row, int x) {
 
 #if defined(__x86_64__)
 // 16 entries of a field table as 32-bit lanes.
-[[LANES_AVX512]] inline Lanes16 FieldEntries(const uint16_t* table) {
+[[LANES_AVX512]] inline Words16 FieldEntries(const uint16_t* table) {
     Pixels16 entries;
     std::memcpy(&entries, table, sizeof entries);
-    return __builtin_convertvector(entries, Lanes16);
+    return __builtin_convertvector(entries, Words16);
 }
 
 // A block of up to OpenBlockPixels uncovered pixels of a span (one 512-bit register of their
@@ -835,28 +827,28 @@ template <bool Rgb565>
     const __m512i green1 = __m512i(FieldEntries(f.shadeGreen[shade] + 16));
     const __m512i green2 = Rgb565 ? __m512i(FieldEntries(f.shadeGreen[shade] + 32)) : green0;
     const __m512i green3 = Rgb565 ? __m512i(FieldEntries(f.shadeGreen[shade] + 48)) : green1;
-    const Lanes16 lanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const Words16 lanes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     for (int b = 0; b < count; ++b) {
         const OpenBlock& block = OpenBlocks[b];
         const __mmask16 open = __mmask16(block.open);
-        const Lanes16 u = block.u + lanes * block.stepU, v = block.v + lanes * block.stepV;
-        const Lanes16 index = (u & 0xFF00) | ((v >> 8) & 0xFF);  // ImageIndex in 32-bit lanes
-        const Lanes16 pair =
-            Lanes16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), open, __m512i(index >> 1), texture, 4));
-        const Lanes16 c = (pair >> ((index & 1) << 4)) & 0xFFFF;
-        Lanes16 pixel = Lanes16(_mm512_permutex2var_epi32(blue0, __m512i(c & 0x1F), blue1));
+        const Words16 u = block.u + lanes * block.stepU, v = block.v + lanes * block.stepV;
+        const Words16 index = (u & 0xFF00) | ((v >> 8) & 0xFF);  // ImageIndex in 32-bit lanes
+        const Words16 pair =
+            Words16(_mm512_mask_i32gather_epi32(_mm512_setzero_si512(), open, __m512i(index >> 1), texture, 4));
+        const Words16 c = (pair >> ((index & 1) << 4)) & 0xFFFF;
+        Words16 pixel = Words16(_mm512_permutex2var_epi32(blue0, __m512i(c & 0x1F), blue1));
         if constexpr (Rgb565) {
             // A two-register permute reaches 32 entries; the green field's top bit picks the pair
             // holding entries 32..63.
-            const Lanes16 g = c >> 5;
+            const Words16 g = c >> 5;
             const __m512i low = _mm512_permutex2var_epi32(green0, __m512i(g), green1);
             const __m512i high = _mm512_permutex2var_epi32(green2, __m512i(g), green3);
             const __mmask16 upper = _mm512_test_epi32_mask(__m512i(g), _mm512_set1_epi32(GreenUpperHalf));
-            pixel |= Lanes16(_mm512_mask_blend_epi32(upper, low, high));
-            pixel |= Lanes16(_mm512_permutex2var_epi32(red0, __m512i(c >> 11), red1));
+            pixel |= Words16(_mm512_mask_blend_epi32(upper, low, high));
+            pixel |= Words16(_mm512_permutex2var_epi32(red0, __m512i(c >> 11), red1));
         } else {
-            pixel |= Lanes16(_mm512_permutex2var_epi32(green0, __m512i(c >> 5), green1));
-            pixel |= Lanes16(_mm512_permutex2var_epi32(red0, __m512i(c >> 10), red1));
+            pixel |= Words16(_mm512_permutex2var_epi32(green0, __m512i(c >> 5), green1));
+            pixel |= Words16(_mm512_permutex2var_epi32(red0, __m512i(c >> 10), red1));
         }
         _mm256_mask_storeu_epi16(block.pixels, open, __m256i(__builtin_convertvector(pixel, Pixels16)));
     }
@@ -972,8 +964,9 @@ void FillRowsCovered() {
 // kernels read and write back whole 16-pixel blocks, up to 15 pixels past it, with the values they
 // had. Past the end of row 478 those are the first pixels of row 479, inside the target only if
 // it is a whole 640x480 frame, which every target is: the screen's frame, the panel's, the ghost
-// and Spectros frames and the Parambox scratch image. The debug and sanitizer builds check that
-// a whole frame of memory lies from the target on.
+// and Spectros frames and the Parambox scratch image. Every build with assertions (the debug and
+// sanitizer builds) refuses a null target; only the AddressSanitizer builds can tell, and check,
+// that a whole frame of memory lies from the target on.
 inline void CheckTarget(const uint16_t* target) {
     assert(target != nullptr);
 #if defined(RASTER_ADDRESS_CHECKS)

@@ -56,10 +56,11 @@ extern RasterRecord RasterState;
 // hold, they change only the pixels of their spans, which lie in rows 0..478 (row 479 is never
 // filled); a span stops one pixel before its right end (FillTriangleBumpLit draws that pixel too).
 // Their vector forms read up to 31 pixels past a span's end, and some write blocks back past it
-// with the values they had, so the target must be a whole 640x480 frame (checked in the debug and
-// sanitizer builds). A fill leaves V0.Y at V2.Y and may change V2.Y, EdgeStart and EdgeEnd. The
-// Fast fillers skip the row clamping and pre-stepping for triangles inside rows 1..478; given any
-// other triangle they fill it as their clamping twins do.
+// with the values they had, so the target must be a whole 640x480 frame (a build with assertions
+// refuses a null target, and the AddressSanitizer builds one with less than a whole frame behind
+// it). A fill leaves V0.Y at V2.Y and may change V2.Y, EdgeStart and EdgeEnd. The Fast fillers
+// skip the row clamping and pre-stepping for triangles inside rows 1..478; given any other
+// triangle they fill it as their clamping twins do.
 void FillTriangleBlend();          // texel (0 transparent) blended with the frame, shaded at OutLevel
 void FillTriangleBlendBright();    // texel blended with the frame, shaded at level 10
 void FillTriangleShaded();         // texel at ShadeLevel

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include "effects/kit/lanes.h"
+#include "effects/kit/lanevectors.h"
 #include "engine/screen.h"
 
 namespace remap {
@@ -159,9 +160,7 @@ inline void FetchFour(const uint16_t* frame, int i) {
     std::memcpy(RemapScratch + i, &four, sizeof four);
 }
 
-typedef int32_t Entries16 __attribute__((vector_size(64)));
-typedef int16_t Picks16 __attribute__((vector_size(32)));
-typedef int16_t Picks32 __attribute__((vector_size(64)));
+using namespace lanes::vectors;
 
 // The pixels one 512-bit load takes: the window a block's sources must lie in to be picked from it.
 constexpr int WindowPixels = 32;
@@ -182,17 +181,17 @@ constexpr int BlocksWithoutTest = 7;
             for (int k = i; k < i + 16; k += 4) FetchFour(frame, k);
             continue;
         }
-        Entries16 at;
+        Ints16 at;
         std::memcpy(&at, RemapTable + i, sizeof at);
         const int32_t base = std::clamp(std::min(RemapTable[i], RemapTable[i + 15]), 0, PixelCount - WindowPixels);
-        const Entries16 offsets = at - base;
+        const Ints16 offsets = at - base;
         if (_mm512_cmplt_epu32_mask(__m512i(offsets), width) == 0xFFFF) {
-            const Picks16 picks = __builtin_convertvector(offsets, Picks16);
-            const Picks32 wide = __builtin_shufflevector(picks, picks, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
-                                                         14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-            const Picks32 picked = Picks32(_mm512_permutexvar_epi16(__m512i(wide), _mm512_loadu_si512(frame + base)));
-            const Picks16 sixteen = __builtin_shufflevector(picked, picked, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12,
-                                                            13, 14, 15);
+            const Shorts16 picks = __builtin_convertvector(offsets, Shorts16);
+            const Shorts32 wide = __builtin_shufflevector(picks, picks, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13,
+                                                          14, 15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            const Shorts32 picked = Shorts32(_mm512_permutexvar_epi16(__m512i(wide), _mm512_loadu_si512(frame + base)));
+            const Shorts16 sixteen = __builtin_shufflevector(picked, picked, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11,
+                                                             12, 13, 14, 15);
             std::memcpy(RemapScratch + i, &sixteen, sizeof sixteen);
         } else {
             for (int k = i; k < i + 16; k += 4) FetchFour(frame, k);

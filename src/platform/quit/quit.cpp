@@ -10,13 +10,11 @@ namespace platform::quit {
 namespace {
 
 // Set by the handler on whichever thread the signal reaches, read on the program thread: lock-free
-// atomics are safe in both places.
-std::atomic<bool> Flag{false};
-std::atomic<long long> FirstSignalMs{0};  // the first signal's time on the monotonic clock; 0 none yet
+// atomics are safe in both places. The first signal's time is the quit flag too.
+std::atomic<long long> FirstSignalMs{0};  // the first signal's time on the monotonic clock; 0: no quit asked
 std::atomic<int> SavesOpen{0};            // BeginSave minus EndSave
 std::atomic<int> EndingSignal{0};         // a signal that came during a save, to end with after it
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<long long>::is_always_lock_free &&
-              std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<long long>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // clock_gettime is async-signal-safe, so the handler can read the time itself.
 long long NowMs() {
@@ -37,13 +35,12 @@ void EndWith(int signal) {
 
 void OnSignal(int signal) {
     const int savedErrno = errno;
-    // The first signal's time is taken in one step, so a second one on another thread at the same
-    // moment sees it and counts as a repeat.
+    // The first signal's time, which asks for the quit, is taken in one step, so a second one on
+    // another thread at the same moment sees it and counts as a repeat.
     const long long now = std::max(NowMs(), 1LL);
     long long first = 0;
-    if (FirstSignalMs.compare_exchange_strong(first, now)) {
-        Flag.store(true);
-    } else if (now - first >= RepeatIgnoredMs) {
+    const bool repeat = !FirstSignalMs.compare_exchange_strong(first, now);
+    if (repeat && now - first >= RepeatIgnoredMs) {
         // Noted before the save count is read, and the count falls before EndSave reads the note,
         // so either this handler or EndSave sees the other and the signal is never lost.
         EndingSignal.store(signal);
@@ -66,7 +63,7 @@ void CatchSignal(int signal) {
     sigaction(signal, &action, nullptr);
 }
 
-bool Requested() { return Flag.load(std::memory_order_relaxed); }
+bool Requested() { return FirstSignalMs.load(std::memory_order_relaxed) != 0; }
 
 void BeginSave() { SavesOpen.fetch_add(1); }
 
@@ -76,7 +73,6 @@ void EndSave() {
 }
 
 void Reset() {
-    Flag.store(false);
     FirstSignalMs.store(0);
     SavesOpen.store(0);
     EndingSignal.store(0);

@@ -329,8 +329,20 @@ void RunPass() {
 }
 
 void SaveAndCloseSound() {
+    // The writing hold taken when the exit steps became owed ends once the working show is
+    // written, thrown out of or not; a late quit signal that came meanwhile ends the program there.
+    struct ReleaseHold {
+        bool held;
+        ~ReleaseHold() {
+            if (held) platform::quit::EndSave();
+        }
+    };
+    const bool held = ExitStepsOwed;
     ExitStepsOwed = false;
-    ShutdownEngine();
+    {
+        ReleaseHold release{held};
+        ShutdownEngine();
+    }
     if (Source) Source->CloseSound();
 }
 
@@ -366,6 +378,11 @@ void QuitOnSignals() {
 int Main(const SoundSource& source) {
     try {
         Startup(source);
+        // From here until the exit steps have written the working show, a late quit signal waits
+        // for that writing (within the bound) instead of cutting it short: wherever the first
+        // quit finds the program, in a pattern save, between two saves or setting a damaged show
+        // aside, the show it holds is still written.
+        platform::quit::BeginSave();
         ExitStepsOwed = true;
         if (!ExitHandlerInstalled) ExitHandlerInstalled = std::atexit(ExitHandler) == 0;
         if (platform::quit::Requested()) ui::QuitRequest = 1;

@@ -109,11 +109,36 @@ void OpenMenu(void* kind) {
     }
 }
 
+// A dialog that opens one more modal window of its own on its way out, as a box asking something
+// when it is closed: the open dialog's close callback is wrapped so that, once it has run, another
+// modal window opens and runs its own wait until something closes it.
+enum { WayOutWanted, WayOutOpen, WayOutClosed } WayOutState;
+Fl_Callback* DialogClose = nullptr;
+
+void CloseThenOpenAnother(Fl_Widget* dialog, void* data) {
+    DialogClose(dialog, data);
+    Fl_Window another(200, 100, "on the way out");
+    another.set_modal();
+    another.show();
+    WayOutState = WayOutOpen;
+    while (another.shown()) Fl::wait();
+    WayOutState = WayOutClosed;
+}
+
+void WrapDialogClose(void*) {
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        if (!w->modal()) continue;
+        DialogClose = w->callback();
+        w->callback(CloseThenOpenAnother, w->user_data());
+        return;
+    }
+}
+
 // A quit signal closes each real dialog as if it had been cancelled: the chooser and the input
 // answer false, and the box's text, which nobody read, goes to stderr. The signal reaches the
 // thread waiting in the dialog or another one (a program with sound threads cannot choose), and it
 // ends a menu open in the dialog too. Each case runs in a child process that an alarm ends if the
-// dialog or its menu stays open.
+// dialog, its menu or a window it opens on its way out stays open.
 //
 // The dialogs need an X server: tests/e2e/quitdialogs.sh runs this under its own with
 // E2E_DIALOGS=1; elsewhere it is skipped, so no box pops up on a desktop.
@@ -123,12 +148,14 @@ TEST(RealDialogs, QuitSignalClosesEachDialogAsCancelled) {
     enum Dialog { Box, Chooser, Input };
     const char* const names[] = {"message box", "file chooser", "input box"};
     // With `menu`, the chooser's Favorites menu or its "Show:" list is open when the signal comes.
-    struct Case { Dialog dialog; int signal; bool otherThread; MenuKind menu = NoMenu; };
+    // With `wayOut`, closing the dialog opens another modal window.
+    struct Case { Dialog dialog; int signal; bool otherThread; MenuKind menu = NoMenu; bool wayOut = false; };
     const Case cases[] = {
         {Box, SIGTERM, false}, {Chooser, SIGINT, true},  {Input, SIGHUP, false},
         {Box, SIGHUP, true},   {Chooser, SIGTERM, false}, {Input, SIGINT, true},
         {Chooser, SIGTERM, false, MenuButton}, {Chooser, SIGHUP, true, ChoiceList},
         {Chooser, SIGINT, true, MenuButton},
+        {Chooser, SIGTERM, false, NoMenu, true}, {Input, SIGHUP, true, NoMenu, true},
     };
     for (const Case& c : cases) {
         auto run = [&c] {
@@ -154,15 +181,19 @@ TEST(RealDialogs, QuitSignalClosesEachDialogAsCancelled) {
             bool answered = false;
             MenuState = c.menu == NoMenu ? MenuEnded : MenuWanted;
             if (c.menu != NoMenu) Fl::add_timeout(0.1, OpenMenu, const_cast<MenuKind*>(&c.menu));
+            WayOutState = c.wayOut ? WayOutWanted : WayOutClosed;
+            if (c.wayOut) Fl::add_timeout(0.1, WrapDialogClose);
             if (c.dialog == Box) dialogs::MessageBox("Warning", "MP3 Failed !");
             if (c.dialog == Chooser) answered = dialogs::ChooseFile("Saving Pattern", "*.ptr", answer, sizeof answer);
             if (c.dialog == Input) answered = dialogs::InputText("Enter Text String", "typed", answer, sizeof answer);
             sender.join();
             if (MenuState != MenuEnded) std::exit(2);  // the menu never opened, or never ended
+            if (WayOutState != WayOutClosed) std::exit(4);
             std::exit(!answered && std::string(answer) == "untouched" ? 0 : 1);
         };
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), c.dialog == Box ? "Warning: MP3 Failed !\n" : "")
-            << names[c.dialog] << ", signal " << c.signal << (c.otherThread ? " to another thread" : "");
+            << names[c.dialog] << ", signal " << c.signal << (c.otherThread ? " to another thread" : "")
+            << (c.wayOut ? ", a window opened on the way out" : "");
     }
 }
 

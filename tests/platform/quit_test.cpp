@@ -19,6 +19,7 @@ struct Ending {
     std::string said;
     int signal = 0;  // the signal that ended it, 0 when it exited
     int status = -1;
+    long long ms = 0;  // from the child's start to its end
 };
 
 template <class Body>
@@ -41,13 +42,24 @@ pid_t StartChild(Body body, int* readEnd) {
     return child;
 }
 
-Ending Finish(pid_t child, int readEnd) {
+long long SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A child still running `killAfterMs` after `startMs` is killed (SIGKILL), so a stuck one fails its
+// case instead of holding the test.
+Ending Finish(pid_t child, int readEnd, long long startMs = SteadyMs(), long long killAfterMs = 30000) {
     Ending ending;
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (SteadyMs() - startMs > killAfterMs) ::kill(child, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ending.ms = SteadyMs() - startMs;
     char chunk[64];
     for (ssize_t got; (got = ::read(readEnd, chunk, sizeof chunk)) > 0;) ending.said.append(chunk, size_t(got));
     ::close(readEnd);
-    int status = 0;
-    ::waitpid(child, &status, 0);
     if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
     if (WIFEXITED(status)) ending.status = WEXITSTATUS(status);
     return ending;
@@ -63,15 +75,20 @@ void Sleep(long long ms) { std::this_thread::sleep_for(std::chrono::milliseconds
 
 // "^C^C" or a session manager's SIGTERM then SIGHUP: the signals after the first, of any kind,
 // are ignored while the program saves and ends. Past that time a further one ends a program that
-// did not stop, with that signal, but never in the middle of a save: then it waits for its end.
+// did not stop, with that signal, but never while writing is held: then it waits for the last
+// hold to end, so a pattern save under way when the quit came does not end the program before the
+// hold around the exit writes does.
 TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
-    struct Case { const char* name; int first, second; bool late, saving; int endedBy; const char* said; };
+    struct Case { const char* name; int first, second; bool late, saving, exitHeld; int endedBy; const char* said; };
     const Case cases[] = {
-        {"the same signal at once", SIGINT, SIGINT, false, false, 0, "flag ran on "},
-        {"another signal at once", SIGTERM, SIGHUP, false, false, 0, "flag ran on "},
-        {"at once during a save", SIGHUP, SIGTERM, false, true, 0, "flag saved ran on "},
-        {"later", SIGTERM, SIGINT, true, false, SIGINT, "flag "},
-        {"later during a save", SIGINT, SIGHUP, true, true, SIGHUP, "flag saved "},
+        {"the same signal at once", SIGINT, SIGINT, false, false, false, 0, "flag ran on "},
+        {"another signal at once", SIGTERM, SIGHUP, false, false, false, 0, "flag ran on "},
+        {"at once during a save", SIGHUP, SIGTERM, false, true, false, 0, "flag saved ran on "},
+        {"later", SIGTERM, SIGINT, true, false, false, SIGINT, "flag "},
+        {"later during a save", SIGINT, SIGHUP, true, true, false, SIGHUP, "flag saved "},
+        {"later between two saves of the exit", SIGTERM, SIGTERM, true, false, true, SIGTERM, "flag written "},
+        {"later during a save inside the exit's hold", SIGHUP, SIGINT, true, true, true, SIGINT,
+         "flag saved written "},
     };
     pid_t children[std::size(cases)];
     int pipes[std::size(cases)];
@@ -79,6 +96,7 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
         const Case& c = cases[i];
         children[i] = StartChild(
             [&c](int out) {
+                if (c.exitHeld) quit::BeginSave();
                 std::raise(c.first);
                 if (quit::Requested()) Say(out, "flag ");
                 Sleep(c.late ? quit::RepeatIgnoredMs + 300 : 10);
@@ -86,6 +104,10 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
                 std::raise(c.second);
                 if (c.saving) {
                     Say(out, "saved ");
+                    quit::EndSave();
+                }
+                if (c.exitHeld) {
+                    Say(out, "written ");
                     quit::EndSave();
                 }
                 Say(out, "ran on ");
@@ -100,6 +122,52 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
         if (cases[i].endedBy == 0) {
             EXPECT_EQ(ending.status, 0) << cases[i].name;
         }
+    }
+}
+
+// Nothing holds the program for ever: once a further signal has come, early or late, a program
+// that is stuck (in a save that never returns, or anywhere else) ends within the bound, with the
+// first further signal's default action, even when the stuck thread blocks that signal.
+TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
+    struct Case { const char* name; int first, second; bool late, inSave, blocked; };
+    const Case cases[] = {
+        {"a late signal, stuck in a save", SIGTERM, SIGINT, true, true, false},
+        {"an early repeat, stuck in a save", SIGINT, SIGHUP, false, true, false},
+        {"an early repeat, stuck outside a save", SIGHUP, SIGTERM, false, false, false},
+        {"a late signal, stuck with the signal blocked", SIGTERM, SIGTERM, true, true, true},
+    };
+    const long long boundMs = quit::ExitBoundSeconds * 1000LL;
+    const long long start = SteadyMs();
+    pid_t children[std::size(cases)];
+    int pipes[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        children[i] = StartChild(
+            [&c](int out) {
+                if (c.inSave) quit::BeginSave();
+                std::raise(c.first);
+                Sleep(c.late ? quit::RepeatIgnoredMs + 300 : 10);
+                std::raise(c.second);
+                Say(out, "stuck ");
+                if (c.blocked) {
+                    sigset_t set;
+                    sigemptyset(&set);
+                    sigaddset(&set, c.second);
+                    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+                }
+                for (;;) ::pause();
+            },
+            &pipes[i]);
+        ASSERT_GT(children[i], 0);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const long long secondAt = c.late ? quit::RepeatIgnoredMs + 300 : 10;
+        const Ending ending = Finish(children[i], pipes[i], start, secondAt + boundMs + 5000);
+        EXPECT_EQ(ending.said, "stuck ") << c.name;
+        EXPECT_EQ(ending.signal, c.second) << c.name << " (SIGKILL: the bound never ended it)";
+        // Not before the bound: the signal alone did not end it, the bound did.
+        EXPECT_GE(ending.ms, secondAt + boundMs - 500) << c.name;
     }
 }
 

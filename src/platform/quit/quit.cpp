@@ -1,5 +1,7 @@
 #include "platform/quit/quit.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -9,11 +11,13 @@
 namespace platform::quit {
 namespace {
 
-// Set by the handler on whichever thread the signal reaches, read on the program thread: lock-free
-// atomics are safe in both places. The first signal's time is the quit flag too.
+// Set by the handlers on whichever thread a signal reaches, read on the program thread: lock-free
+// atomics are safe in both places. Every access uses the default sequentially consistent order,
+// which the reasoning in OnSignal and EndSave rests on. The first signal's time is the quit flag.
 std::atomic<long long> FirstSignalMs{0};  // the first signal's time on the monotonic clock; 0: no quit asked
 std::atomic<int> SavesOpen{0};            // BeginSave minus EndSave
-std::atomic<int> EndingSignal{0};         // a signal that came during a save, to end with after it
+std::atomic<int> EndingSignal{0};         // a late signal, to end with once nothing is held
+std::atomic<int> BoundSignal{0};          // the first further signal, to end with when the bound runs out
 static_assert(std::atomic<long long>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // clock_gettime is async-signal-safe, so the handler can read the time itself.
@@ -24,7 +28,7 @@ long long NowMs() {
 }
 
 // Ends the process as the signal's default action does, so the parent sees the signal. Raised in
-// the handler, the signal is blocked until the handler returns and is delivered then.
+// the handler of the same signal, it is blocked until the handler returns and is delivered then.
 void EndWith(int signal) {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
@@ -33,18 +37,45 @@ void EndWith(int signal) {
     raise(signal);
 }
 
+// The bound ran out: the program did not end by itself, whatever held it. The alarm may reach a
+// thread that blocks the quit signals (a sound thread), so the signal is unblocked there first;
+// should it still not end the process, the exit status says which signal it was.
+void OnBound(int) {
+    const int signal = BoundSignal.load();
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    EndWith(signal);
+    _exit(128 + signal);
+}
+
+// Starts the bound on the process's alarm clock, which nothing else in the program uses: sigaction
+// and alarm are async-signal-safe, and the alarm reaches the process whichever thread is stuck.
+void StartBound() {
+    struct sigaction action {};
+    action.sa_handler = OnBound;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGALRM, &action, nullptr);
+    alarm(ExitBoundSeconds);
+}
+
 void OnSignal(int signal) {
     const int savedErrno = errno;
     // The first signal's time, which asks for the quit, is taken in one step, so a second one on
     // another thread at the same moment sees it and counts as a repeat.
     const long long now = std::max(NowMs(), 1LL);
     long long first = 0;
-    const bool repeat = !FirstSignalMs.compare_exchange_strong(first, now);
-    if (repeat && now - first >= RepeatIgnoredMs) {
-        // Noted before the save count is read, and the count falls before EndSave reads the note,
-        // so either this handler or EndSave sees the other and the signal is never lost.
-        EndingSignal.store(signal);
-        if (SavesOpen.load() == 0) EndWith(signal);
+    if (!FirstSignalMs.compare_exchange_strong(first, now)) {
+        int none = 0;
+        if (BoundSignal.compare_exchange_strong(none, signal)) StartBound();
+        if (now - first >= RepeatIgnoredMs) {
+            // Noted before the hold count is read, and the count falls before EndSave reads the
+            // note: in the single order of sequentially consistent operations one of the two comes
+            // second and sees the other, so the signal is never lost.
+            EndingSignal.store(signal);
+            if (SavesOpen.load() == 0) EndWith(signal);
+        }
     }
     errno = savedErrno;
 }
@@ -73,9 +104,11 @@ void EndSave() {
 }
 
 void Reset() {
+    alarm(0);
     FirstSignalMs.store(0);
     SavesOpen.store(0);
     EndingSignal.store(0);
+    BoundSignal.store(0);
 }
 
 }  // namespace platform::quit

@@ -1,5 +1,4 @@
 #include <FL/Enumerations.H>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -24,29 +23,10 @@
 #include "musicplayer/musicplayer.h"
 #include "platform/sound/sound.h"
 #include "program/mainloop.h"
+#include "soundfilespy.h"
 
 namespace sound = platform::sound;
 using musicplayer::NoMusic;
-
-// Every sound file read in this test program goes through here: the music tests count which
-// files are opened for reading, and on which thread.
-namespace opens {
-std::mutex Lock;
-std::map<std::string, int> Reads;  // by file name, without the folder
-int ReadsOnWatchedThread = 0;
-std::thread::id Watched;  // the program thread, while a test watches it
-}  // namespace opens
-
-extern "C" SNDFILE* sf_open(const char* path, int mode, SF_INFO* info) {
-    using Real = SNDFILE* (*)(const char*, int, SF_INFO*);
-    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "sf_open"));
-    if (mode == SFM_READ && path) {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        ++opens::Reads[std::filesystem::path(path).filename().string()];
-        if (std::this_thread::get_id() == opens::Watched) ++opens::ReadsOnWatchedThread;
-    }
-    return real(path, mode, info);
-}
 
 namespace {
 
@@ -333,29 +313,13 @@ protected:
         FILE* empty = std::fopen(Path("empty.mp3").c_str(), "wb");
         std::fclose(empty);
         ::mkdir(Path("x.mp3").c_str(), 0755);
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        opens::Reads.clear();
-        opens::ReadsOnWatchedThread = 0;
-        opens::Watched = std::this_thread::get_id();
+        soundfilespy::Clear();
+        soundfilespy::Watch(std::this_thread::get_id());
     }
-    void TearDown() override {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        opens::Watched = std::thread::id();
-    }
-    static int Reads(const std::string& name) {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        return opens::Reads.count(name) ? opens::Reads[name] : 0;
-    }
-    static int AllReads() {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        int n = 0;
-        for (const auto& [name, count] : opens::Reads) n += count;
-        return n;
-    }
-    static int ReadsOnProgramThread() {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        return opens::ReadsOnWatchedThread;
-    }
+    void TearDown() override { soundfilespy::Watch(std::thread::id()); }
+    static int Reads(const std::string& name) { return soundfilespy::Reads(name); }
+    static int AllReads() { return soundfilespy::AllReads(); }
+    static int ReadsOnProgramThread() { return soundfilespy::ReadsOnWatchedThread(); }
     // Each bad file named once, with its reason, in what was said.
     void ExpectEachNamedOnce(const std::string& said) {
         auto count = [&said](const std::string& text) {

@@ -11,8 +11,9 @@
 // of the file being played is kept in media::PathBuffer ("MUSIC\" and the name).
 //
 // A track is opened in the background: the decoder's thread reads the file while the show goes
-// on, and the next pass plays it or, when it will not play, opens the next file. So however many
-// unplayable files the folder holds, a pass opens at most one and never waits for it; the sound
+// on, and the next pass plays it or, when it will not play, starts opening the next file at once.
+// So however many unplayable files the folder holds, a pass asks after at most one, never waits
+// for one, and each costs the search no more than the pass that finds it will not play; the sound
 // layer remembers them, so an unchanged one is passed over at once in later rounds.
 namespace musicplayer {
 
@@ -53,7 +54,7 @@ void SetInputLevel(int level);  // the master volume, 0..255
 int UpdateMusic(int32_t ticks);
 void StopMusic();  // Space freezes the output
 void PlayMusic();  // Space unfreezes it
-void SkipTrack();  // BackSpace: the next track on the next pass
+void SkipTrack();  // BackSpace: the next track on the next pass; nothing while one is looked for
 
 // Starts opening a track as MusicStream, from a new search of the folder (only while MusicRescan
 // is 1) or from the search going on. Names that do not fit the path buffer and files refused at

@@ -260,6 +260,14 @@ void DecodeAll(std::unique_lock<std::mutex>* lock) {
     }
 }
 
+// Why a file of this kind gives no stream (a folder, not a regular file, empty), or null.
+const char* KindRefused(const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) return "it is a folder";
+    if (!S_ISREG(status.st_mode)) return "it is not a regular file";
+    if (status.st_size == 0) return "it is empty";
+    return nullptr;
+}
+
 // Opens the file and reads its header: the file with `info`, or null with the reason. The open
 // cannot block whatever is at the name (a FIFO, a device), and the file is judged by what was
 // opened: only a regular file is read, and `stamp` becomes that of the open descriptor. Reads
@@ -277,8 +285,8 @@ SNDFILE* ProbeFile(const std::string& path, SF_INFO& info, std::string& reason, 
         return nullptr;
     }
     stamp = StampOf(status);
-    if (!S_ISREG(status.st_mode) || status.st_size == 0) {
-        reason = S_ISDIR(status.st_mode) ? "it is a folder" : S_ISREG(status.st_mode) ? "it is empty" : "it is not a regular file";
+    if (const char* refused = KindRefused(status)) {
+        reason = refused;
         ::close(fd);
         return nullptr;
     }
@@ -488,10 +496,8 @@ Error CheckFile(const std::string& path, FileStamp& stamp, std::string& reason) 
         reason = std::string("it is a link that leads to no file: ") + std::strerror(error);
     } else {
         stamp = StampOf(status);
-        if (S_ISDIR(status.st_mode)) reason = "it is a folder";
-        else if (!S_ISREG(status.st_mode)) reason = "it is not a regular file";
-        else if (status.st_size == 0) reason = "it is empty";
-        else reason.clear();
+        const char* refused = KindRefused(status);
+        reason = refused ? refused : "";
     }
     const UnplayableFile* known = FindUnplayable(path);
     if (known && known->stamp == stamp) return ErrFileFormat;  // named already

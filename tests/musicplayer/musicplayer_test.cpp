@@ -1,9 +1,11 @@
 #include <FL/Enumerations.H>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -232,6 +234,65 @@ TEST_F(MusicFolder, FilesThatCannotPlayArePassedOver) {
     }
 }
 
+// A BackSpace pressed while the next track is looked for asks for nothing more: the track the
+// search finds, past several files that do not play, plays from its start; a BackSpace once it
+// plays skips it as before.
+TEST_F(MusicFolder, BackSpaceDuringASearchLeavesTheFoundTrackPlaying) {
+    WriteConstant("a.mp3", 1000);
+    for (int i = 0; i < 4; ++i) WriteGarbage("bad" + std::to_string(i) + ".mp3");
+    std::vector<int16_t> ramp(8 * Block);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(100 + i);
+    WriteSamples("z.mp3", ramp);
+    testing::internal::CaptureStderr();
+    Start();
+    ASSERT_EQ(Playing(), "MUSIC\\a.mp3");
+    Press(FL_BackSpace);
+    ASSERT_FALSE(sound::FSOUND_IsPlaying(0));  // the search is under way
+    Press(FL_BackSpace);
+    RunUntilPlaying();
+    h.RunPasses(3);
+    EXPECT_EQ(Playing(), "MUSIC\\z.mp3");
+    EXPECT_EQ(NextSample(), 100);
+    EXPECT_EQ(NextSample(), 100 + Block);
+    Press(FL_BackSpace);
+    EXPECT_EQ(Playing(), "MUSIC\\a.mp3");
+    EXPECT_EQ(NextSample(), 1000);
+    testing::internal::GetCapturedStderr();
+}
+
+// A file that was a file when the search looked at it and a FIFO when its header is read holds
+// nothing: it is named and passed over, the next track plays, and the exit returns.
+TEST_F(MusicFolder, AFifoPutAtATrackNameBlocksNothing) {
+    WriteGarbage("a0.mp3");
+    WriteGarbage("a1.mp3");
+    WriteConstant("b.mp3", 2000);
+    WriteConstant("c.mp3", 3000);
+    testing::internal::CaptureStderr();
+    Start();  // a0.mp3 and a1.mp3 read and refused; b.mp3 checked, its header read on the next pass
+    ASSERT_EQ(Playing(), "MUSIC\\b.mp3");
+    ASSERT_FALSE(sound::FSOUND_IsPlaying(0));
+    ASSERT_EQ(::unlink(Path("b.mp3").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Path("b.mp3").c_str(), 0644), 0);
+    // Should the open wait for a writer, one comes after a few seconds, and the reason named is
+    // another.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int fd = -1; fd < 0 && !done; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+            fd = ::open(Path("b.mp3").c_str(), O_WRONLY | O_NONBLOCK);  // opens only while a reader has it
+            if (fd >= 0) ::close(fd);
+        }
+    });
+    RunUntilPlaying();
+    EXPECT_EQ(Playing(), "MUSIC\\c.mp3");
+    EXPECT_EQ(NextSample(), 3000);
+    mainloop::Exit();
+    done = true;
+    writer.join();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Could not play " + Path("b.mp3") + ": it is not a regular file\n"), std::string::npos) << said;
+}
+
 TEST_F(MusicFolder, FolderWithNothingLeftToPlayEndsTheRunWithMp3Failed) {
     WriteConstant("a.mp3", 1000);
     Start();
@@ -300,8 +361,8 @@ TEST_F(MusicFolder, ExitStopsAndClosesTheMusicAndTheSoundtracks) {
 
 // A good track beside files that will not play: random bytes the decoder takes long to refuse, an
 // empty file and a folder, all named "*.mp3". Each is opened at most once while it is unchanged
-// and named once on standard error with its reason, and no pass opens more than one file, so a
-// track change never holds the picture still.
+// and named once on standard error with its reason, no pass opens more than one file, so a track
+// change never holds the picture still, and none costs the search more than one pass.
 class UnplayableMusic : public MusicFolder {
 protected:
     static constexpr int RandomFiles = 6;
@@ -347,11 +408,14 @@ TEST_F(UnplayableMusic, EachPassOpensAtMostOneFileAndEachBadFileOnce) {
     for (int round = 0; round < 3; ++round) {
         if (round == 2) WriteRandom(RandomName(0), 20001, 99);  // changed: tried again
         musicplayer::SkipTrack();
-        for (int pass = 0; pass == 0 || (pass < 3 * RandomFiles && !sound::FSOUND_IsPlaying(0)); ++pass) {
+        int passes = 0;
+        for (; passes == 0 || (passes < 3 * RandomFiles && !sound::FSOUND_IsPlaying(0)); ++passes) {
             const int before = AllReads();
             h.RunPasses(1);
-            EXPECT_LE(AllReads() - before, 1) << "round " << round << ", pass " << pass;
+            EXPECT_LE(AllReads() - before, 1) << "round " << round << ", pass " << passes;
         }
+        // A file that does not play costs no more than the pass that reads it.
+        EXPECT_LE(passes, round == 0 ? RandomFiles + 1 : round == 1 ? 1 : 2) << round;
         EXPECT_EQ(Playing(), "MUSIC\\a.mp3") << round;
         EXPECT_EQ(NextSample(), 1000) << round;
     }

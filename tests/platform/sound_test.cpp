@@ -671,7 +671,8 @@ TEST_F(ManualSound, CloseLeavesAThreadStuckInAReadBehind) {
         ASSERT_TRUE(soundfilespy::WaitForHeld(1));
         const auto start = std::chrono::steady_clock::now();
         FSOUND_Close();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        // Not held by the read at all: well within the 2 s any other thread is waited for.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     }
     EXPECT_TRUE(soundfilespy::WaitForNoOpen());
     EXPECT_TRUE(WaitFor([] { return soundfilespy::OpenFiles() == 0; }));

@@ -243,7 +243,6 @@ TEST_F(MusicFolder, BackSpaceDuringASearchLeavesTheFoundTrackPlaying) {
     std::vector<int16_t> ramp(8 * Block);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(100 + i);
     WriteSamples("z.mp3", ramp);
-    testing::internal::CaptureStderr();
     Start();
     ASSERT_EQ(Playing(), "MUSIC\\a.mp3");
     Press(FL_BackSpace);
@@ -257,7 +256,6 @@ TEST_F(MusicFolder, BackSpaceDuringASearchLeavesTheFoundTrackPlaying) {
     Press(FL_BackSpace);
     EXPECT_EQ(Playing(), "MUSIC\\a.mp3");
     EXPECT_EQ(NextSample(), 1000);
-    testing::internal::GetCapturedStderr();
 }
 
 // A file that was a file when the search looked at it and a FIFO when its header is read holds
@@ -267,28 +265,33 @@ TEST_F(MusicFolder, AFifoPutAtATrackNameBlocksNothing) {
     WriteGarbage("a1.mp3");
     WriteConstant("b.mp3", 2000);
     WriteConstant("c.mp3", 3000);
-    testing::internal::CaptureStderr();
     Start();  // a0.mp3 and a1.mp3 read and refused; b.mp3 checked, its header read on the next pass
     ASSERT_EQ(Playing(), "MUSIC\\b.mp3");
     ASSERT_FALSE(sound::FSOUND_IsPlaying(0));
     ASSERT_EQ(::unlink(Path("b.mp3").c_str()), 0);
     ASSERT_EQ(::mkfifo(Path("b.mp3").c_str(), 0644), 0);
-    // Should the open wait for a writer, one comes after a few seconds, and the reason named is
-    // another.
-    std::atomic<bool> done{false};
+    // Should the open wait for a writer, one comes after a few seconds (a writer's open that does
+    // not wait succeeds only while a reader has the FIFO open or waits in its open).
+    std::atomic<bool> done{false}, readerWaited{false};
     std::thread writer([&] {
         for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        for (int fd = -1; fd < 0 && !done; std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
-            fd = ::open(Path("b.mp3").c_str(), O_WRONLY | O_NONBLOCK);  // opens only while a reader has it
-            if (fd >= 0) ::close(fd);
+        while (!done && !readerWaited) {
+            const int fd = ::open(Path("b.mp3").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerWaited = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
+    testing::internal::CaptureStderr();
     RunUntilPlaying();
     EXPECT_EQ(Playing(), "MUSIC\\c.mp3");
     EXPECT_EQ(NextSample(), 3000);
     mainloop::Exit();
     done = true;
     writer.join();
+    EXPECT_FALSE(readerWaited);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_NE(said.find("Could not play " + Path("b.mp3") + ": it is not a regular file\n"), std::string::npos) << said;
 }
@@ -432,19 +435,27 @@ TEST_F(UnplayableMusic, TheProgramThreadOpensNoFile) {
     testing::internal::CaptureStderr();
     sound::UseManual(true);
     Start();
-    auto runUntilPlaying = [this](const char* when) {
-        for (int i = 0; i < 5000 && !sound::FSOUND_IsPlaying(0); ++i) {
+    // Passes until a track plays, each after the decoder has told what the last file opened is,
+    // so that the count shows what the search costs, not how fast the files are read.
+    auto runUntilPlaying = [this](const char* when, int maxPasses) {
+        int passes = 0;
+        for (; passes < 100 && (passes == 0 || !sound::FSOUND_IsPlaying(0)); ++passes) {
             h.RunPasses(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            for (int i = 0; i < 5000 && musicplayer::MusicStream != sound::Stream::None &&
+                            sound::FSOUND_Stream_GetOpenState(musicplayer::MusicStream) == sound::StreamOpening;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         EXPECT_TRUE(sound::FSOUND_IsPlaying(0)) << when;
         EXPECT_EQ(Playing(), "MUSIC\\a.mp3") << when;
+        // A file that does not play costs no more than the pass that finds it will not.
+        EXPECT_LE(passes, maxPasses) << when;
     };
-    runUntilPlaying("start-up");
+    runUntilPlaying("start-up", 2);
     for (int round = 0; round < 3; ++round) {
         musicplayer::SkipTrack();
-        h.RunPasses(1);
-        runUntilPlaying("track change");
+        // The pass that opens the track and the one that finds it ready, and a pass a bad file.
+        runUntilPlaying("track change", round == 0 ? RandomFiles + 2 : 2);
     }
     EXPECT_EQ(NoMusic, 0);
     EXPECT_EQ(ReadsOnProgramThread(), 0);

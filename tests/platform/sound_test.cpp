@@ -687,6 +687,41 @@ TEST_F(ManualSound, CloseLeavesAThreadStuckInAReadBehind) {
     FSOUND_Close();
 }
 
+// The exit's calls (stop, close, then the library's close) do not wait for the worker stuck in a
+// read of a playing stream (held here): the close of the stream is left to the worker, and the
+// library's close waits for it a bounded time and leaves it behind. Once the read returns the
+// worker closes the file and ends.
+TEST_F(ManualSound, TheExitLeavesAWorkerStuckInAReadBehind) {
+    WriteConstant("long.wav", 700, 1000 * 1000);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0x130, 0);
+    ASSERT_NE(stream, Stream::None);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    {
+        ReleaseLater watchdog(8);  // an exit that waits for the read fails instead of hanging
+        soundfilespy::HoldReads();
+        ASSERT_TRUE(soundfilespy::WaitForHeldRead());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(FSOUND_Stream_Stop(stream), 1);
+        EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+        FSOUND_Close();
+        // The worker is waited for 2 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(soundfilespy::OpenFiles(), 1);
+    }
+    EXPECT_TRUE(WaitFor([] { return soundfilespy::OpenFiles() == 0; }));
+
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    std::atomic<int> first{0};
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &first), 1);
+    const Stream again = FSOUND_Stream_OpenFile("long.wav", 0x130, 0);
+    ASSERT_NE(again, Stream::None);
+    EXPECT_EQ(FSOUND_Stream_Play(0, again), 0);
+    EXPECT_TRUE(WaitFor([&] { return first.load() == 700; }));
+    FSOUND_Close();
+}
+
 TEST_F(ManualSound, CallsAfterCloseAndOnStaleHandlesFailHarmlessly) {
     WriteConstant("s.wav", 500, Block);
     const Stream stream = FSOUND_Stream_OpenFile("s.wav", 0x130, 0);

@@ -19,7 +19,9 @@ int WatchedReads = 0;
 std::thread::id Watched;
 std::set<SNDFILE*> Open;
 bool Held = false;
+bool ReadsHeld = false;
 int Waiting = 0;  // opens held
+int WaitingReads = 0;
 int Running = 0;  // opens held or reading
 }  // namespace
 
@@ -62,10 +64,16 @@ void Hold() {
     Held = true;
 }
 
+void HoldReads() {
+    std::lock_guard<std::mutex> lock(Lock);
+    ReadsHeld = true;
+}
+
 void Release() {
     {
         std::lock_guard<std::mutex> lock(Lock);
         Held = false;
+        ReadsHeld = false;
     }
     Changed.notify_all();
 }
@@ -73,6 +81,11 @@ void Release() {
 bool WaitForHeld(int count, std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(Lock);
     return Changed.wait_for(lock, limit, [count] { return Waiting >= count; });
+}
+
+bool WaitForHeldRead(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(Lock);
+    return Changed.wait_for(lock, limit, [] { return WaitingReads > 0; });
 }
 
 bool WaitForNoOpen(std::chrono::milliseconds limit) {
@@ -120,4 +133,19 @@ extern "C" int sf_close(SNDFILE* file) {
         Open.erase(file);
     }
     return real(file);
+}
+
+extern "C" sf_count_t sf_readf_float(SNDFILE* file, float* frames, sf_count_t count) {
+    using Real = sf_count_t (*)(SNDFILE*, float*, sf_count_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "sf_readf_float"));
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        if (ReadsHeld) {
+            ++WaitingReads;
+            Changed.notify_all();
+            Changed.wait(lock, [] { return !ReadsHeld; });
+            --WaitingReads;
+        }
+    }
+    return real(file, frames, count);
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -155,6 +156,11 @@ struct StreamSlot {
     std::string path;
     FileStamp stamp;
     std::string failure;
+    // Under DecoderLock. While the worker fills the stream it reads the file with the lock let
+    // go (`filling`): the file, the converter and the fields below are then the worker's, and a
+    // close is left to the worker (`closing`), which finishes it once its read returns.
+    bool filling = false;
+    bool closing = false;
     int channels = 0;
     int rate = 0;
     bool fileEnded = false;
@@ -168,6 +174,7 @@ struct StreamSlot {
 // variable are allocated once and never freed, as is DecoderLock.
 StreamSlot (&Streams)[MaxStreams] = *new StreamSlot[1][MaxStreams];
 std::condition_variable& Wake = *new std::condition_variable;  // the worker and the opener wait on it
+std::condition_variable& FillDone = *new std::condition_variable;  // a seek waits on it for the worker
 uint32_t StreamGeneration = 0;  // program thread
 
 // The worker refills the FIFOs; the opener reads the headers of the files opened in the
@@ -180,12 +187,14 @@ SoundThread Worker, Opener;
 bool Threaded = false;    // program thread: the worker and the opener run
 uint32_t ThreadRun = 0;   // under DecoderLock; changed by each StopDecoder
 
-// Decoding buffers, used under DecoderLock.
+// Decoding buffers: the worker's own, or the program thread's for ManualPump.
 constexpr int OutFrames = 2 * ChunkFrames;
-float FileFrames[ChunkFrames * MaxFileChannels];
-float StereoIn[ChunkFrames * 2];
-float StereoOut[OutFrames * 2];
-int16_t PushFrames[OutFrames * 2];
+struct DecodeBuffers {
+    float fileFrames[ChunkFrames * MaxFileChannels];
+    float stereoIn[ChunkFrames * 2];
+    float stereoOut[OutFrames * 2];
+    int16_t pushFrames[OutFrames * 2];
+};
 
 StreamSlot* FindStream(Stream handle) {
     const int32_t h = static_cast<int32_t>(handle);
@@ -195,17 +204,17 @@ StreamSlot* FindStream(Stream handle) {
     return &Streams[slot];
 }
 
-void Push(StreamSlot& stream, int frames) {
+void Push(StreamSlot& stream, DecodeBuffers& b, int frames) {
     for (int i = 0; i < frames * 2; ++i) {
-        const float v = std::clamp(StereoOut[i] * 32768.0f, -32768.0f, 32767.0f);
-        PushFrames[i] = static_cast<int16_t>(v);
+        const float v = std::clamp(b.stereoOut[i] * 32768.0f, -32768.0f, 32767.0f);
+        b.pushFrames[i] = static_cast<int16_t>(v);
     }
-    stream.playback.fifo.Push(PushFrames, static_cast<uint32_t>(frames));
+    stream.playback.fifo.Push(b.pushFrames, static_cast<uint32_t>(frames));
 }
 
-// Under DecoderLock: decodes up to `chunks` chunks into the stream's FIFO, stopping early when
-// it is full or the file has ended. True when it decoded anything.
-bool FillStream(StreamSlot& stream, int chunks) {
+// Under DecoderLock, or with the stream `filling`: decodes up to `chunks` chunks into the stream's
+// FIFO, stopping early when it is full or the file has ended. True when it decoded anything.
+bool FillStream(StreamSlot& stream, DecodeBuffers& b, int chunks) {
     if (stream.starting) {
         stream.starting = false;
         if (!stream.resampler.Start(stream.rate)) {
@@ -221,41 +230,56 @@ bool FillStream(StreamSlot& stream, int chunks) {
         int want = static_cast<int>(std::min<int64_t>(ChunkFrames, int64_t(space) * stream.rate / MixRate));
         while (want >= MinChunk && stream.resampler.MaxOutput(want) > space) want /= 2;
         if (want < MinChunk) break;
-        const sf_count_t got = sf_readf_float(stream.file, FileFrames, want);
+        const sf_count_t got = sf_readf_float(stream.file, b.fileFrames, want);
         if (got <= 0) {
             // The end: what the converter's filter still holds goes out first.
             if (stream.resampler.MaxOutput(0) > space) break;
-            Push(stream, stream.resampler.Convert(nullptr, 0, StereoOut, space));
+            Push(stream, b, stream.resampler.Convert(nullptr, 0, b.stereoOut, space));
             stream.fileEnded = true;
             stream.playback.ended.store(true, std::memory_order_release);
             break;
         }
         const int n = static_cast<int>(got);
         for (int i = 0; i < n; ++i) {
-            const float* frame = FileFrames + i * stream.channels;
-            StereoIn[2 * i] = frame[0];
-            StereoIn[2 * i + 1] = stream.channels > 1 ? frame[1] : frame[0];
+            const float* frame = b.fileFrames + i * stream.channels;
+            b.stereoIn[2 * i] = frame[0];
+            b.stereoIn[2 * i + 1] = stream.channels > 1 ? frame[1] : frame[0];
         }
-        Push(stream, stream.resampler.Convert(StereoIn, n, StereoOut, space));
+        Push(stream, b, stream.resampler.Convert(b.stereoIn, n, b.stereoOut, space));
         decoded = true;
     }
     return decoded;
 }
 
-// Under DecoderLock: fills every FIFO. The worker passes `lock` and lets go of it between
-// rounds of one chunk a stream, so the program thread never waits long for it.
-void DecodeAll(std::unique_lock<std::mutex>* lock) {
+void CloseFile(StreamSlot& stream);
+
+// Under DecoderLock: fills every FIFO. The worker passes `lock` and reads one chunk a stream at a
+// time with it let go, so that neither the program thread nor the opener ever waits for a read;
+// it stops as soon as its run is over.
+void DecodeAll(std::unique_lock<std::mutex>* lock, DecodeBuffers& buffers, uint32_t run) {
     bool more = true;
     while (more) {
         more = false;
         for (StreamSlot& stream : Streams) {
+            if (ThreadRun != run) return;
             if (stream.generation == 0 || !stream.file) continue;
-            if (FillStream(stream, lock ? 1 : 1 << 20)) more = lock != nullptr;
+            if (!lock) {
+                FillStream(stream, buffers, 1 << 20);
+            } else {
+                stream.filling = true;
+                lock->unlock();
+                const bool decoded = FillStream(stream, buffers, 1);
+                lock->lock();
+                stream.filling = false;
+                FillDone.notify_all();
+                if (stream.closing) {  // closed during the read
+                    stream.closing = false;
+                    CloseFile(stream);
+                    continue;
+                }
+                more = more || decoded;
+            }
             stream.playback.ready.store(true, std::memory_order_release);
-        }
-        if (more) {
-            lock->unlock();
-            lock->lock();
         }
     }
 }
@@ -349,9 +373,10 @@ StreamSlot* FirstWaiting() {
 }
 
 void RunWorker(uint32_t run) {
+    const std::unique_ptr<DecodeBuffers> buffers(new DecodeBuffers);
     std::unique_lock<std::mutex> lock(DecoderLock());
     while (ThreadRun == run) {
-        DecodeAll(&lock);
+        DecodeAll(&lock, *buffers, run);
         // A FIFO holds 0.74 s; topping up every 5 ms keeps it far from empty. An open or a seek
         // wakes the worker at once.
         Wake.wait_for(lock, std::chrono::milliseconds(5));
@@ -427,8 +452,10 @@ bool StartDecoder(bool thread) {
     UnplayableFiles.clear();
     std::lock_guard<std::mutex> lock(DecoderLock());
     for (StreamSlot& stream : Streams) {
+        if (stream.closing) continue;  // still a worker's that was left behind
         if (!stream.playback.fifo.Allocate()) {
-            for (StreamSlot& s : Streams) s.playback.fifo.Release();
+            for (StreamSlot& s : Streams)
+                if (!s.closing) s.playback.fifo.Release();
             return false;
         }
     }
@@ -467,16 +494,22 @@ void StopDecoder() {
     std::lock_guard<std::mutex> mixer(MixerLock());
     for (StreamSlot& stream : Streams) {
         DetachStream(&stream.playback);
-        CloseFile(stream);
         stream.generation = 0;
+        if (stream.filling) {
+            // The worker left behind closes it when its read returns; the FIFO it fills stays.
+            stream.closing = true;
+            continue;
+        }
+        CloseFile(stream);
         stream.playback.fifo.Release();
     }
 }
 
 void DecodeStreams() {
+    static DecodeBuffers buffers;
     std::unique_lock<std::mutex> lock(DecoderLock());
     while (StreamSlot* waiting = FirstWaiting()) ProbeStream(lock, *waiting);
-    DecodeAll(nullptr);
+    DecodeAll(nullptr, buffers, ThreadRun);
 }
 
 }  // namespace detail
@@ -542,7 +575,7 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
     StreamSlot* stream = nullptr;
     int slot = 0;
     for (; slot < MaxStreams && !stream; ++slot)
-        if (Streams[slot].generation == 0) stream = &Streams[slot];
+        if (Streams[slot].generation == 0 && !Streams[slot].closing) stream = &Streams[slot];
     if (!stream) {
         lock.unlock();
         if (file) sf_close(file);
@@ -618,7 +651,8 @@ int8_t FSOUND_Stream_Close(Stream handle) {
         DetachStream(&stream->playback);
         stream->generation = 0;
     }
-    CloseFile(*stream);
+    if (stream->filling) stream->closing = true;  // the worker closes it once its read returns
+    else CloseFile(*stream);
     return 1;
 }
 
@@ -626,6 +660,7 @@ bool FSOUND_Stream_SetPosition(Stream handle, unsigned frame) {
     StreamSlot* stream = StreamOrError(handle);
     if (!stream) return false;
     std::unique_lock<std::mutex> lock(DecoderLock());
+    FillDone.wait(lock, [stream] { return !stream->filling; });  // the file is the worker's meanwhile
     if (!stream->file || sf_seek(stream->file, frame, SEEK_SET) < 0) {
         SetError(ErrInvalidParam);
         return false;

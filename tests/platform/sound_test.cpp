@@ -609,13 +609,12 @@ TEST_F(ManualSound, BackgroundOpensWhileTheDecoderThreadRuns) {
             EXPECT_EQ(first.load(), 700);
             FSOUND_Stream_Close(fine);
         }
+        // The files read for closed streams are closed (by the worker, when it was reading one),
+        // and nothing plays.
         EXPECT_TRUE(soundfilespy::WaitForNoOpen());
-        EXPECT_EQ(soundfilespy::OpenFiles(), 0);  // the file read for a closed stream was closed
-        EXPECT_TRUE(WaitFor([&] {
-            first.store(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return first.load() == 0;
-        }));
+        EXPECT_TRUE(WaitFor([] { return soundfilespy::OpenFiles() == 0; }));
+        first.store(1);
+        EXPECT_TRUE(WaitFor([&] { return first.load() == 0; }));
     }
     FSOUND_Close();
     const std::string said = testing::internal::GetCapturedStderr();

@@ -46,8 +46,8 @@ int InitSound();
 int StartSoundPlayback();
 void CloseSound();
 void SetInputLevel(int level);  // the master volume, 0..255
-// Once per drawn pass: counts the silence after a track and starts the next one, one file opened
-// per pass until one plays. 0, or the error
+// Once per drawn pass: counts the silence after a track and starts the next one, asking after one
+// file per pass until one plays. 0, or the error
 // code that ends the run: 0x2004 (a stream would not stop or close), 0x2005 (nothing in the
 // folder plays any more), 0x2006 (a stream would not stop before a change), 0x2007 (the new track
 // would not play). The argument is not used.

@@ -440,14 +440,14 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
     const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
     ASSERT_NE(fine, Stream::None);
     EXPECT_EQ(FSOUND_Stream_Play(0, fine), -1);  // not open yet: nothing to play
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), 0);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), StreamReady);
     EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
     EXPECT_EQ(Pump(1)[0], 700);
 
     const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
     ASSERT_NE(noise, Stream::None);
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), -1);
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), -1);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), StreamFailed);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), StreamFailed);
     EXPECT_EQ(FSOUND_GetError(), ErrFileFormat);
     EXPECT_EQ(FSOUND_Stream_Play(1, noise), -1);
     EXPECT_EQ(FSOUND_Stream_Close(noise), 1);
@@ -462,7 +462,7 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
     std::system(("printf 'still not a sound' > " + stage_.root + "/noise.mp3").c_str());
     const Stream changed = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
     EXPECT_NE(changed, Stream::None);
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(changed), -1);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(changed), StreamFailed);
     FSOUND_Stream_Close(changed);
 
     const std::string said = testing::internal::GetCapturedStderr();
@@ -475,7 +475,7 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
     EXPECT_EQ(count("Could not play " + stage_.root + "/empty.mp3: it is empty\n"), 1) << said;
     EXPECT_EQ(count("Could not play " + stage_.root + "/x.mp3: it is a folder\n"), 1) << said;
     EXPECT_EQ(count("Could not play"), 3) << said;
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(Stream::None), -1);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(Stream::None), StreamFailed);
 }
 
 // A refused file is tried again once it changes in any way, even when its size and modification

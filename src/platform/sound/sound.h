@@ -125,8 +125,11 @@ constexpr int StreamOpening = -2;
 constexpr int StreamFailed = -1;
 int FSOUND_Stream_GetOpenState(Stream stream);
 int8_t FSOUND_Stream_Stop(Stream stream);    // 1, or -1 on failure; keeps the position
-int8_t FSOUND_Stream_Close(Stream stream);   // 1, or -1 on failure
-bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);  // in frames of the file
+// 1, or -1 on failure. Never waits for the decoder: a file it is reading is closed by it once
+// the read returns.
+int8_t FSOUND_Stream_Close(Stream stream);
+// In frames of the file; waits while the decoder reads a chunk of the stream.
+bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);
 int FSOUND_Stream_Play(int channel, Stream stream);             // the channel, or -1
 
 // Backends, chosen while the library is closed (each call closes it first). The real one uses

@@ -468,9 +468,10 @@ bool StartDecoder(bool thread) {
 }
 
 // How long the close waits for a sound thread to end. A thread that has not ended by then is
-// stuck in a read (a file on a hung network mount) and is left behind: it touches nothing but the
-// slots, DecoderLock and Wake, which are never destroyed; when its read returns it finds its
-// stream closed and its run over, closes what it opened and ends.
+// stuck in a read (a file on a hung network mount) and is left behind: besides what it owns (the
+// path it reads, its buffers) it touches nothing but the slots, DecoderLock and the condition
+// variables, which are never destroyed; when its read returns it finds its stream closed and its
+// run over, closes what it opened and ends.
 constexpr auto ThreadEndWait = std::chrono::seconds(2);
 
 void StopDecoder() {

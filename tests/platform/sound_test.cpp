@@ -689,11 +689,32 @@ TEST_F(ManualSound, CloseLeavesAThreadStuckInAReadBehind) {
 // The exit's calls (stop, close, then the library's close) do not wait for the worker stuck in a
 // read of a playing stream (held here): the close of the stream is left to the worker, and the
 // library's close waits for it a bounded time and leaves it behind. Once the read returns the
-// worker closes the file and ends.
+// worker closes the file and ends. Until then the stream's slot is not given to another.
 TEST_F(ManualSound, TheExitLeavesAWorkerStuckInAReadBehind) {
     WriteConstant("long.wav", 700, 1000 * 1000);
+    WriteConstant("other.wav", 300, 64 * Block);
     UseManual(true);
     ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    {
+        // A stream closed during a read is closed by the worker once the read returns; a stream
+        // opened meanwhile plays its own file.
+        std::atomic<int> first{0};
+        FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &first), 1);
+        const Stream closed = FSOUND_Stream_OpenFile("long.wav", 0x130, 0);
+        ASSERT_EQ(FSOUND_Stream_Play(0, closed), 0);
+        ReleaseLater watchdog(8);
+        soundfilespy::HoldReads();
+        ASSERT_TRUE(soundfilespy::WaitForHeldRead());
+        EXPECT_EQ(FSOUND_Stream_Close(closed), 1);
+        const Stream other = FSOUND_Stream_OpenFile("other.wav", 0x130, 0);
+        ASSERT_NE(other, Stream::None);
+        soundfilespy::Release();
+        EXPECT_EQ(FSOUND_Stream_Play(0, other), 0);
+        EXPECT_TRUE(WaitFor([&] { return first.load() == 300; }));
+        EXPECT_TRUE(WaitFor([] { return soundfilespy::OpenFiles() == 1; }));
+        FSOUND_Close();
+        ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    }
     const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0x130, 0);
     ASSERT_NE(stream, Stream::None);
     ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);

@@ -93,23 +93,27 @@ namespace {
 
 enum class Search { Waiting, Ready, NothingPlays };
 
-// Where the open of MusicStream stands: Ready, or Waiting for the decoder's thread or, when the
-// file will not play (named then on standard error), with MusicStream closed for the next call to
-// open the next file.
-Search CheckOpen() {
-    const int state = FSOUND_Stream_GetOpenState(MusicStream);
-    if (state == 0) return Search::Ready;
-    if (state != -2) CloseStream();
-    return Search::Waiting;
-}
+// Starts opening the next file of the folder as MusicStream: the rest of the folder, then the
+// folder again from its first file. False when neither has one left.
+bool OpenNextFile() { return OpenNextTrack() || (!SearchedAfresh && OpenFirstTrack()); }
 
-// One step of the look for the next track: the open going on, else the next file of the folder
-// opened (the rest of the folder, then the folder again from its first file). At most one file
-// is opened per call, and no call waits for one.
+// One step of the look for the next track: where the open of MusicStream stands (a new one
+// started when there is none), Ready or Waiting for the decoder. A file found not to play (named
+// then on standard error) costs no further pass: the next one starts opening at once, and the
+// next step asks after it. So a step asks after one file's header at most (without the decoder's
+// thread, that is where the header is read) and never waits for one.
 Search LookForTrack() {
-    if (MusicStream != Stream::None) return CheckOpen();
-    if (OpenNextTrack() || (!SearchedAfresh && OpenFirstTrack())) return CheckOpen();
-    return Search::NothingPlays;
+    if (MusicStream == Stream::None && !OpenNextFile()) return Search::NothingPlays;
+    switch (FSOUND_Stream_GetOpenState(MusicStream)) {
+    case StreamReady:
+        return Search::Ready;
+    case StreamOpening:
+        return Search::Waiting;
+    default:
+        break;
+    }
+    CloseStream();
+    return OpenNextFile() ? Search::Waiting : Search::NothingPlays;
 }
 
 // Plays the track found at a track change, from its start.
@@ -147,11 +151,9 @@ int InitSound() {
     NoMusic = 0;
     TrackChange = 1;
     StartingUp = 1;
-    if (!OpenFirstTrack()) {
-        NoTrackAtStart();
-        return 0;
-    }
-    CheckOpen();  // without the decoder's thread, this reads the file at once
+    SearchedAfresh = 0;
+    // Without the decoder's thread, this reads the first file at once.
+    if (LookForTrack() == Search::NothingPlays) NoTrackAtStart();
     return 0;
 }
 
@@ -222,7 +224,11 @@ void PlayMusic() {
     if (MusicStream != Stream::None && !TrackChange) FSOUND_Stream_Play(0, MusicStream);
 }
 
-void SkipTrack() { TrackGap = -1; }
+// During a track change the press asks for nothing more: the track the change finds plays from its
+// start.
+void SkipTrack() {
+    if (!TrackChange) TrackGap = -1;
+}
 
 void SetInputLevel(int level) { FSOUND_SetSFXMasterVolume(level); }
 

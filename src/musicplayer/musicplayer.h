@@ -11,8 +11,9 @@
 // of the file being played is kept in media::PathBuffer ("MUSIC\" and the name).
 //
 // A track is opened in the background: the decoder's thread reads the file while the show goes
-// on, and the next pass plays it or, when it will not play, opens the next file. So however many
-// unplayable files the folder holds, a pass opens at most one and never waits for it; the sound
+// on, and the next pass plays it or, when it will not play, starts opening the next file at once.
+// So however many unplayable files the folder holds, a pass asks after at most one, never waits
+// for one, and each costs the search no more than the pass that finds it will not play; the sound
 // layer remembers them, so an unchanged one is passed over at once in later rounds.
 namespace musicplayer {
 
@@ -45,15 +46,15 @@ int InitSound();
 int StartSoundPlayback();
 void CloseSound();
 void SetInputLevel(int level);  // the master volume, 0..255
-// Once per drawn pass: counts the silence after a track and starts the next one, one file opened
-// per pass until one plays. 0, or the error
+// Once per drawn pass: counts the silence after a track and starts the next one, asking after one
+// file per pass until one plays. 0, or the error
 // code that ends the run: 0x2004 (a stream would not stop or close), 0x2005 (nothing in the
 // folder plays any more), 0x2006 (a stream would not stop before a change), 0x2007 (the new track
 // would not play). The argument is not used.
 int UpdateMusic(int32_t ticks);
 void StopMusic();  // Space freezes the output
 void PlayMusic();  // Space unfreezes it
-void SkipTrack();  // BackSpace: the next track on the next pass
+void SkipTrack();  // BackSpace: the next track on the next pass; nothing while one is looked for
 
 // Starts opening a track as MusicStream, from a new search of the folder (only while MusicRescan
 // is 1) or from the search going on. Names that do not fit the path buffer and files refused at

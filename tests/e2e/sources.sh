@@ -3,8 +3,8 @@
 # is the null sink "null": musicstage plays the stage folder's demo track there once the show
 # starts; livestage records a second null sink, "tone", through its monitor (so it never records
 # its own output) and a tone played into that sink drives a bass-sensor parameter of the show,
-# which the working show it saves at exit shows; without a sound server both programs end at
-# start-up with their message.
+# which the working show it saves at exit shows; a sound thread stuck in a read holds no exit;
+# without a sound server both programs end at start-up with their message.
 #
 #   tests/e2e/sources.sh BUILD_DIR
 #
@@ -16,7 +16,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 use_build_dir "$@"
 require_tools Xvfb xdotool xdpyinfo import convert pulseaudio pactl parec od
-require_built livestage musicstage
+require_built livestage musicstage libe2e_stuckread.so
 if [ ! -f "$BUILD/stage/MUSIC/demo-120bpm.mp3" ]; then
   echo "missing $BUILD/stage/MUSIC/demo-120bpm.mp3: build everything first (cmake --build $BUILD)" >&2
   exit 2
@@ -214,7 +214,43 @@ case_no_server_ends_at_startup() {
   fi
 }
 
+# A sound thread stuck in a read (a file on a hung network mount; here an open that never returns,
+# preloaded) holds neither the show nor its end: Shift+Escape or SIGTERM ends the program with
+# status 0 and the working show saved.
+case_stuck_sound_thread_holds_no_exit() {
+  needs_server || return 1
+  local how=$1 stage="$WORK/musicstage-stuck-$1"
+  rm -rf "$stage"
+  cp -a "$BUILD/stage" "$stage"
+  rm -f "$stage/Data/PREF.BIN"
+  head -c 5000 /dev/urandom >"$stage/MUSIC/0-stuck.mp3"  # the first track the search opens
+  export LD_PRELOAD="$BUILD/libe2e_stuckread.so"
+  start_program musicstage "$stage"
+  unset LD_PRELOAD
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  sleep 1
+  if [ "$how" = key ]; then
+    end_with_shift_escape || return 1
+  else
+    kill -TERM "$PID"
+    wait_exit 10 "SIGTERM" || return 1
+    if [ "$STATUS" -ne 0 ]; then
+      REASON="SIGTERM ended it with status $STATUS; stderr: $(stderr_tail)"
+      return 1
+    fi
+  fi
+  if [ ! -s "$stage/Data/PREF.BIN" ]; then
+    REASON="the working show was not saved"
+    return 1
+  fi
+}
+
 run_case "musicstage plays the demo track on the sink" case_music_plays_on_the_sink
+run_case "a sound thread stuck in a read: Shift+Escape ends musicstage, show saved" \
+  case_stuck_sound_thread_holds_no_exit key
+run_case "a sound thread stuck in a read: SIGTERM ends musicstage, show saved" \
+  case_stuck_sound_thread_holds_no_exit TERM
 run_case "livestage's recorded input drives the show" case_live_input_drives_the_show
 run_case "no sound server: livestage ends at start-up" case_no_server_ends_at_startup livestage
 run_case "no sound server: musicstage ends at start-up" case_no_server_ends_at_startup musicstage

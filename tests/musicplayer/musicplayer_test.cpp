@@ -1,10 +1,11 @@
 #include <FL/Enumerations.H>
-#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -24,29 +25,10 @@
 #include "musicplayer/musicplayer.h"
 #include "platform/sound/sound.h"
 #include "program/mainloop.h"
+#include "soundfilespy.h"
 
 namespace sound = platform::sound;
 using musicplayer::NoMusic;
-
-// Every sound file read in this test program goes through here: the music tests count which
-// files are opened for reading, and on which thread.
-namespace opens {
-std::mutex Lock;
-std::map<std::string, int> Reads;  // by file name, without the folder
-int ReadsOnWatchedThread = 0;
-std::thread::id Watched;  // the program thread, while a test watches it
-}  // namespace opens
-
-extern "C" SNDFILE* sf_open(const char* path, int mode, SF_INFO* info) {
-    using Real = SNDFILE* (*)(const char*, int, SF_INFO*);
-    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "sf_open"));
-    if (mode == SFM_READ && path) {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        ++opens::Reads[std::filesystem::path(path).filename().string()];
-        if (std::this_thread::get_id() == opens::Watched) ++opens::ReadsOnWatchedThread;
-    }
-    return real(path, mode, info);
-}
 
 namespace {
 
@@ -252,6 +234,68 @@ TEST_F(MusicFolder, FilesThatCannotPlayArePassedOver) {
     }
 }
 
+// A BackSpace pressed while the next track is looked for asks for nothing more: the track the
+// search finds, past several files that do not play, plays from its start; a BackSpace once it
+// plays skips it as before.
+TEST_F(MusicFolder, BackSpaceDuringASearchLeavesTheFoundTrackPlaying) {
+    WriteConstant("a.mp3", 1000);
+    for (int i = 0; i < 4; ++i) WriteGarbage("bad" + std::to_string(i) + ".mp3");
+    std::vector<int16_t> ramp(8 * Block);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(100 + i);
+    WriteSamples("z.mp3", ramp);
+    Start();
+    ASSERT_EQ(Playing(), "MUSIC\\a.mp3");
+    Press(FL_BackSpace);
+    ASSERT_FALSE(sound::FSOUND_IsPlaying(0));  // the search is under way
+    Press(FL_BackSpace);
+    RunUntilPlaying();
+    h.RunPasses(3);
+    EXPECT_EQ(Playing(), "MUSIC\\z.mp3");
+    EXPECT_EQ(NextSample(), 100);
+    EXPECT_EQ(NextSample(), 100 + Block);
+    Press(FL_BackSpace);
+    EXPECT_EQ(Playing(), "MUSIC\\a.mp3");
+    EXPECT_EQ(NextSample(), 1000);
+}
+
+// A file that was a file when the search looked at it and a FIFO when its header is read holds
+// nothing: it is named and passed over, the next track plays, and the exit returns.
+TEST_F(MusicFolder, AFifoPutAtATrackNameBlocksNothing) {
+    WriteGarbage("a0.mp3");
+    WriteGarbage("a1.mp3");
+    WriteConstant("b.mp3", 2000);
+    WriteConstant("c.mp3", 3000);
+    Start();  // a0.mp3 and a1.mp3 read and refused; b.mp3 checked, its header read on the next pass
+    ASSERT_EQ(Playing(), "MUSIC\\b.mp3");
+    ASSERT_FALSE(sound::FSOUND_IsPlaying(0));
+    ASSERT_EQ(::unlink(Path("b.mp3").c_str()), 0);
+    ASSERT_EQ(::mkfifo(Path("b.mp3").c_str(), 0644), 0);
+    // Should the open wait for a writer, one comes after a few seconds (a writer's open that does
+    // not wait succeeds only while a reader has the FIFO open or waits in its open).
+    std::atomic<bool> done{false}, readerWaited{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 300 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (!done && !readerWaited) {
+            const int fd = ::open(Path("b.mp3").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerWaited = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    testing::internal::CaptureStderr();
+    RunUntilPlaying();
+    EXPECT_EQ(Playing(), "MUSIC\\c.mp3");
+    EXPECT_EQ(NextSample(), 3000);
+    mainloop::Exit();
+    done = true;
+    writer.join();
+    EXPECT_FALSE(readerWaited);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Could not play " + Path("b.mp3") + ": it is not a regular file\n"), std::string::npos) << said;
+}
+
 TEST_F(MusicFolder, FolderWithNothingLeftToPlayEndsTheRunWithMp3Failed) {
     WriteConstant("a.mp3", 1000);
     Start();
@@ -320,8 +364,8 @@ TEST_F(MusicFolder, ExitStopsAndClosesTheMusicAndTheSoundtracks) {
 
 // A good track beside files that will not play: random bytes the decoder takes long to refuse, an
 // empty file and a folder, all named "*.mp3". Each is opened at most once while it is unchanged
-// and named once on standard error with its reason, and no pass opens more than one file, so a
-// track change never holds the picture still.
+// and named once on standard error with its reason, no pass opens more than one file, so a track
+// change never holds the picture still, and none costs the search more than one pass.
 class UnplayableMusic : public MusicFolder {
 protected:
     static constexpr int RandomFiles = 6;
@@ -333,29 +377,13 @@ protected:
         FILE* empty = std::fopen(Path("empty.mp3").c_str(), "wb");
         std::fclose(empty);
         ::mkdir(Path("x.mp3").c_str(), 0755);
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        opens::Reads.clear();
-        opens::ReadsOnWatchedThread = 0;
-        opens::Watched = std::this_thread::get_id();
+        soundfilespy::Clear();
+        soundfilespy::Watch(std::this_thread::get_id());
     }
-    void TearDown() override {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        opens::Watched = std::thread::id();
-    }
-    static int Reads(const std::string& name) {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        return opens::Reads.count(name) ? opens::Reads[name] : 0;
-    }
-    static int AllReads() {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        int n = 0;
-        for (const auto& [name, count] : opens::Reads) n += count;
-        return n;
-    }
-    static int ReadsOnProgramThread() {
-        std::lock_guard<std::mutex> lock(opens::Lock);
-        return opens::ReadsOnWatchedThread;
-    }
+    void TearDown() override { soundfilespy::Watch(std::thread::id()); }
+    static int Reads(const std::string& name) { return soundfilespy::Reads(name); }
+    static int AllReads() { return soundfilespy::AllReads(); }
+    static int ReadsOnProgramThread() { return soundfilespy::ReadsOnWatchedThread(); }
     // Each bad file named once, with its reason, in what was said.
     void ExpectEachNamedOnce(const std::string& said) {
         auto count = [&said](const std::string& text) {
@@ -383,11 +411,14 @@ TEST_F(UnplayableMusic, EachPassOpensAtMostOneFileAndEachBadFileOnce) {
     for (int round = 0; round < 3; ++round) {
         if (round == 2) WriteRandom(RandomName(0), 20001, 99);  // changed: tried again
         musicplayer::SkipTrack();
-        for (int pass = 0; pass == 0 || (pass < 3 * RandomFiles && !sound::FSOUND_IsPlaying(0)); ++pass) {
+        int passes = 0;
+        for (; passes == 0 || (passes < 3 * RandomFiles && !sound::FSOUND_IsPlaying(0)); ++passes) {
             const int before = AllReads();
             h.RunPasses(1);
-            EXPECT_LE(AllReads() - before, 1) << "round " << round << ", pass " << pass;
+            EXPECT_LE(AllReads() - before, 1) << "round " << round << ", pass " << passes;
         }
+        // A file that does not play costs no more than the pass that reads it.
+        EXPECT_LE(passes, round == 0 ? RandomFiles + 1 : round == 1 ? 1 : 2) << round;
         EXPECT_EQ(Playing(), "MUSIC\\a.mp3") << round;
         EXPECT_EQ(NextSample(), 1000) << round;
     }
@@ -404,19 +435,27 @@ TEST_F(UnplayableMusic, TheProgramThreadOpensNoFile) {
     testing::internal::CaptureStderr();
     sound::UseManual(true);
     Start();
-    auto runUntilPlaying = [this](const char* when) {
-        for (int i = 0; i < 5000 && !sound::FSOUND_IsPlaying(0); ++i) {
+    // Passes until a track plays, each after the decoder has told what the last file opened is,
+    // so that the count shows what the search costs, not how fast the files are read.
+    auto runUntilPlaying = [this](const char* when, int maxPasses) {
+        int passes = 0;
+        for (; passes < 100 && (passes == 0 || !sound::FSOUND_IsPlaying(0)); ++passes) {
             h.RunPasses(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            for (int i = 0; i < 5000 && musicplayer::MusicStream != sound::Stream::None &&
+                            sound::FSOUND_Stream_GetOpenState(musicplayer::MusicStream) == sound::StreamOpening;
+                 ++i)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         EXPECT_TRUE(sound::FSOUND_IsPlaying(0)) << when;
         EXPECT_EQ(Playing(), "MUSIC\\a.mp3") << when;
+        // A file that does not play costs no more than the pass that finds it will not.
+        EXPECT_LE(passes, maxPasses) << when;
     };
-    runUntilPlaying("start-up");
+    runUntilPlaying("start-up", 2);
     for (int round = 0; round < 3; ++round) {
         musicplayer::SkipTrack();
-        h.RunPasses(1);
-        runUntilPlaying("track change");
+        // The pass that opens the track and the one that finds it ready, and a pass a bad file.
+        runUntilPlaying("track change", round == 0 ? RandomFiles + 2 : 2);
     }
     EXPECT_EQ(NoMusic, 0);
     EXPECT_EQ(ReadsOnProgramThread(), 0);

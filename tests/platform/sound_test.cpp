@@ -1,19 +1,25 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/files/files.h"
-#include "stagefolder.h"
 #include "platform/sound/sound.h"
+#include "soundfilespy.h"
+#include "stagefolder.h"
 
 using namespace platform::sound;
 
@@ -92,6 +98,46 @@ std::vector<int16_t> Tone(double hz, double amplitude, int frames, int start = 0
 }
 
 int PeakBin(const float* spectrum) { return static_cast<int>(std::max_element(spectrum, spectrum + 512) - spectrum); }
+
+// A DSP unit that keeps the first left sample of every mixed block, for the tests with threads.
+void* FirstSampleTap(void* mix, void* chain, int, void* user) {
+    static_cast<std::atomic<int>*>(user)->store(static_cast<const int16_t*>(mix)[0]);
+    return chain;
+}
+
+// Waits up to ten seconds for `when` to hold.
+template <typename When>
+bool WaitFor(When when) {
+    for (int i = 0; i < 10000 && !when(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return when();
+}
+
+// Releases the held opens after `seconds`, so that a test of code that waits for one fails
+// instead of hanging.
+class ReleaseLater {
+public:
+    explicit ReleaseLater(int seconds)
+        : thread_([this, seconds] {
+              std::unique_lock<std::mutex> lock(lock_);
+              if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; }))
+                  soundfilespy::Release();
+          }) {}
+    ~ReleaseLater() {
+        {
+            std::lock_guard<std::mutex> lock(lock_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        thread_.join();
+        soundfilespy::Release();
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
 
 }  // namespace
 
@@ -342,18 +388,22 @@ TEST_F(ManualSound, WithoutDevicesInitAndRecordingFail) {
 }
 
 // A file that is there but gives no stream is named on stderr with the reason, once however
-// often it is tried (the music player tries its folder again after every track); a missing file
-// is not named. The decoder library may add lines of its own.
+// often it is tried (the music player tries its folder again after every track), a link that
+// leads to no file too; a missing file is not named. The decoder library may add lines of its own.
 TEST_F(ManualSound, MissingAndUnreadableFilesOpenNoStream) {
     WriteConstant("fine.wav", 1, 10);
     std::system(("printf 'not a sound' > " + stage_.root + "/noise.mp3").c_str());
     WriteFile("nine.wav", std::vector<float>(9 * 16), 9, 44100);
     WriteFile("slow.wav", std::vector<float>(16), 1, 500);
+    ASSERT_EQ(::symlink("nothing.mp3", (stage_.root + "/gone.mp3").c_str()), 0);
+    ASSERT_EQ(::symlink("loop.mp3", (stage_.root + "/loop.mp3").c_str()), 0);
     struct Case { const char* name; const char* reason; };
     const Case cases[] = {
         {"noise.mp3", "not a sound file the decoder can read"},
         {"nine.wav", "it has 9 channels at 44100 Hz; only 1 to 8 channels at 1000 to 384000 Hz play"},
         {"slow.wav", "it has 1 channel at 500 Hz; only 1 to 8 channels at 1000 to 384000 Hz play"},
+        {"gone.mp3", "it is a link that leads to no file: No such file or directory"},
+        {"loop.mp3", "it is a link that leads to no file: Too many levels of symbolic links"},
     };
     testing::internal::CaptureStderr();
     EXPECT_EQ(FSOUND_Stream_OpenFile("missing.wav", 0x130, 0), Stream::None);
@@ -372,7 +422,7 @@ TEST_F(ManualSound, MissingAndUnreadableFilesOpenNoStream) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(count("Could not play " + stage_.root + "/" + c.name + ": " + c.reason + "\n"), 1) << said;
-    EXPECT_EQ(count("Could not play"), 3) << said;
+    EXPECT_EQ(count("Could not play"), 5) << said;
     EXPECT_EQ(FSOUND_Stream_OpenFile(nullptr, 0x130, 0), Stream::None);
     EXPECT_NE(FSOUND_Stream_OpenFile("fine.wav", 0x130, 0), Stream::None);
 }
@@ -390,14 +440,14 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
     const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
     ASSERT_NE(fine, Stream::None);
     EXPECT_EQ(FSOUND_Stream_Play(0, fine), -1);  // not open yet: nothing to play
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), 0);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), StreamReady);
     EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
     EXPECT_EQ(Pump(1)[0], 700);
 
     const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
     ASSERT_NE(noise, Stream::None);
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), -1);
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), -1);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), StreamFailed);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), StreamFailed);
     EXPECT_EQ(FSOUND_GetError(), ErrFileFormat);
     EXPECT_EQ(FSOUND_Stream_Play(1, noise), -1);
     EXPECT_EQ(FSOUND_Stream_Close(noise), 1);
@@ -412,7 +462,7 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
     std::system(("printf 'still not a sound' > " + stage_.root + "/noise.mp3").c_str());
     const Stream changed = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
     EXPECT_NE(changed, Stream::None);
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(changed), -1);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(changed), StreamFailed);
     FSOUND_Stream_Close(changed);
 
     const std::string said = testing::internal::GetCapturedStderr();
@@ -425,47 +475,271 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
     EXPECT_EQ(count("Could not play " + stage_.root + "/empty.mp3: it is empty\n"), 1) << said;
     EXPECT_EQ(count("Could not play " + stage_.root + "/x.mp3: it is a folder\n"), 1) << said;
     EXPECT_EQ(count("Could not play"), 3) << said;
-    EXPECT_EQ(FSOUND_Stream_GetOpenState(Stream::None), -1);
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(Stream::None), StreamFailed);
 }
 
-// With the decoder's thread, background opens finish there while the program thread asks, plays
-// and closes streams, some before their open is done. Under the thread sanitizer this must stay
-// silent.
+// A refused file is tried again once it changes in any way, even when its size and modification
+// time stay the same: rewritten in place (as a copy that keeps times does), another file put at its
+// name, or its permissions given back.
+TEST_F(ManualSound, ARefusedFileIsTriedAgainOnceItChangesInAnyWay) {
+    const std::string path = stage_.root + "/song.mp3", fresh = stage_.root + "/fresh.wav";
+    WriteConstant("fresh.wav", 700, 4 * Block);
+    struct stat good;
+    ASSERT_EQ(::stat(fresh.c_str(), &good), 0);
+    // Random bytes of the good file's size, then the good file's bytes with the same times.
+    auto writeBad = [&] {
+        std::system(("head -c " + std::to_string(good.st_size) + " /dev/zero | tr '\\0' x > " + path).c_str());
+    };
+    auto sameTimes = [&](const std::string& file, const struct stat& as) {
+        const timespec times[2] = {as.st_atim, as.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    auto refusedUntil = [&](const char* change, auto&& changeIt) {
+        SCOPED_TRACE(change);
+        writeBad();
+        EXPECT_EQ(FSOUND_Stream_OpenFile("song.mp3", 0x130, 0), Stream::None);
+        const int reads = soundfilespy::AllReads();
+        EXPECT_EQ(FSOUND_Stream_OpenFile("song.mp3", 0x130, 0), Stream::None);  // unchanged: not read again
+        EXPECT_EQ(soundfilespy::AllReads(), reads);
+        changeIt();
+        const Stream stream = FSOUND_Stream_OpenFile("song.mp3", 0x130, 0);
+        ASSERT_NE(stream, Stream::None);
+        EXPECT_EQ(FSOUND_Stream_Play(0, stream), 0);
+        EXPECT_EQ(Pump(1)[0], 700);
+        FSOUND_Stream_Close(stream);
+    };
+    testing::internal::CaptureStderr();
+    refusedUntil("rewritten in place", [&] {
+        struct stat bad;
+        ASSERT_EQ(::stat(path.c_str(), &bad), 0);
+        std::system(("cat " + fresh + " > " + path).c_str());  // the same inode
+        sameTimes(path, bad);
+    });
+    refusedUntil("replaced", [&] {
+        struct stat bad;
+        ASSERT_EQ(::stat(path.c_str(), &bad), 0);
+        std::system(("cp " + fresh + " " + stage_.root + "/new.wav").c_str());
+        sameTimes(stage_.root + "/new.wav", bad);
+        ASSERT_EQ(::rename((stage_.root + "/new.wav").c_str(), path.c_str()), 0);
+    });
+    testing::internal::GetCapturedStderr();
+
+    // Permissions bind only a user other than root: as root, a child process becomes nobody.
+    ASSERT_EQ(::chmod(stage_.root.c_str(), 0755), 0);
+    std::system(("cp " + fresh + " " + path).c_str());
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    const pid_t child = ::getuid() == 0 ? ::fork() : 0;
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // In the child only plain checks: its exit status tells what failed.
+        int failed = 0;
+        if (::getuid() == 0 && (::chown(path.c_str(), 65534, 65534) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            failed = 10;
+        else if (FSOUND_Stream_OpenFile("song.mp3", 0x130, 0) != Stream::None || FSOUND_GetError() != ErrFileFormat)
+            failed = 11;  // unreadable: refused
+        else if (::chmod(path.c_str(), 0644) != 0)
+            failed = 12;
+        else if (const Stream stream = FSOUND_Stream_OpenFile("song.mp3", 0x130, 0); stream == Stream::None)
+            failed = 13;  // readable again: tried again
+        if (::getuid() == 65534) ::_exit(failed);
+        EXPECT_EQ(failed, 0);
+        return;
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: could not become nobody, 11: not refused, 13: not tried again";
+}
+
+// With the decoder's threads, background opens finish on the opener thread while the program
+// thread asks, plays and closes streams. A stream closed while its header is being read gets
+// nothing: the file read for it is closed, and the stream that takes its slot next plays its own
+// file. A stream closed before its header's turn is never read. Under the thread sanitizer this
+// must stay silent.
 TEST_F(ManualSound, BackgroundOpensWhileTheDecoderThreadRuns) {
-    WriteConstant("fine.wav", 700, 4 * Block);
+    WriteConstant("fine.wav", 700, 64 * Block);
+    WriteConstant("other.wav", 300, 64 * Block);
     std::system(("head -c 50000 /dev/urandom > " + stage_.root + "/noise.mp3").c_str());
     UseManual(true);
     ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
-    testing::internal::CaptureStderr();
-    for (int round = 0; round < 20; ++round) {
-        const Stream fine = FSOUND_Stream_OpenFile("fine.wav", 0x130 | ModeOpenInBackground, 0);
-        const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", 0x130 | ModeOpenInBackground, 0);
-        ASSERT_NE(fine, Stream::None);
-        if (round % 2) {  // closed while the worker may be reading it
-            FSOUND_Stream_Close(fine);
-            FSOUND_Stream_Close(noise);
-            continue;
-        }
-        int state = -2;
-        for (int i = 0; i < 5000 && state == -2; ++i) {
-            state = FSOUND_Stream_GetOpenState(fine);
+    std::atomic<int> first{0};
+    const DspUnit tap = FSOUND_DSP_Create(FirstSampleTap, 0, &first);
+    FSOUND_DSP_SetActive(tap, 1);
+    constexpr unsigned Background = 0x130 | ModeOpenInBackground;
+    auto waitOpen = [](Stream stream) {
+        int state = StreamOpening;
+        for (int i = 0; i < 10000 && state == StreamOpening; ++i) {
+            state = FSOUND_Stream_GetOpenState(stream);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        EXPECT_EQ(state, 0);
-        EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
-        if (noise != Stream::None) {
-            for (int i = 0; i < 5000 && FSOUND_Stream_GetOpenState(noise) == -2; ++i)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), -1);
+        return state;
+    };
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        soundfilespy::Clear();
+        if (round % 2) {
+            ReleaseLater watchdog(10);
+            soundfilespy::Hold();
+            const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
+            const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
+            ASSERT_TRUE(soundfilespy::WaitForHeld(1));
+            FSOUND_Stream_Close(fine);
             FSOUND_Stream_Close(noise);
+            const Stream other = FSOUND_Stream_OpenFile("other.wav", Background, 0);
+            ASSERT_NE(other, Stream::None);
+            soundfilespy::Release();
+            EXPECT_EQ(waitOpen(other), StreamReady);
+            EXPECT_EQ(FSOUND_Stream_Play(0, other), 0);
+            EXPECT_TRUE(WaitFor([&] { return first.load() != 0; }));
+            EXPECT_EQ(first.load(), 300);
+            FSOUND_Stream_Close(other);
+            EXPECT_EQ(soundfilespy::Reads("noise.mp3"), 0);
+        } else {
+            const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
+            const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
+            ASSERT_NE(fine, Stream::None);
+            EXPECT_EQ(waitOpen(fine), StreamReady);
+            EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
+            if (noise != Stream::None) {
+                EXPECT_EQ(waitOpen(noise), StreamFailed);
+                FSOUND_Stream_Close(noise);
+            }
+            EXPECT_TRUE(WaitFor([&] { return first.load() != 0; }));
+            EXPECT_EQ(first.load(), 700);
+            FSOUND_Stream_Close(fine);
         }
-        FSOUND_Stream_Close(fine);
+        // The files read for closed streams are closed (by the worker, when it was reading one),
+        // and nothing plays.
+        EXPECT_TRUE(soundfilespy::WaitForNoOpen());
+        EXPECT_TRUE(WaitFor([] { return soundfilespy::OpenFiles() == 0; }));
+        first.store(1);
+        EXPECT_TRUE(WaitFor([&] { return first.load() == 0; }));
     }
     FSOUND_Close();
     const std::string said = testing::internal::GetCapturedStderr();
     size_t lines = 0;
     for (size_t at = said.find("Could not play"); at != std::string::npos; at = said.find("Could not play", at + 1)) ++lines;
     EXPECT_EQ(lines, 1u) << said;
+}
+
+// A header read that takes long (held here for a second) holds no stream that plays: the worker
+// goes on refilling it, so it never falls silent.
+TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
+    WriteConstant("long.wav", 700, 3 * 1000 * 1000);  // more than the device takes in 2 s
+    std::system(("printf 'not a sound' > " + stage_.root + "/noise.mp3").c_str());
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    std::atomic<int> first{0};
+    const DspUnit tap = FSOUND_DSP_Create(FirstSampleTap, 0, &first);
+    FSOUND_DSP_SetActive(tap, 1);
+    const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0x130, 0);
+    ASSERT_NE(stream, Stream::None);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    ASSERT_TRUE(WaitFor([&] { return first.load() == 700; }));
+
+    ReleaseLater watchdog(10);
+    soundfilespy::Hold();
+    const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", 0x130 | ModeOpenInBackground, 0);
+    ASSERT_TRUE(soundfilespy::WaitForHeld(1));
+    // A FIFO holds 0.74 s of sound, which the device here takes in well under 0.1 s.
+    int loud = 0, silent = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+        first.load() == 700 ? ++loud : ++silent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), StreamOpening);
+    soundfilespy::Release();
+    EXPECT_TRUE(FSOUND_IsPlaying(0));
+    EXPECT_GT(loud, 20 * silent) << loud << " loud, " << silent << " silent";
+    FSOUND_Close();
+}
+
+// The close waits a bounded time for the decoder's threads, and not at all for a header read: a
+// thread stuck in a read (held here) is left behind, and when its read returns it closes what it
+// opened and touches nothing else. The library then starts again as before.
+TEST_F(ManualSound, CloseLeavesAThreadStuckInAReadBehind) {
+    WriteConstant("fine.wav", 700, 64 * Block);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    {
+        ReleaseLater watchdog(8);  // a close that waits for the read fails instead of hanging
+        soundfilespy::Hold();
+        ASSERT_NE(FSOUND_Stream_OpenFile("fine.wav", 0x130 | ModeOpenInBackground, 0), Stream::None);
+        ASSERT_TRUE(soundfilespy::WaitForHeld(1));
+        const auto start = std::chrono::steady_clock::now();
+        FSOUND_Close();
+        // Not held by the read at all: well within the 2 s any other thread is waited for.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    }
+    EXPECT_TRUE(soundfilespy::WaitForNoOpen());
+    EXPECT_TRUE(WaitFor([] { return soundfilespy::OpenFiles() == 0; }));
+
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    std::atomic<int> first{0};
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &first), 1);
+    const Stream fine = FSOUND_Stream_OpenFile("fine.wav", 0x130, 0);
+    ASSERT_NE(fine, Stream::None);
+    EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
+    EXPECT_TRUE(WaitFor([&] { return first.load() == 700; }));
+    FSOUND_Close();
+}
+
+// The exit's calls (stop, close, then the library's close) do not wait for the worker stuck in a
+// read of a playing stream (held here): the close of the stream is left to the worker, and the
+// library's close waits for it a bounded time and leaves it behind. Once the read returns the
+// worker closes the file and ends. Until then the stream's slot is not given to another.
+TEST_F(ManualSound, TheExitLeavesAWorkerStuckInAReadBehind) {
+    WriteConstant("long.wav", 700, 1000 * 1000);
+    WriteConstant("other.wav", 300, 64 * Block);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    {
+        // A stream closed during a read is closed by the worker once the read returns; a stream
+        // opened meanwhile plays its own file.
+        std::atomic<int> first{0};
+        FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &first), 1);
+        const Stream closed = FSOUND_Stream_OpenFile("long.wav", 0x130, 0);
+        ASSERT_EQ(FSOUND_Stream_Play(0, closed), 0);
+        ReleaseLater watchdog(8);
+        soundfilespy::HoldReads();
+        ASSERT_TRUE(soundfilespy::WaitForHeldRead());
+        EXPECT_EQ(FSOUND_Stream_Close(closed), 1);
+        const Stream other = FSOUND_Stream_OpenFile("other.wav", 0x130, 0);
+        ASSERT_NE(other, Stream::None);
+        soundfilespy::Release();
+        EXPECT_EQ(FSOUND_Stream_Play(0, other), 0);
+        EXPECT_TRUE(WaitFor([&] { return first.load() == 300; }));
+        EXPECT_TRUE(WaitFor([] { return soundfilespy::OpenFiles() == 1; }));
+        FSOUND_Close();
+        ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    }
+    const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0x130, 0);
+    ASSERT_NE(stream, Stream::None);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    {
+        ReleaseLater watchdog(8);  // an exit that waits for the read fails instead of hanging
+        soundfilespy::HoldReads();
+        ASSERT_TRUE(soundfilespy::WaitForHeldRead());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(FSOUND_Stream_Stop(stream), 1);
+        EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+        FSOUND_Close();
+        // The worker is waited for 2 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+        EXPECT_EQ(soundfilespy::OpenFiles(), 1);
+    }
+    EXPECT_TRUE(WaitFor([] { return soundfilespy::OpenFiles() == 0; }));
+
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    std::atomic<int> first{0};
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &first), 1);
+    const Stream again = FSOUND_Stream_OpenFile("long.wav", 0x130, 0);
+    ASSERT_NE(again, Stream::None);
+    EXPECT_EQ(FSOUND_Stream_Play(0, again), 0);
+    EXPECT_TRUE(WaitFor([&] { return first.load() == 700; }));
+    FSOUND_Close();
 }
 
 TEST_F(ManualSound, CallsAfterCloseAndOnStaleHandlesFailHarmlessly) {

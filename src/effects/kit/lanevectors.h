@@ -6,9 +6,12 @@
 
 #include <cstdint>
 
-// A lane helper takes or gives vectors, and is always inlined into the kernel that calls it, so no
-// vector is ever passed between functions built for different forms (see lanes.h), whose calling
-// conventions for vectors differ; GCC's warning of that difference (-Wpsabi) never applies.
+// A lane helper (LANE_HELPER) is always inlined into the kernel that calls it, so no vector it
+// takes or gives is ever passed between functions built for different forms (see lanes.h), whose
+// calling conventions for vectors differ. GCC warns of that difference (-Wpsabi) where such a
+// helper is declared all the same, so the pragma below turns the warning off from here to the end
+// of every file that includes this header: in those files every function that takes or gives a
+// vector is a LANE_HELPER.
 #pragma GCC diagnostic ignored "-Wpsabi"
 #define LANE_HELPER inline __attribute__((always_inline))
 

@@ -214,7 +214,7 @@ inline SpanSteps StepsOfSpan(const RasterRecord& r, int y, int left, int right) 
 // or for lanes of them. In 16-bit lanes only bits 8..15 of a coordinate are kept, and those of a
 // 16-bit running sum are those of the 32-bit one.
 template <typename T>
-[[gnu::always_inline]] inline T ImageIndex(T row, T column) {
+LANE_HELPER T ImageIndex(T row, T column) {
     return (row & 0xFF00) | ((column >> 8) & 0xFF);
 }
 
@@ -247,8 +247,8 @@ using tables::ShadeChannels;
 // One pixel of a blending kind: texel t over frame pixel p. factor is the fixed channel factor;
 // the bump-lit kinds take theirs from the light value.
 template <Texel K, bool Rgb565>
-[[gnu::always_inline]] inline uint16_t MixPixel(uint16_t t, uint16_t p, uint16_t level, uint16_t src, uint16_t dst,
-                                                uint16_t factor) {
+LANE_HELPER uint16_t MixPixel(uint16_t t, uint16_t p, uint16_t level, uint16_t src, uint16_t dst,
+                              uint16_t factor) {
     if constexpr (K == Texel::Blend) {
         const uint16_t mixed = ShadeChannels<Rgb565>(BlendChannels<Rgb565>(t, src, p, dst), factor);
         return t != 0 ? mixed : p;
@@ -267,9 +267,9 @@ template <Texel K, bool Rgb565>
 
 // One block of gathered texels over the frame pixels, in place.
 template <Texel K, bool Rgb565>
-[[gnu::always_inline]] inline void MixBlockInPlace(uint16_t* __restrict pixels, const uint16_t* __restrict texels,
-                                                   const uint16_t* __restrict levels, uint16_t src, uint16_t dst,
-                                                   uint16_t factor) {
+LANE_HELPER void MixBlockInPlace(uint16_t* __restrict pixels, const uint16_t* __restrict texels,
+                                 const uint16_t* __restrict levels, uint16_t src, uint16_t dst,
+                                 uint16_t factor) {
     for (int i = 0; i < SpanBlock; ++i)
         pixels[i] = MixPixel<K, Rgb565>(texels[i], pixels[i], levels[i], src, dst, factor);
 }
@@ -278,9 +278,9 @@ template <Texel K, bool Rgb565>
 // out and written back, the pixels past the span with the values they had, so that the block's
 // end needs no branches.
 template <Texel K, bool Rgb565>
-[[gnu::always_inline]] inline void MixBlockPart(uint16_t* __restrict pixels, int count,
-                                                const uint16_t* __restrict texels, const uint16_t* __restrict levels,
-                                                uint16_t src, uint16_t dst, uint16_t factor) {
+LANE_HELPER void MixBlockPart(uint16_t* __restrict pixels, int count,
+                              const uint16_t* __restrict texels, const uint16_t* __restrict levels,
+                              uint16_t src, uint16_t dst, uint16_t factor) {
     // The lanes compared in 16 bits, as wide as the pixels.
     const uint16_t n = uint16_t(count);
     for (int i = 0; i < SpanBlock; ++i) {
@@ -293,7 +293,7 @@ template <Texel K, bool Rgb565>
 // block reads and writes back unchanged up to SpanBlock - 1 pixels past the span, which lie inside
 // the target, a whole frame (see CheckTarget).
 template <Texel K, bool Rgb565>
-[[gnu::always_inline]] inline void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
+LANE_HELPER void MixSpan(uint16_t* p, int count, uint16_t src, uint16_t dst, uint16_t factor) {
     int base = 0;
     for (; base + SpanBlock <= count; base += SpanBlock)
         MixBlockInPlace<K, Rgb565>(p + base, SpanTexels + base, SpanLevels + base, src, dst, factor);
@@ -318,7 +318,7 @@ struct AddressLanes {
     static constexpr int N = sizeof(Lanes) / sizeof(uint16_t);
     Lanes rows, columns;
     uint16_t vectorRow, vectorColumn;
-    [[gnu::always_inline]] AddressLanes(uint32_t row, uint32_t column, uint32_t stepRow, uint32_t stepColumn)
+    LANE_HELPER AddressLanes(uint32_t row, uint32_t column, uint32_t stepRow, uint32_t stepColumn)
         : vectorRow(uint16_t(N * stepRow)), vectorColumn(uint16_t(N * stepColumn)) {
         Lanes lane;
         for (int i = 0; i < N; ++i) lane[i] = uint16_t(i);
@@ -326,7 +326,7 @@ struct AddressLanes {
         columns = uint16_t(column) + lane * uint16_t(stepColumn);
     }
     // The next N pixels' addresses into `index`.
-    [[gnu::always_inline]] void Next(uint16_t* index) {
+    LANE_HELPER void Next(uint16_t* index) {
         const Lanes at = ImageIndex(rows, columns);
         std::memcpy(index, &at, sizeof at);
         rows += vectorRow;
@@ -335,16 +335,16 @@ struct AddressLanes {
 };
 
 // The addresses of count pixels into `index`, the last vector written whole.
-[[gnu::always_inline]] inline void StepAddresses(uint16_t* __restrict index, int count, uint32_t row, uint32_t column,
-                                                 uint32_t stepRow, uint32_t stepColumn) {
+LANE_HELPER void StepAddresses(uint16_t* __restrict index, int count, uint32_t row, uint32_t column,
+                               uint32_t stepRow, uint32_t stepColumn) {
     AddressLanes<BlockLanes> at(row, column, stepRow, stepColumn);
     for (int base = 0; base < count; base += SpanBlock) at.Next(index + base);
 }
 
 // The texels of count pixels into SpanTexels, from the texture pair (u, v) on by (stepU, stepV) a
 // pixel: the addresses first, so that a load is all that is left per pixel.
-[[gnu::always_inline]] inline void GatherTexels(int count, uint32_t u, uint32_t v, uint32_t stepU, uint32_t stepV,
-                                                const uint16_t* __restrict texture) {
+LANE_HELPER void GatherTexels(int count, uint32_t u, uint32_t v, uint32_t stepU, uint32_t stepV,
+                              const uint16_t* __restrict texture) {
     StepAddresses(SpanTexelIndex, count, u, v, stepU, stepV);
 #pragma GCC unroll 4
     for (int i = 0; i < count; ++i) SpanTexels[i] = texture[SpanTexelIndex[i]];
@@ -365,9 +365,9 @@ inline size_t MovedLightIndex(size_t l, size_t b) {
 
 // The texels and light values of count bump-lit pixels from their map and light addresses: each
 // pixel's slope word, read at its map address, moves its light address.
-[[gnu::always_inline]] inline void ReadBumpLit(int count, const uint16_t* mapIndex, const uint16_t* lightIndex,
-                                               uint16_t* texels, uint16_t* levels, const uint16_t* texture,
-                                               const uint16_t* light, const uint16_t* bump) {
+LANE_HELPER void ReadBumpLit(int count, const uint16_t* mapIndex, const uint16_t* lightIndex,
+                             uint16_t* texels, uint16_t* levels, const uint16_t* texture,
+                             const uint16_t* light, const uint16_t* bump) {
 #pragma GCC unroll 2
     for (int i = 0; i < count; ++i) {
         const uint32_t m = mapIndex[i];
@@ -381,9 +381,9 @@ inline size_t MovedLightIndex(size_t l, size_t b) {
 // are worked out first for the whole span, so that the loads and the bump's move are all that is
 // left per pixel. The slope bytes move the light's row and column separately, each wrapping at
 // 256, so no carry passes from the column into the row.
-[[gnu::always_inline]] inline void GatherBumpLit(int count, const SpanStart& s, const uint16_t* __restrict texture,
-                                                 const uint16_t* __restrict light,
-                                                 const uint16_t* __restrict bump) {
+LANE_HELPER void GatherBumpLit(int count, const SpanStart& s, const uint16_t* __restrict texture,
+                               const uint16_t* __restrict light,
+                               const uint16_t* __restrict bump) {
     StepAddresses(SpanTexelIndex, count, s.mv, s.mu, s.step.mapV, s.step.mapU);
     StepAddresses(SpanLightIndex, count, s.u, s.v, s.step.u, s.step.v);
     ReadBumpLit(count, SpanTexelIndex, SpanLightIndex, SpanTexels, SpanLevels, texture, light, bump);
@@ -392,8 +392,8 @@ inline size_t MovedLightIndex(size_t l, size_t b) {
 // One span of a blending filler, count pixels from p, through the row buffers. Returns the light
 // value of the last pixel for the bump-lit kinds (held to 31), else -1.
 template <Texel K, bool Rgb565>
-[[gnu::always_inline]] inline int KernelSpanBody(uint16_t* p, int count, const SpanStart& s, int src, int dst,
-                                                 int fixedLevel) {
+LANE_HELPER int KernelSpanBody(uint16_t* p, int count, const SpanStart& s, int src, int dst,
+                               int fixedLevel) {
     const RasterRecord& r = RasterState;
     const uint16_t* const texture = r.RasterTexture;
     int lastLight = -1;
@@ -408,7 +408,7 @@ template <Texel K, bool Rgb565>
 }
 
 template <Texel K, bool Inclusive, bool Rgb565>
-[[gnu::always_inline]] inline void FillRowsBody() {
+LANE_HELPER void FillRowsBody() {
     RasterRecord& r = RasterState;
     uint16_t* const target = r.RasterTarget;
     const uint16_t* const texture = r.RasterTexture;
@@ -699,7 +699,7 @@ void FillRowsFor() {
 // channel arithmetic that the compiler turns into vector code; built portable and for AVX2 (the
 // same integer arithmetic, so the same pixels).
 template <bool Rgb565>
-[[gnu::always_inline]] inline void ShadeSpanBlocks(uint16_t* out, int count, uint16_t factor) {
+LANE_HELPER void ShadeSpanBlocks(uint16_t* out, int count, uint16_t factor) {
     uint16_t* __restrict pixels = SpanShaded;
     const uint16_t* __restrict texels = SpanTexels;
     for (int base = 0; base < count; base += SpanBlock)
@@ -793,7 +793,7 @@ inline uint32_t CoverWindow(const uint64_t* row, int x) {
 
 #if defined(__x86_64__)
 // 16 entries of a field table as 32-bit lanes.
-[[LANES_AVX512]] inline Words16 FieldEntries(const uint16_t* table) {
+[[LANES_AVX512]] LANE_HELPER Words16 FieldEntries(const uint16_t* table) {
     Pixels16 entries;
     std::memcpy(&entries, table, sizeof entries);
     return __builtin_convertvector(entries, Words16);

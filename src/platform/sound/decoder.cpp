@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sndfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,11 +26,12 @@ extern "C" {
 #include "platform/sound/sound.h"
 
 // File streams: opened with libsndfile (the header only) on the program thread, or for an open in
-// the background on the worker thread, so that a file that takes long to be refused (random bytes
-// the decoder probes at length) never holds the program thread; then decoded and resampled to 44100 Hz stereo by a worker thread (or by
-// ManualPump) into each stream's FIFO, which the mixing thread drains. The first fill after an
-// open or a seek is the worker's too, so opening, rewinding and playing cost the program thread
-// no decoding.
+// the background on the opener thread, so that a file that takes long to be refused (random
+// bytes the decoder probes at length) never holds the program thread, and no header read holds
+// the refilling of the streams that play; then decoded and resampled to 44100 Hz stereo by the
+// worker thread (or by ManualPump) into each stream's FIFO, which the mixing thread drains. The
+// first fill after an open or a seek is the worker's too, so opening, rewinding and playing cost
+// the program thread no decoding.
 namespace platform::sound {
 
 namespace detail {
@@ -122,25 +126,41 @@ constexpr int MinFileRate = 1000, MaxFileRate = 384000;  // Hz
 constexpr int ChunkFrames = 4096;  // file frames decoded at a time
 constexpr int MinChunk = 256;      // smaller gaps in a FIFO wait for the next round
 
-// Where a stream's open stands; under DecoderLock.
-enum class OpenState : uint8_t { Open, Waiting, Probing, Failed };
+// Where a stream's open stands; under DecoderLock. Waiting: for the opener thread to read its
+// header; Probing: being read.
+enum class OpenState : uint8_t { Closed, Waiting, Probing, Open, Failed };
 
-// What stat said of a file when it was opened: a file changed since is another file.
+// What stat said of a file: a file changed since in any way (its contents, its times, its
+// permissions, or another file put at its name) is another file. Times in ns since the epoch.
 struct FileStamp {
     int64_t size = 0;
-    int64_t modified = 0;  // ns since the epoch
+    int64_t modified = 0;
+    int64_t changed = 0;  // the inode's change time: chmod, a link, a rename
+    uint64_t device = 0;
+    uint64_t inode = 0;
     bool operator==(const FileStamp&) const = default;
 };
+
+FileStamp StampOf(const struct stat& status) {
+    return {int64_t(status.st_size), int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec,
+            int64_t(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec, uint64_t(status.st_dev),
+            uint64_t(status.st_ino)};
+}
 
 struct StreamSlot {
     uint32_t generation = 0;  // 0: free; changed under both locks
     SNDFILE* file = nullptr;  // under DecoderLock; null until open
-    OpenState open = OpenState::Open;  // under DecoderLock
+    OpenState open = OpenState::Closed;  // under DecoderLock
     // An open in the background, under DecoderLock: the resolved path, its stamp, and once it
     // failed, the reason.
     std::string path;
     FileStamp stamp;
     std::string failure;
+    // Under DecoderLock. While the worker fills the stream it reads the file with the lock let
+    // go (`filling`): the file, the converter and the fields below are then the worker's, and a
+    // close is left to the worker (`closing`), which finishes it once its read returns.
+    bool filling = false;
+    bool closing = false;
     int channels = 0;
     int rate = 0;
     bool fileEnded = false;
@@ -149,19 +169,32 @@ struct StreamSlot {
     StreamPlayback playback;
 };
 
-StreamSlot Streams[MaxStreams];
+// What a sound thread uses is never destroyed: a thread left behind at the exit (see StopDecoder)
+// may still come back to it while the process ends. So the slots and the threads' condition
+// variable are allocated once and never freed, as is DecoderLock.
+StreamSlot (&Streams)[MaxStreams] = *new StreamSlot[1][MaxStreams];
+std::condition_variable& Wake = *new std::condition_variable;  // the worker and the opener wait on it
+std::condition_variable& FillDone = *new std::condition_variable;  // a seek waits on it for the worker
 uint32_t StreamGeneration = 0;  // program thread
 
-std::thread Worker;
-bool WorkerRuns = false;  // under DecoderLock
-std::condition_variable WorkerWake;
+// The worker refills the FIFOs; the opener reads the headers of the files opened in the
+// background. Each ends once ThreadRun is no longer the run it was started for.
+struct SoundThread {
+    std::thread thread;
+    std::future<void> ended;  // ready once the thread's function has returned
+};
+SoundThread Worker, Opener;
+bool Threaded = false;    // program thread: the worker and the opener run
+uint32_t ThreadRun = 0;   // under DecoderLock; changed by each StopDecoder
 
-// Decoding buffers, used under DecoderLock.
+// Decoding buffers: the worker's own, or the program thread's for ManualPump.
 constexpr int OutFrames = 2 * ChunkFrames;
-float FileFrames[ChunkFrames * MaxFileChannels];
-float StereoIn[ChunkFrames * 2];
-float StereoOut[OutFrames * 2];
-int16_t PushFrames[OutFrames * 2];
+struct DecodeBuffers {
+    float fileFrames[ChunkFrames * MaxFileChannels];
+    float stereoIn[ChunkFrames * 2];
+    float stereoOut[OutFrames * 2];
+    int16_t pushFrames[OutFrames * 2];
+};
 
 StreamSlot* FindStream(Stream handle) {
     const int32_t h = static_cast<int32_t>(handle);
@@ -171,17 +204,17 @@ StreamSlot* FindStream(Stream handle) {
     return &Streams[slot];
 }
 
-void Push(StreamSlot& stream, int frames) {
+void Push(StreamSlot& stream, DecodeBuffers& b, int frames) {
     for (int i = 0; i < frames * 2; ++i) {
-        const float v = std::clamp(StereoOut[i] * 32768.0f, -32768.0f, 32767.0f);
-        PushFrames[i] = static_cast<int16_t>(v);
+        const float v = std::clamp(b.stereoOut[i] * 32768.0f, -32768.0f, 32767.0f);
+        b.pushFrames[i] = static_cast<int16_t>(v);
     }
-    stream.playback.fifo.Push(PushFrames, static_cast<uint32_t>(frames));
+    stream.playback.fifo.Push(b.pushFrames, static_cast<uint32_t>(frames));
 }
 
-// Under DecoderLock: decodes up to `chunks` chunks into the stream's FIFO, stopping early when
-// it is full or the file has ended. True when it decoded anything.
-bool FillStream(StreamSlot& stream, int chunks) {
+// Under DecoderLock, or with the stream `filling`: decodes up to `chunks` chunks into the stream's
+// FIFO, stopping early when it is full or the file has ended. True when it decoded anything.
+bool FillStream(StreamSlot& stream, DecodeBuffers& b, int chunks) {
     if (stream.starting) {
         stream.starting = false;
         if (!stream.resampler.Start(stream.rate)) {
@@ -197,50 +230,94 @@ bool FillStream(StreamSlot& stream, int chunks) {
         int want = static_cast<int>(std::min<int64_t>(ChunkFrames, int64_t(space) * stream.rate / MixRate));
         while (want >= MinChunk && stream.resampler.MaxOutput(want) > space) want /= 2;
         if (want < MinChunk) break;
-        const sf_count_t got = sf_readf_float(stream.file, FileFrames, want);
+        const sf_count_t got = sf_readf_float(stream.file, b.fileFrames, want);
         if (got <= 0) {
             // The end: what the converter's filter still holds goes out first.
             if (stream.resampler.MaxOutput(0) > space) break;
-            Push(stream, stream.resampler.Convert(nullptr, 0, StereoOut, space));
+            Push(stream, b, stream.resampler.Convert(nullptr, 0, b.stereoOut, space));
             stream.fileEnded = true;
             stream.playback.ended.store(true, std::memory_order_release);
             break;
         }
         const int n = static_cast<int>(got);
         for (int i = 0; i < n; ++i) {
-            const float* frame = FileFrames + i * stream.channels;
-            StereoIn[2 * i] = frame[0];
-            StereoIn[2 * i + 1] = stream.channels > 1 ? frame[1] : frame[0];
+            const float* frame = b.fileFrames + i * stream.channels;
+            b.stereoIn[2 * i] = frame[0];
+            b.stereoIn[2 * i + 1] = stream.channels > 1 ? frame[1] : frame[0];
         }
-        Push(stream, stream.resampler.Convert(StereoIn, n, StereoOut, space));
+        Push(stream, b, stream.resampler.Convert(b.stereoIn, n, b.stereoOut, space));
         decoded = true;
     }
     return decoded;
 }
 
-// Under DecoderLock: fills every FIFO. The worker passes `lock` and lets go of it between
-// rounds of one chunk a stream, so the program thread never waits long for it.
-void DecodeAll(std::unique_lock<std::mutex>* lock) {
+void CloseFile(StreamSlot& stream);
+
+// Under DecoderLock: fills every FIFO. The worker passes `lock` and reads one chunk a stream at a
+// time with it let go, so that neither the program thread nor the opener ever waits for a read;
+// it stops as soon as its run is over.
+void DecodeAll(std::unique_lock<std::mutex>* lock, DecodeBuffers& buffers, uint32_t run) {
     bool more = true;
     while (more) {
         more = false;
         for (StreamSlot& stream : Streams) {
+            if (ThreadRun != run) return;
             if (stream.generation == 0 || !stream.file) continue;
-            if (FillStream(stream, lock ? 1 : 1 << 20)) more = lock != nullptr;
+            if (!lock) {
+                FillStream(stream, buffers, 1 << 20);
+            } else {
+                stream.filling = true;
+                lock->unlock();
+                const bool decoded = FillStream(stream, buffers, 1);
+                lock->lock();
+                stream.filling = false;
+                FillDone.notify_all();
+                if (stream.closing) {  // closed during the read
+                    stream.closing = false;
+                    CloseFile(stream);
+                    continue;
+                }
+                more = more || decoded;
+            }
             stream.playback.ready.store(true, std::memory_order_release);
-        }
-        if (more) {
-            lock->unlock();
-            lock->lock();
         }
     }
 }
 
-// Opens the file's header and checks that it plays: the file with `info`, or null with the reason.
-// Reads the file, so for a file of random bytes it may take long: no lock is held.
-SNDFILE* ProbeFile(const std::string& path, SF_INFO& info, std::string& reason) {
+// Why a file of this kind gives no stream (a folder, not a regular file, empty), or null.
+const char* KindRefused(const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) return "it is a folder";
+    if (!S_ISREG(status.st_mode)) return "it is not a regular file";
+    if (status.st_size == 0) return "it is empty";
+    return nullptr;
+}
+
+// Opens the file and reads its header: the file with `info`, or null with the reason. The open
+// cannot block whatever is at the name (a FIFO, a device), and the file is judged by what was
+// opened: only a regular file is read, and `stamp` becomes that of the open descriptor. Reads
+// the file, so for a file of random bytes it may take long: no lock is held.
+SNDFILE* ProbeFile(const std::string& path, SF_INFO& info, std::string& reason, FileStamp& stamp) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat status;
+    if (::fstat(fd, &status) != 0) {
+        reason = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    stamp = StampOf(status);
+    if (const char* refused = KindRefused(status)) {
+        reason = refused;
+        ::close(fd);
+        return nullptr;
+    }
     std::memset(&info, 0, sizeof info);
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    // The library owns the descriptor from here on: it closes it with the file, or at once when
+    // the open fails.
+    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
     if (!file) {
         reason = "not a sound file the decoder can read";
         return nullptr;
@@ -258,46 +335,70 @@ SNDFILE* ProbeFile(const std::string& path, SF_INFO& info, std::string& reason) 
     return file;
 }
 
-// Under `lock` (DecoderLock): probes every stream waiting to be opened, letting go of the lock
-// while each file is read. A stream closed meanwhile loses its file at once.
-void ProbeWaiting(std::unique_lock<std::mutex>& lock) {
-    for (StreamSlot& stream : Streams) {
-        if (stream.generation == 0 || stream.open != OpenState::Waiting) continue;
-        stream.open = OpenState::Probing;
-        const uint32_t generation = stream.generation;
-        const std::string path = stream.path;
-        lock.unlock();
-        SF_INFO info;
-        std::string reason;
-        SNDFILE* file = ProbeFile(path, info, reason);
-        lock.lock();
-        if (stream.generation != generation || stream.open != OpenState::Probing) {
-            if (file) sf_close(file);
-            continue;
-        }
-        if (!file) {
-            stream.open = OpenState::Failed;
-            stream.failure = reason;
-            continue;
-        }
-        stream.file = file;
-        stream.channels = info.channels;
-        stream.rate = info.samplerate;
-        stream.fileEnded = false;
-        stream.starting = true;
-        stream.open = OpenState::Open;
+// Under `lock` (DecoderLock): reads the header of a stream waiting to be opened, letting go of the
+// lock while the file is read. A stream closed meanwhile (its slot's generation changed) gets
+// nothing: the file read for it is closed at once.
+void ProbeStream(std::unique_lock<std::mutex>& lock, StreamSlot& stream) {
+    stream.open = OpenState::Probing;
+    const uint32_t generation = stream.generation;
+    const std::string path = stream.path;
+    FileStamp stamp = stream.stamp;
+    lock.unlock();
+    SF_INFO info;
+    std::string reason;
+    SNDFILE* file = ProbeFile(path, info, reason, stamp);
+    lock.lock();
+    if (stream.generation != generation) {
+        if (file) sf_close(file);
+        return;
+    }
+    stream.stamp = stamp;
+    if (!file) {
+        stream.open = OpenState::Failed;
+        stream.failure = reason;
+        return;
+    }
+    stream.file = file;
+    stream.channels = info.channels;
+    stream.rate = info.samplerate;
+    stream.fileEnded = false;
+    stream.starting = true;
+    stream.open = OpenState::Open;
+}
+
+StreamSlot* FirstWaiting() {
+    for (StreamSlot& stream : Streams)
+        if (stream.generation != 0 && stream.open == OpenState::Waiting) return &stream;
+    return nullptr;
+}
+
+void RunWorker(uint32_t run) {
+    const std::unique_ptr<DecodeBuffers> buffers(new DecodeBuffers);
+    std::unique_lock<std::mutex> lock(DecoderLock());
+    while (ThreadRun == run) {
+        DecodeAll(&lock, *buffers, run);
+        // A FIFO holds 0.74 s; topping up every 5 ms keeps it far from empty. An open or a seek
+        // wakes the worker at once.
+        Wake.wait_for(lock, std::chrono::milliseconds(5));
     }
 }
 
-void RunWorker() {
+// One header at a time, in the order of the slots; a stream closed before its turn is never read.
+void RunOpener(uint32_t run) {
     std::unique_lock<std::mutex> lock(DecoderLock());
-    while (WorkerRuns) {
-        ProbeWaiting(lock);
-        DecodeAll(&lock);
-        // A FIFO holds 0.74 s; topping up every 5 ms keeps it far from empty. An open or a seek
-        // wakes the worker at once.
-        WorkerWake.wait_for(lock, std::chrono::milliseconds(5));
+    while (ThreadRun == run) {
+        if (StreamSlot* waiting = FirstWaiting()) ProbeStream(lock, *waiting);
+        else Wake.wait(lock);
     }
+}
+
+void StartThread(SoundThread& thread, void (*run)(uint32_t)) {
+    std::promise<void> ended;
+    thread.ended = ended.get_future();
+    thread.thread = std::thread([run, id = ThreadRun, ended = std::move(ended)]() mutable {
+        run(id);
+        ended.set_value();
+    });
 }
 
 // The files that would not play since FSOUND_Init, by resolved path, with the stamp they had and
@@ -336,7 +437,7 @@ void ReportUnplayable(const std::string& path, const FileStamp& stamp, const std
 void CloseFile(StreamSlot& stream) {
     if (stream.file) sf_close(stream.file);
     stream.file = nullptr;
-    stream.open = OpenState::Open;
+    stream.open = OpenState::Closed;
     stream.resampler.Stop();
     stream.playback.fifo.Reset();
     stream.playback.ended.store(false, std::memory_order_relaxed);
@@ -351,60 +452,99 @@ bool StartDecoder(bool thread) {
     UnplayableFiles.clear();
     std::lock_guard<std::mutex> lock(DecoderLock());
     for (StreamSlot& stream : Streams) {
+        if (stream.closing) continue;  // still a worker's that was left behind
         if (!stream.playback.fifo.Allocate()) {
-            for (StreamSlot& s : Streams) s.playback.fifo.Release();
+            for (StreamSlot& s : Streams)
+                if (!s.closing) s.playback.fifo.Release();
             return false;
         }
     }
     if (thread) {
-        WorkerRuns = true;
-        Worker = std::thread(RunWorker);
+        StartThread(Worker, RunWorker);
+        StartThread(Opener, RunOpener);
     }
+    Threaded = thread;
     return true;
 }
 
+// How long the close waits for a sound thread to end. A thread that has not ended by then is
+// stuck in a read (a file on a hung network mount) and is left behind: besides what it owns (the
+// path it reads, its buffers) it touches nothing but the slots, DecoderLock and the condition
+// variables, which are never destroyed; when its read returns it finds its stream closed and its
+// run over, closes what it opened and ends.
+constexpr auto ThreadEndWait = std::chrono::seconds(2);
+
 void StopDecoder() {
+    bool reading = false;  // the opener is in a header read, which may take long
     {
         std::lock_guard<std::mutex> lock(DecoderLock());
-        WorkerRuns = false;
+        ++ThreadRun;
+        for (const StreamSlot& stream : Streams) reading = reading || stream.open == OpenState::Probing;
     }
-    WorkerWake.notify_all();
-    if (Worker.joinable()) Worker.join();
+    Wake.notify_all();
+    const auto deadline = std::chrono::steady_clock::now() + ThreadEndWait;
+    for (SoundThread* thread : {&Worker, &Opener}) {
+        if (!thread->thread.joinable()) continue;
+        // The opener is not waited for in a header read: the stream it reads for is closed below.
+        const bool wait = !(reading && thread == &Opener);
+        if (wait && thread->ended.wait_until(deadline) == std::future_status::ready) thread->thread.join();
+        else thread->thread.detach();
+    }
+    Threaded = false;
     std::lock_guard<std::mutex> lock(DecoderLock());
     std::lock_guard<std::mutex> mixer(MixerLock());
     for (StreamSlot& stream : Streams) {
         DetachStream(&stream.playback);
-        CloseFile(stream);
         stream.generation = 0;
+        if (stream.filling) {
+            // The worker left behind closes it when its read returns; the FIFO it fills stays.
+            stream.closing = true;
+            continue;
+        }
+        CloseFile(stream);
         stream.playback.fifo.Release();
     }
 }
 
 void DecodeStreams() {
+    static DecodeBuffers buffers;
     std::unique_lock<std::mutex> lock(DecoderLock());
-    ProbeWaiting(lock);
-    DecodeAll(nullptr);
+    while (StreamSlot* waiting = FirstWaiting()) ProbeStream(lock, *waiting);
+    DecodeAll(nullptr, buffers, ThreadRun);
 }
 
 }  // namespace detail
 
 namespace {
 
-// Program thread: what stat and access tell of the file before it is read. None when it may be
-// read; else the error, with the reason it gives no stream (empty for a missing file).
+// Program thread: what stat tells of the file before it is read. None when it may be read; else
+// the error, with the reason it gives no stream (empty for a missing file). The open judges the
+// file again by what it opens.
 Error CheckFile(const std::string& path, FileStamp& stamp, std::string& reason) {
     struct stat status;
-    if (::stat(path.c_str(), &status) != 0) return ErrFileNotFound;
-    stamp = {int64_t(status.st_size), int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    if (::stat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        // A link to a missing file, or one of a loop of links, is there but gives no stream.
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return ErrFileNotFound;
+        stamp = StampOf(status);
+        reason = std::string("it is a link that leads to no file: ") + std::strerror(error);
+    } else {
+        stamp = StampOf(status);
+        const char* refused = KindRefused(status);
+        reason = refused ? refused : "";
+    }
     const UnplayableFile* known = FindUnplayable(path);
     if (known && known->stamp == stamp) return ErrFileFormat;  // named already
-    if (S_ISDIR(status.st_mode)) reason = "it is a folder";
-    else if (!S_ISREG(status.st_mode)) reason = "it is not a regular file";
-    else if (::access(path.c_str(), R_OK) != 0) reason = std::strerror(errno);
-    else if (status.st_size == 0) reason = "it is empty";
-    else return ErrNone;
+    if (reason.empty()) return ErrNone;
     ReportUnplayable(path, stamp, reason);
     return ErrFileFormat;
+}
+
+// The stream of a handle, or null with the error set.
+StreamSlot* StreamOrError(Stream handle) {
+    StreamSlot* stream = FindStream(handle);
+    if (!stream) SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
+    return stream;
 }
 
 }  // namespace
@@ -425,7 +565,7 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
     SF_INFO info;
     SNDFILE* file = nullptr;
     if (!background) {
-        file = ProbeFile(path, info, reason);
+        file = ProbeFile(path, info, reason, stamp);
         if (!file) {
             ReportUnplayable(path, stamp, reason);
             SetError(ErrFileFormat);
@@ -436,7 +576,7 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
     StreamSlot* stream = nullptr;
     int slot = 0;
     for (; slot < MaxStreams && !stream; ++slot)
-        if (Streams[slot].generation == 0) stream = &Streams[slot];
+        if (Streams[slot].generation == 0 && !Streams[slot].closing) stream = &Streams[slot];
     if (!stream) {
         lock.unlock();
         if (file) sf_close(file);
@@ -467,25 +607,23 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
         stream->open = OpenState::Open;
     }
     lock.unlock();
-    WorkerWake.notify_all();  // the worker reads the header or fills the FIFO before a channel takes anything
+    Wake.notify_all();  // the opener reads the header, or the worker fills the FIFO before a channel takes anything
     return static_cast<Stream>(static_cast<int32_t>(StreamGeneration << 8 | (slot + 1)));
 }
 
 int FSOUND_Stream_GetOpenState(Stream handle) {
-    StreamSlot* stream = FindStream(handle);
-    if (!stream) {
-        SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
-        return -1;
-    }
+    StreamSlot* stream = StreamOrError(handle);
+    if (!stream) return StreamFailed;
     std::unique_lock<std::mutex> lock(DecoderLock());
-    // Without the worker thread the caller reads the header itself.
-    if (stream->open == OpenState::Waiting && !Worker.joinable()) ProbeWaiting(lock);
+    // Without the opener thread the caller reads the header itself.
+    if (stream->open == OpenState::Waiting && !Threaded) ProbeStream(lock, *stream);
     switch (stream->open) {
     case OpenState::Open:
-        return 0;
+        return StreamReady;
     case OpenState::Waiting:
     case OpenState::Probing:
-        return -2;
+        return StreamOpening;
+    case OpenState::Closed:  // not while the handle is valid
     case OpenState::Failed:
         break;
     }
@@ -494,43 +632,36 @@ int FSOUND_Stream_GetOpenState(Stream handle) {
     lock.unlock();
     ReportUnplayable(path, stamp, reason);  // once for the file, however often asked
     SetError(ErrFileFormat);
-    return -1;
+    return StreamFailed;
 }
 
 int8_t FSOUND_Stream_Stop(Stream handle) {
-    StreamSlot* stream = FindStream(handle);
-    if (!stream) {
-        SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
-        return -1;
-    }
+    StreamSlot* stream = StreamOrError(handle);
+    if (!stream) return -1;
     std::lock_guard<std::mutex> lock(MixerLock());
     DetachStream(&stream->playback);
     return 1;
 }
 
 int8_t FSOUND_Stream_Close(Stream handle) {
-    StreamSlot* stream = FindStream(handle);
-    if (!stream) {
-        SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
-        return -1;
-    }
+    StreamSlot* stream = StreamOrError(handle);
+    if (!stream) return -1;
     std::lock_guard<std::mutex> lock(DecoderLock());
     {
         std::lock_guard<std::mutex> mixer(MixerLock());
         DetachStream(&stream->playback);
         stream->generation = 0;
     }
-    CloseFile(*stream);
+    if (stream->filling) stream->closing = true;  // the worker closes it once its read returns
+    else CloseFile(*stream);
     return 1;
 }
 
 bool FSOUND_Stream_SetPosition(Stream handle, unsigned frame) {
-    StreamSlot* stream = FindStream(handle);
-    if (!stream) {
-        SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
-        return false;
-    }
+    StreamSlot* stream = StreamOrError(handle);
+    if (!stream) return false;
     std::unique_lock<std::mutex> lock(DecoderLock());
+    FillDone.wait(lock, [stream] { return !stream->filling; });  // the file is the worker's meanwhile
     if (!stream->file || sf_seek(stream->file, frame, SEEK_SET) < 0) {
         SetError(ErrInvalidParam);
         return false;
@@ -545,16 +676,13 @@ bool FSOUND_Stream_SetPosition(Stream handle, unsigned frame) {
     stream->fileEnded = false;
     stream->starting = true;
     lock.unlock();
-    WorkerWake.notify_all();
+    Wake.notify_all();
     return true;
 }
 
 int FSOUND_Stream_Play(int channel, Stream handle) {
-    StreamSlot* stream = FindStream(handle);
-    if (!stream) {
-        SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
-        return -1;
-    }
+    StreamSlot* stream = StreamOrError(handle);
+    if (!stream) return -1;
     std::lock_guard<std::mutex> decoder(DecoderLock());
     if (!stream->file) {  // still opening, or it failed
         SetError(ErrPlay);

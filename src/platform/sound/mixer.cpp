@@ -22,8 +22,9 @@ std::mutex& MixerLock() {
     return lock;
 }
 
+// Never destroyed: a decoder thread left behind at the exit may still take it (see StopDecoder).
 std::mutex& DecoderLock() {
-    static std::mutex lock;
+    static std::mutex& lock = *new std::mutex;
     return lock;
 }
 

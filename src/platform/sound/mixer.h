@@ -87,8 +87,10 @@ struct StreamPlayback {
     // stream's channel as silence and takes nothing, so the stream starts at its start.
     std::atomic<bool> ready{false};
 };
-bool StartDecoder(bool thread);       // at FSOUND_Init: allocates the FIFOs, starts the worker
-void StopDecoder();                   // at FSOUND_Close: stops the worker, closes every stream
+bool StartDecoder(bool thread);       // at FSOUND_Init: allocates the FIFOs, starts the worker and the opener
+// At FSOUND_Close: stops the threads, waiting a bounded time for them (a thread stuck in a read
+// is left behind), and closes every stream.
+void StopDecoder();
 void DecodeStreams();                 // tops up every FIFO (manual pumping; the worker does it too)
 
 // Channels (mixer.cpp), for the streams.

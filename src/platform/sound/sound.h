@@ -40,8 +40,9 @@ constexpr unsigned LoopOff = 0x01;
 constexpr unsigned LoopNormal = 0x02;
 constexpr unsigned Mode16Bits = 0x10;
 constexpr unsigned ModeMono = 0x20;
-// Stream mode: FSOUND_Stream_OpenFile returns at once and the decoder's thread reads the file's
-// header; FSOUND_Stream_GetOpenState tells when it is known whether the file plays.
+// Stream mode: FSOUND_Stream_OpenFile returns at once and the decoder's opener thread reads the
+// file's header, beside the thread that refills the streams playing, which never waits for it;
+// FSOUND_Stream_GetOpenState tells when it is known whether the file plays.
 constexpr unsigned ModeOpenInBackground = 0x01000000;
 
 // FSOUND_GetError codes (the programs print their texts).
@@ -106,20 +107,29 @@ int FSOUND_DSP_GetBufferLengthTotal();       // BlockFrames x RingBlocks
 // File streams (WAV, MP3 and whatever else the decoder reads), resampled to 44100 Hz. The name is
 // a program file name, resolved under the stage folder. Streams play once.
 //
-// A file that is there but gives no stream (empty, a folder, unreadable, not a sound file the
-// decoder reads, too many channels) is named on standard error with the reason, once. It is
-// remembered by its path, size and modification time until FSOUND_Close: opened again unchanged,
-// it is refused at once without being read again; changed, it is tried again. A missing file and
-// a refused one return None with the error set, in either mode.
+// A file that is there but gives no stream (empty, a folder, a FIFO or a device, a link that
+// leads to no file, unreadable, not a sound file the decoder reads, too many channels) is named on
+// standard error with the reason, once. It is remembered by its path and its stamp (size,
+// modification and change times, device and inode) until FSOUND_Close: opened again unchanged, it
+// is refused at once without being read again; changed in any way (rewritten, its permissions
+// changed, another file put at its name), it is tried again. A file is opened so that nothing at
+// its name can hold the open, and read only when what was opened is a regular file. A missing
+// file and a refused one return None with the error set, in either mode.
 Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int length);
-// Of a stream opened with ModeOpenInBackground: 0 ready to play, -2 still opening, -1 the file
-// gives no stream (named then on standard error; the handle stays until closed) or no such stream.
-// Playing or seeking a stream that is not ready fails. Without the decoder's thread (the manual
-// device without threads) the call reads the header itself.
+// Of a stream opened with ModeOpenInBackground: StreamReady, StreamOpening, or StreamFailed when
+// the file gives no stream (named then on standard error; the handle stays until closed) or there
+// is no such stream. Playing or seeking a stream that is not ready fails. Without the decoder's
+// threads (the manual device without threads) the call reads the header itself.
+constexpr int StreamReady = 0;
+constexpr int StreamOpening = -2;
+constexpr int StreamFailed = -1;
 int FSOUND_Stream_GetOpenState(Stream stream);
 int8_t FSOUND_Stream_Stop(Stream stream);    // 1, or -1 on failure; keeps the position
-int8_t FSOUND_Stream_Close(Stream stream);   // 1, or -1 on failure
-bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);  // in frames of the file
+// 1, or -1 on failure. Never waits for the decoder: a file it is reading is closed by it once
+// the read returns.
+int8_t FSOUND_Stream_Close(Stream stream);
+// In frames of the file; waits while the decoder reads a chunk of the stream.
+bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);
 int FSOUND_Stream_Play(int channel, Stream stream);             // the channel, or -1
 
 // Backends, chosen while the library is closed (each call closes it first). The real one uses

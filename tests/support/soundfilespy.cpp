@@ -1,0 +1,151 @@
+#include "soundfilespy.h"
+
+#include <dlfcn.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace soundfilespy {
+namespace {
+std::mutex Lock;
+std::condition_variable Changed;
+std::map<std::string, int> ReadCounts;
+int WatchedReads = 0;
+std::thread::id Watched;
+std::set<SNDFILE*> Open;
+bool Held = false;
+bool ReadsHeld = false;
+int Waiting = 0;  // opens held
+int WaitingReads = 0;
+int Running = 0;  // opens held or reading
+}  // namespace
+
+void Clear() {
+    std::lock_guard<std::mutex> lock(Lock);
+    ReadCounts.clear();
+    WatchedReads = 0;
+}
+
+void Watch(std::thread::id thread) {
+    std::lock_guard<std::mutex> lock(Lock);
+    Watched = thread;
+}
+
+int Reads(const std::string& name) {
+    std::lock_guard<std::mutex> lock(Lock);
+    const auto found = ReadCounts.find(name);
+    return found == ReadCounts.end() ? 0 : found->second;
+}
+
+int AllReads() {
+    std::lock_guard<std::mutex> lock(Lock);
+    int n = 0;
+    for (const auto& [name, count] : ReadCounts) n += count;
+    return n;
+}
+
+int ReadsOnWatchedThread() {
+    std::lock_guard<std::mutex> lock(Lock);
+    return WatchedReads;
+}
+
+int OpenFiles() {
+    std::lock_guard<std::mutex> lock(Lock);
+    return static_cast<int>(Open.size());
+}
+
+void Hold() {
+    std::lock_guard<std::mutex> lock(Lock);
+    Held = true;
+}
+
+void HoldReads() {
+    std::lock_guard<std::mutex> lock(Lock);
+    ReadsHeld = true;
+}
+
+void Release() {
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Held = false;
+        ReadsHeld = false;
+    }
+    Changed.notify_all();
+}
+
+bool WaitForHeld(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(Lock);
+    return Changed.wait_for(lock, limit, [count] { return Waiting >= count; });
+}
+
+bool WaitForHeldRead(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(Lock);
+    return Changed.wait_for(lock, limit, [] { return WaitingReads > 0; });
+}
+
+bool WaitForNoOpen(std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(Lock);
+    return Changed.wait_for(lock, limit, [] { return Running == 0; });
+}
+
+}  // namespace soundfilespy
+
+using namespace soundfilespy;
+
+extern "C" SNDFILE* sf_open_fd(int fd, int mode, SF_INFO* info, int closeDescriptor) {
+    using Real = SNDFILE* (*)(int, int, SF_INFO*, int);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "sf_open_fd"));
+    if (mode != SFM_READ) return real(fd, mode, info, closeDescriptor);
+    char target[4096] = {};
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    const std::string name = length > 0 ? std::filesystem::path(target).filename().string() : "";
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        ++ReadCounts[name];
+        if (std::this_thread::get_id() == Watched) ++WatchedReads;
+        ++Running;
+        ++Waiting;
+        Changed.notify_all();
+        Changed.wait(lock, [] { return !Held; });
+        --Waiting;
+    }
+    SNDFILE* file = real(fd, mode, info, closeDescriptor);
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        if (file) Open.insert(file);
+        --Running;
+    }
+    Changed.notify_all();
+    return file;
+}
+
+extern "C" int sf_close(SNDFILE* file) {
+    using Real = int (*)(SNDFILE*);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "sf_close"));
+    {
+        std::lock_guard<std::mutex> lock(Lock);
+        Open.erase(file);
+    }
+    return real(file);
+}
+
+extern "C" sf_count_t sf_readf_float(SNDFILE* file, float* frames, sf_count_t count) {
+    using Real = sf_count_t (*)(SNDFILE*, float*, sf_count_t);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "sf_readf_float"));
+    {
+        std::unique_lock<std::mutex> lock(Lock);
+        if (ReadsHeld) {
+            ++WaitingReads;
+            Changed.notify_all();
+            Changed.wait(lock, [] { return !ReadsHeld; });
+            --WaitingReads;
+        }
+    }
+    return real(file, frames, count);
+}

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -68,9 +70,10 @@ TEST(Files, AtomicWriteReplacesWholeOrKeepsTheOldFile) {
     EXPECT_FALSE(std::ifstream(stage.root + "/NoSuchFolder/PREF.BIN.tmp").good());
 }
 
-// Failures say why; a replaced file keeps its permission bits; where no temporary file can be
-// made beside the file for another reason than the folder's permission, the save fails.
-TEST(Files, AtomicWriteReportsWhyKeepsModesAndFailsWithoutItsTemporaryFile) {
+// Failures say why; a replaced file keeps its permission bits; whatever stands at the temporary
+// file's name is passed by for the next free name, and only when no name is free does the save
+// fail, naming the temporary file, and never in place.
+TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile) {
     StageFolder stage;
     stage.Folder("Data");
     const std::string file = stage.root + "/Data/PREF.BIN";
@@ -90,21 +93,34 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndFailsWithoutItsTemporaryFile) {
     EXPECT_EQ(mode(), 0640);
 
     // A full disk: the temporary file's writes fail, the old file stays, nothing is left over.
-    ASSERT_EQ(::symlink("/dev/full", temp.c_str()), 0);
+    files::SetFailCall([](const char* call) { return std::strcmp(call, "pwrite") == 0 ? ENOSPC : 0; });
     EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "lost", 4, &why));
+    files::SetFailCall(nullptr);
     EXPECT_EQ(why, "No space left on device");
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
     EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
 
-    // Something other than the folder's permission in the way of the temporary file (here a folder
-    // of its name): the save fails, says which file could not be made, and the old file stays.
+    // A folder of the temporary file's name cannot be removed: the save goes through beside it,
+    // not in place, and leaves it as it was.
     files::Reset();
     ASSERT_EQ(::mkdir(temp.c_str(), 0755), 0);
     testing::internal::CaptureStderr();
+    EXPECT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "beside it", 9, &why)) << why;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
+    EXPECT_EQ(mode(), 0640);
+    struct stat status;
+    EXPECT_TRUE(::stat(temp.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
+    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp.1"));
+
+    // Every name taken: the save fails, says which file could not be made, and the old file stays.
+    for (int n = 1; n <= 9; ++n) ASSERT_EQ(::mkdir((temp + "." + std::to_string(n)).c_str(), 0755), 0);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "not in place", 12, &why));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(why, "its temporary file " + temp + " cannot be made: Is a directory");
-    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
+    EXPECT_EQ(why, "its temporary file " + temp + " cannot be made: File exists");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
+    for (int n = 1; n <= 9; ++n) ::rmdir((temp + "." + std::to_string(n)).c_str());
     ::rmdir(temp.c_str());
 
     // A write-protected file is left alone (root may write any file, so only others see this).
@@ -112,7 +128,7 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndFailsWithoutItsTemporaryFile) {
         ::chmod(file.c_str(), 0440);
         EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "x", 1, &why));
         EXPECT_EQ(why, "Permission denied");
-        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
+        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
     }
 }
 

@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -262,4 +267,146 @@ TEST(FilesFaults, InPlaceGrowsBeforeItOverwritesAndCutsBeforeItFlushes) {
         ASSERT_EQ(Flushed.size(), 1u);
         EXPECT_EQ(Flushed[0], newBytes) << "the flush came before the file was cut to " << c.newSize;
     }
+}
+
+namespace {
+
+// A file system of its own, mounted on a fresh folder for as long as this lives, which is then the
+// files root; `skip` says why not where the machine cannot mount one.
+struct Mounted {
+    std::string point, image, skip;
+
+    // A tmpfs of `bytes`.
+    explicit Mounted(size_t bytes) {
+        if (!MakePoint()) return;
+        const std::string options = "size=" + std::to_string(bytes);
+        if (::mount("tmpfs", point.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            skip = std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        Done();
+    }
+
+    // An image of `megabytes` made by mkfs.`type`, on a loop device.
+    Mounted(const char* type, int megabytes) {
+        if (!MakePoint()) return;
+        if (std::system((std::string("command -v mkfs.") + type + " >/dev/null 2>&1").c_str()) != 0) {
+            skip = std::string("no mkfs.") + type;
+            return;
+        }
+        char name[] = "/tmp/ext2-image-XXXXXX";
+        const int fd = ::mkstemp(name);
+        if (fd < 0 || ::ftruncate(fd, off_t(megabytes) << 20) != 0) {
+            skip = "cannot make an image file";
+            if (fd >= 0) ::close(fd);
+            return;
+        }
+        ::close(fd);
+        image = name;
+        const std::string make = std::string("mkfs.") + type + " -q -F " + image + " >/dev/null 2>&1";
+        const std::string mount = "mount -o loop " + image + " " + point + " >/dev/null 2>&1";
+        if (std::system(make.c_str()) != 0) skip = std::string("mkfs.") + type + " failed";
+        else if (std::system(mount.c_str()) != 0) skip = "cannot loop-mount an image (no loop devices?)";
+        Done();
+    }
+
+    ~Mounted() {
+        files::SetRoot("");
+        if (skip.empty()) ::umount2(point.c_str(), MNT_DETACH);
+        if (!point.empty()) ::rmdir(point.c_str());
+        if (!image.empty()) ::unlink(image.c_str());
+    }
+
+    bool MakePoint() {
+        if (::geteuid() != 0) {
+            skip = "mounting a file system needs root";
+            return false;
+        }
+        char name[] = "/tmp/mounted-XXXXXX";
+        if (!::mkdtemp(name)) {
+            skip = "cannot make a mount point";
+            return false;
+        }
+        point = name;
+        return true;
+    }
+
+    void Done() {
+        if (!skip.empty()) return;
+        files::SetRoot(point);
+        ::mkdir((point + "/Data").c_str(), 0755);
+    }
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(point + "/" + name, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(point + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // Writes a file until the disk is full.
+    void Fill(const std::string& name) const {
+        const int fd = ::open((point + "/" + name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string chunk(4096, 'f');
+        while (::write(fd, chunk.data(), chunk.size()) > 0) {
+        }
+        ::close(fd);
+    }
+};
+
+}  // namespace
+
+// A full disk: a save through a temporary file and a growing save in place both fail with the
+// disk's own error and leave the old file whole and nothing beside it; a save in place that
+// shortens the file needs no room and goes through.
+TEST(FilesFaults, AFullDiskFailsTheSaveWithTheOldFileWhole) {
+    struct Case { const char* name; bool inPlace; size_t newSize; bool fits; };
+    const Case cases[] = {
+        {"through a temporary file", false, 30000, false},
+        {"in place, growing", true, 30000, false},
+        {"in place, shrinking", true, 2000, true},
+    };
+    for (const Case& c : cases) {
+        Mounted disk(256 * 1024);
+        if (!disk.skip.empty()) GTEST_SKIP() << disk.skip;
+        const std::string old = Pattern(10000, 'o'), bytes = Pattern(c.newSize, 'n');
+        disk.Write("Data/PREF.BIN", old);
+        disk.Fill("Data/filler");
+        files::Reset();
+        F = {};
+        F.refuseFolder = c.inPlace;
+        HookSet hook(Hook);
+        std::string why;
+        testing::internal::CaptureStderr();
+        const bool ok = files::WriteFileAtomic("Data\\PREF.BIN", bytes.data(), bytes.size(), &why);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ok, c.fits) << c.name << ": " << why;
+        EXPECT_EQ(disk.Read("Data/PREF.BIN"), c.fits ? bytes : old) << c.name;
+        if (!c.fits) {
+            EXPECT_EQ(why, std::strerror(ENOSPC)) << c.name;
+        }
+        EXPECT_EQ(files::FindEntries("Data", "*.tmp*"), std::vector<std::string>{}) << c.name;
+    }
+}
+
+// A file system that cannot reserve blocks ahead of a write (ext2, as NFSv3 and many FUSE file
+// systems): a folder there that refuses new files has its file grown in place.
+TEST(FilesFaults, InPlaceGrowthWorksOnAFileSystemThatCannotReserveBlocks) {
+    Mounted disk("ext2", 4);
+    if (!disk.skip.empty()) GTEST_SKIP() << disk.skip;
+    const std::string old = Pattern(3000, 'o'), bytes = Pattern(200000, 'n');
+    disk.Write("Data/PREF.BIN", old);
+    // The folder made immutable refuses new files as a read-only one does, for root too.
+    const std::string folder = disk.point + "/Data";
+    const bool immutable = std::system(("chattr +i " + folder + " 2>/dev/null").c_str()) == 0;
+    files::Reset();
+    F = {};
+    F.refuseFolder = !immutable;
+    HookSet hook(Hook);
+    std::string why;
+    testing::internal::CaptureStderr();
+    const bool ok = files::WriteFileAtomic("Data\\PREF.BIN", bytes.data(), bytes.size(), &why);
+    const std::string note = testing::internal::GetCapturedStderr();
+    if (immutable) std::system(("chattr -i " + folder).c_str());
+    EXPECT_TRUE(ok) << why;
+    EXPECT_NE(note.find("in place"), std::string::npos) << note;
+    EXPECT_EQ(disk.Read("Data/PREF.BIN"), bytes);
 }

@@ -88,6 +88,7 @@ void ForgetUnread(const std::string& path) {
 // The most of a damaged show file kept aside: far more than any show, and more than its reader
 // takes. A larger file is not copied, so it is not written over either.
 constexpr size_t LargestKeptBytes = size_t(64) << 20;
+static_assert(LargestKeptBytes > LargestPatternBytes);
 
 // Copies the file at `path` to a new "<path>.unreadable[.n]", never over an earlier copy; the
 // copy's name, or "" with the reason in `failure`.

@@ -31,9 +31,9 @@ std::vector<std::string> FindEntries(const char* folder, const char* mask);
 //   file's name, nor at the file's own name when it is written in place, and a leftover temporary
 //   file is removed or passed by for the next free name ("<name>.tmp.1" to ".tmp.9"), never
 //   written through and never taken for the folder's refusal of new files;
-// - no failure ends the program, a file-size limit included (SIGXFSZ, when at its default, is
-//   ignored from the first save on, so such a write fails with EFBIG instead); the reason given
-//   is the failing call's own error, and the caller keeps what it wanted to write;
+// - no failure ends the program, a file-size limit included (each save first sets SIGXFSZ to be
+//   ignored when it is at its default, so such a write fails with EFBIG instead); the reason
+//   given is the failing call's own error, and the caller keeps what it wanted to write;
 // - interrupted calls are resumed;
 // - a quit signal does not cut a save short.
 //
@@ -51,9 +51,10 @@ std::vector<std::string> FindEntries(const char* folder, const char* mask);
 // the reason in `failure` when given, naming the temporary file when that is what could not be made.
 bool WriteFileAtomic(const char* name, const void* data, size_t size, std::string* failure = nullptr);
 
-// Writes a file that must not exist yet: through a temporary file beside it, linked to the name
-// once it is whole, so the file is there whole or not at all and an existing file of the name is
-// never written over.
+// Writes a file that must not exist yet: through a temporary file beside it that takes the name
+// once it is whole, and only while the name is free, so the file is there whole or not at all and
+// an existing file of the name is never written over (NameTaken: the caller tries another name).
+// The failure text is as for WriteFileAtomic.
 enum class NewFile { Written, NameTaken, Failed };
 NewFile WriteNewFile(const char* name, const void* data, size_t size, std::string* failure = nullptr);
 

@@ -87,14 +87,16 @@ std::string Pattern(size_t size, char seed) {
 
 bool IsCopy(Path path) { return path == Path::Copy || path == Path::CopyByLink; }
 
-// One save of `p` in a fresh stage: the target's state before and after, what the save said,
-// and what else the folder and its surroundings hold.
+// What a save answered, and what it put on standard error.
 struct Outcome {
     bool ok = false;
     std::string why;
     std::string stderrText;
 };
 
+// A fresh stage for one save of a path: the target with its old bytes (mode 0640) unless the path
+// makes a new file, whatever the path leaves at the temporary name, and beside the folder a file
+// no save may touch.
 struct Scene {
     StageFolder stage;
     std::string target;  // relative to the root
@@ -169,7 +171,8 @@ TEST(FilesFaults, EveryCallOfEverySaveFailedInTurnKeepsTheOldFileOrWritesTheNewO
             ASSERT_TRUE(run.ok) << p.name << ": " << run.why;
             EXPECT_EQ(clean.stage.Read(clean.target), clean.newBytes) << p.name;
             const bool inPlace = p.path == Path::InPlaceGrowing || p.path == Path::InPlaceShrinking;
-            EXPECT_EQ(run.stderrText.find("in place") != std::string::npos, inPlace) << p.name << ": " << run.stderrText;
+            EXPECT_EQ(run.stderrText.find("in place") != std::string::npos, inPlace)
+                << p.name << ": " << run.stderrText;
             // A clean save leaves the folder with the target alone, a leftover gone.
             auto entries = clean.Entries("Data");
             entries.erase(clean.target.substr(5));

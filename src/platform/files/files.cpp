@@ -282,9 +282,10 @@ bool WriteInPlace(const std::string& path, const char* data, size_t size, int re
         error = errno;
     }
     if (error == 0) {
-        const size_t kept = std::min(size, old.size());
-        const bool written = PutAll(fd, data + kept, size - kept, off_t(kept)) && PutAll(fd, data, kept, 0) &&
-                             (size >= old.size() || Sys("ftruncate", [&] { return ::ftruncate(fd, off_t(size)); }) == 0) &&
+        const size_t overlap = std::min(size, old.size());
+        auto cut = [&] { return ::ftruncate(fd, off_t(size)); };
+        const bool written = PutAll(fd, data + overlap, size - overlap, off_t(overlap)) &&
+                             PutAll(fd, data, overlap, 0) && (size >= old.size() || Sys("ftruncate", cut) == 0) &&
                              Sys("fsync", [&] { return ::fsync(fd); }) == 0;
         if (!written) {
             error = errno;

@@ -1,8 +1,6 @@
 #include "engine/showfiles.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -87,43 +85,39 @@ void ForgetUnread(const std::string& path) {
     UnreadFiles.erase(std::remove(UnreadFiles.begin(), UnreadFiles.end(), path), UnreadFiles.end());
 }
 
-// Copies the file at `path` to a new "<path>.unreadable[.n]"; the copy's name, or "" with errno.
-std::string KeepCopy(const std::string& path) {
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return "";
-    std::string copy;
-    int out = -1;
-    for (int n = 0; n < 1000 && out < 0; ++n) {
-        copy = path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
-        out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (out < 0 && errno != EEXIST) break;
-    }
-    bool ok = out >= 0;
-    char chunk[65536];
-    while (ok) {
-        const ssize_t got = ::read(in, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < got;) {
-            const ssize_t put = ::write(out, chunk + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
-            ok = put > 0;
-            if (ok) done += put;
-        }
-    }
-    if (ok) ok = ::fsync(out) == 0;
-    const int error = errno;
-    ::close(in);
-    if (out >= 0 && ::close(out) != 0) ok = false;
-    if (!ok) {
-        if (out >= 0) ::unlink(copy.c_str());
-        errno = error;
+// The most of a damaged show file kept aside: far more than any show, and more than its reader
+// takes. A larger file is not copied, so it is not written over either.
+constexpr size_t LargestKeptBytes = size_t(64) << 20;
+static_assert(LargestKeptBytes > LargestPatternBytes);
+
+// Copies the file at `path` to a new "<path>.unreadable[.n]", never over an earlier copy; the
+// copy's name, or "" with the reason in `failure`.
+std::string KeepCopy(const std::string& path, std::string* failure) {
+    std::vector<uint8_t> bytes;
+    FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) {
+        *failure = std::strerror(errno);
         return "";
     }
-    return copy;
+    uint8_t chunk[65536];
+    size_t got = 0;
+    while (bytes.size() <= LargestKeptBytes && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const int error = std::ferror(in) ? errno : bytes.size() > LargestKeptBytes ? EFBIG : 0;
+    std::fclose(in);
+    if (error != 0) {
+        *failure = std::strerror(error);
+        return "";
+    }
+    for (int n = 0; n < 1000; ++n) {
+        const std::string copy = path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
+        switch (platform::files::WriteNewFile(copy.c_str(), bytes.data(), bytes.size(), failure)) {
+            case platform::files::NewFile::Written: return copy;
+            case platform::files::NewFile::NameTaken: break;
+            case platform::files::NewFile::Failed: return "";
+        }
+    }
+    return "";
 }
 
 }  // namespace
@@ -175,10 +169,11 @@ bool WritePattern(const char* path) {
     if (std::find(UnreadFiles.begin(), UnreadFiles.end(), resolved) != UnreadFiles.end()) {
         struct stat status;
         if (::stat(resolved.c_str(), &status) == 0 && status.st_size > 0) {
-            const std::string copy = KeepCopy(resolved);
+            std::string failure;
+            const std::string copy = KeepCopy(resolved, &failure);
             if (copy.empty()) {
                 std::fprintf(stderr, "Could not save %s: it did not load whole and no copy of it could be kept (%s)\n",
-                             resolved.c_str(), std::strerror(errno));
+                             resolved.c_str(), failure.c_str());
                 return false;
             }
             std::fprintf(stderr, "%s did not load whole: its old contents are kept in %s\n", resolved.c_str(),

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end tests of the ways a show ends and of what keeps it going: a music error, quit
-# signals, saves that fail, a working show another version wrote, the sound server going away
-# and coming back, and the Space freeze with presses of normal length.
+# signals, saves with something in their way, a working show another version wrote, the sound
+# server going away and coming back, and the Space freeze with presses of normal length.
 #
 #   tests/e2e/wayout.sh BUILD_DIR
 #
@@ -211,41 +211,60 @@ case_other_version_survives() {
   fi
 }
 
-# A save that fails says which file and why; the old file stays. The disk is full (the
-# temporary file is the full device), a folder stands where the temporary file would (the save
-# fails rather than write in place) or, for a user other than root, the folder is read-only.
-case_failed_save_is_reported() {
-  local how=$1 stage before
+# Whatever stands at the temporary file's name is not written through: a link there to a file
+# outside the stage leaves that file as it was, a folder there is passed by; the save goes
+# through, the working show a file of its own, and nothing is left beside it.
+case_save_passes_by_the_temporary_name() {
+  local how=$1 stage
   stage=$(stage_copy)
-  before=$(md5sum <"$stage/Data/PREF.BIN")
+  touch -d 2000-01-01 "$stage/Data/PREF.BIN"
+  printf 'outside the stage' >"$WORK/outside.txt"
   case "$how" in
-    full) ln -s /dev/full "$stage/Data/PREF.BIN.tmp" ;;
-    tmp-folder) mkdir "$stage/Data/PREF.BIN.tmp" ;;
-    read-only)
-      if [ "$(id -u)" -eq 0 ]; then
-        chmod a-w "$stage/Data/PREF.BIN"
-      fi
-      chmod a-w "$stage/Data"
-      ;;
+    link) ln -s "$WORK/outside.txt" "$stage/Data/PREF.BIN.tmp" ;;
+    folder) mkdir "$stage/Data/PREF.BIN.tmp" ;;
   esac
   start_program livestage "$stage"
   wait_window || return 1
   pass_prompt 15 || return 1
   end_with_shift_escape || return 1
+  if grep -q "Could not save" "$WORK/stderr"; then
+    REASON="the save failed: $(stderr_tail)"
+    return 1
+  fi
+  if [ ! -f "$stage/Data/PREF.BIN" ] || [ -L "$stage/Data/PREF.BIN" ] ||
+    [ "$(stat -c %Y "$stage/Data/PREF.BIN")" -lt 946771200 ]; then
+    REASON="the working show was not saved as a file of its own"
+    return 1
+  fi
+  if [ "$(cat "$WORK/outside.txt")" != "outside the stage" ]; then
+    REASON="the file the link points to was written"
+    return 1
+  fi
+  if [ "$how" = folder ] && [ ! -d "$stage/Data/PREF.BIN.tmp" ]; then
+    REASON="the folder at the temporary name is gone"
+    return 1
+  fi
+  if [ -n "$(find "$stage/Data" -name 'PREF.BIN.tmp*' ! -type d)" ]; then
+    REASON="temporary files left: $(find "$stage/Data" -name 'PREF.BIN.tmp*' ! -type d | tr '\n' ' ')"
+    return 1
+  fi
+}
+
+# A read-only folder: for a user other than root, whom it stops, the writable show in it is
+# written in place and standard error says so.
+case_read_only_folder() {
+  local stage
+  stage=$(stage_copy)
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod a-w "$stage/Data/PREF.BIN"
+  fi
+  chmod a-w "$stage/Data"
+  start_program livestage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  end_with_shift_escape || return 1
   chmod u+w "$stage/Data" "$stage/Data/PREF.BIN" 2>/dev/null || true
-  if [ "$how" = full ] || [ "$how" = tmp-folder ]; then
-    local want="No space left on device"
-    [ "$how" = tmp-folder ] && want="its temporary file .*PREF.BIN.tmp cannot be made: Is a directory"
-    if ! grep -q "Could not save .*PREF.BIN: $want" "$WORK/stderr"; then
-      REASON="no report of the failed save: $(stderr_tail)"
-      return 1
-    fi
-    if [ "$(md5sum <"$stage/Data/PREF.BIN")" != "$before" ]; then
-      REASON="the old working show was changed by the failed save"
-      return 1
-    fi
-  elif [ "$(id -u)" -ne 0 ]; then
-    # The file itself is writable: it is written in place, and standard error says so.
+  if [ "$(id -u)" -ne 0 ]; then
     if grep -q "Could not save .*PREF.BIN" "$WORK/stderr"; then
       REASON="the writable show in a read-only folder was not saved: $(stderr_tail)"
       return 1
@@ -254,6 +273,47 @@ case_failed_save_is_reported() {
       REASON="the save in place was not reported: $(stderr_tail)"
       return 1
     fi
+  fi
+}
+
+# Under a file-size limit below the working show's size, with SIGXFSZ at its default, leaving the
+# panel page saves the show and fails: standard error says why, the program goes on, the old show
+# stays whole and no temporary file is left; Shift+Escape still ends it with 0. The sound client is
+# kept off shared memory, whose own set-up would meet the limit.
+case_file_size_limit() {
+  local stage before blocks
+  stage=$(stage_copy)
+  before=$(md5sum <"$stage/Data/PREF.BIN")
+  blocks=$(($(stat -c %s "$stage/Data/PREF.BIN") / 1024 / 2))
+  printf 'enable-shm = no\n' >"$WORK/client.conf"
+  (cd "$stage" && ulimit -f "$blocks" && PULSE_CLIENTCONFIG="$WORK/client.conf" \
+    exec env --default-signal=HUP,INT,XFSZ "$BUILD/livestage") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+  PID=$!
+  WINDOW=""
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  hold_keys p
+  for _ in $(seq 50); do
+    grep -q "Could not save" "$WORK/stderr" && break
+    sleep 0.2
+  done
+  sleep 1
+  if ! kill -0 "$PID" 2>/dev/null; then
+    died_reason "the failed save ended the program"
+    return 1
+  fi
+  if ! grep -q "Could not save .*PREF.BIN: File too large" "$WORK/stderr"; then
+    REASON="no report of the save over the size limit: $(stderr_tail)"
+    return 1
+  fi
+  end_with_shift_escape || return 1
+  if [ "$(md5sum <"$stage/Data/PREF.BIN")" != "$before" ]; then
+    REASON="the old working show was changed by the failed save"
+    return 1
+  fi
+  if [ -n "$(find "$stage" -name '*.tmp*')" ]; then
+    REASON="temporary files left: $(find "$stage" -name '*.tmp*' | tr '\n' ' ')"
+    return 1
   fi
 }
 
@@ -354,9 +414,10 @@ run_case "SIGTERM twice 10 ms apart: nothing lost" case_second_signal_loses_noth
 run_case "SIGINT then SIGHUP 30 ms apart: nothing lost" case_second_signal_loses_nothing INT HUP 0.03
 run_case "SIGHUP then SIGTERM 5 ms apart: nothing lost" case_second_signal_loses_nothing HUP TERM 0.005
 run_case "started under nohup, SIGHUP is ignored" case_nohup_keeps_running
-run_case "full disk: the failed save is reported" case_failed_save_is_reported full
-run_case "a folder in the temporary file's place: the save fails whole and says why" case_failed_save_is_reported tmp-folder
-run_case "read-only folder: the save is reported or done in place" case_failed_save_is_reported read-only
+run_case "a link at the temporary file's name: not followed, the show saved" case_save_passes_by_the_temporary_name link
+run_case "a folder in the temporary file's place: passed by, the show saved" case_save_passes_by_the_temporary_name folder
+run_case "read-only folder: the save is reported or done in place" case_read_only_folder
+run_case "a file-size limit: the save fails, the program goes on, the old show whole" case_file_size_limit
 run_case "Space freezes and unfreezes with 150 ms presses" case_space_freezes_and_unfreezes
 # Last: it restarts the sound server.
 run_case "sound server killed and started again" case_sound_server_comes_and_goes

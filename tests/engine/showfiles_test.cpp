@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <limits>
@@ -583,6 +584,30 @@ TEST_F(ShowFiles, ShowThatDidNotLoadWholeIsKeptBeforeItIsWrittenOver) {
     ReadPattern("Data\\other.ptr");
     WritePattern("Data\\other.ptr");
     EXPECT_FALSE(Exists("Data/other.ptr.unreadable"));
+}
+
+// Where the copy of a show that did not load whole cannot be written, the show is not written
+// over either: the file keeps its bytes, no part of a copy is left, and the reason is given.
+TEST_F(ShowFiles, ShowThatCannotBeKeptIsNotWrittenOver) {
+    FreshShow();
+    Bytes version19 = PatternBytes();
+    version19[0] = 19;
+    Write("Data/PREF.BIN", version19);
+    ReadPattern("Data\\PREF.BIN");
+    platform::files::SetFailCall([](const char* call) { return std::strcmp(call, "pwrite") == 0 ? ENOSPC : 0; });
+    testing::internal::CaptureStderr();
+    WritePattern("Data\\PREF.BIN");
+    const std::string report = testing::internal::GetCapturedStderr();
+    platform::files::SetFailCall(nullptr);
+    EXPECT_NE(report.find("no copy of it could be kept (No space left on device)"), std::string::npos) << report;
+    EXPECT_EQ(Read("Data/PREF.BIN"), version19);
+    EXPECT_EQ(platform::files::FindEntries("Data", "*"), std::vector<std::string>{"PREF.BIN"});
+    // Once the disk takes it, the copy is kept and the show written.
+    testing::internal::CaptureStderr();
+    WritePattern("Data\\PREF.BIN");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), version19);
+    EXPECT_EQ(Read("Data/PREF.BIN"), PatternBytes());
 }
 
 TEST_F(ShowFiles, HostileValuesAreReadAsTheyAre) {

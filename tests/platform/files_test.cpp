@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -68,9 +70,10 @@ TEST(Files, AtomicWriteReplacesWholeOrKeepsTheOldFile) {
     EXPECT_FALSE(std::ifstream(stage.root + "/NoSuchFolder/PREF.BIN.tmp").good());
 }
 
-// Failures say why; a replaced file keeps its permission bits; where no temporary file can be
-// made beside the file for another reason than the folder's permission, the save fails.
-TEST(Files, AtomicWriteReportsWhyKeepsModesAndFailsWithoutItsTemporaryFile) {
+// Failures say why; a replaced file keeps its permission bits; whatever stands at the temporary
+// file's name is passed by for the next free name, and only when no name is free does the save
+// fail, naming the temporary file, and never in place.
+TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile) {
     StageFolder stage;
     stage.Folder("Data");
     const std::string file = stage.root + "/Data/PREF.BIN";
@@ -90,21 +93,34 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndFailsWithoutItsTemporaryFile) {
     EXPECT_EQ(mode(), 0640);
 
     // A full disk: the temporary file's writes fail, the old file stays, nothing is left over.
-    ASSERT_EQ(::symlink("/dev/full", temp.c_str()), 0);
+    files::SetFailCall([](const char* call) { return std::strcmp(call, "pwrite") == 0 ? ENOSPC : 0; });
     EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "lost", 4, &why));
+    files::SetFailCall(nullptr);
     EXPECT_EQ(why, "No space left on device");
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
     EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
 
-    // Something other than the folder's permission in the way of the temporary file (here a folder
-    // of its name): the save fails, says which file could not be made, and the old file stays.
+    // A folder of the temporary file's name cannot be removed: the save goes through beside it,
+    // not in place, and leaves it as it was.
     files::Reset();
     ASSERT_EQ(::mkdir(temp.c_str(), 0755), 0);
     testing::internal::CaptureStderr();
+    EXPECT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "beside it", 9, &why)) << why;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
+    EXPECT_EQ(mode(), 0640);
+    struct stat status;
+    EXPECT_TRUE(::stat(temp.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
+    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp.1"));
+
+    // Every name taken: the save fails, says which file could not be made, and the old file stays.
+    for (int n = 1; n <= 9; ++n) ASSERT_EQ(::mkdir((temp + "." + std::to_string(n)).c_str(), 0755), 0);
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "not in place", 12, &why));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(why, "its temporary file " + temp + " cannot be made: Is a directory");
-    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
+    EXPECT_EQ(why, "its temporary file " + temp + " cannot be made: File exists");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
+    for (int n = 1; n <= 9; ++n) ::rmdir((temp + "." + std::to_string(n)).c_str());
     ::rmdir(temp.c_str());
 
     // A write-protected file is left alone (root may write any file, so only others see this).
@@ -112,22 +128,25 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndFailsWithoutItsTemporaryFile) {
         ::chmod(file.c_str(), 0440);
         EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "x", 1, &why));
         EXPECT_EQ(why, "Permission denied");
-        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
+        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
     }
 }
 
 namespace {
 
-// What a save did in a child process run as another user than root, since root may make files in
-// any folder and the folder's refusal is the case under test. The child may also be given a
-// file-size limit, with SIGXFSZ ignored so an oversized write fails rather than ends it.
+// What a save did in a child process: run as another user than root where the folder's refusal
+// is the case under test (root may make files in any folder), with SIGXFSZ at its default and
+// perhaps a file-size limit, and ended by an alarm should the save wait for ever.
 struct ChildSave {
     bool ok = false;
     std::string why;
     std::string stderrText;
 };
 
-ChildSave SaveInChild(const char* name, const std::string& contents, rlim_t sizeLimit = RLIM_INFINITY) {
+enum class As { AnotherUser, Self };
+
+ChildSave SaveInChild(const char* name, const std::string& contents, rlim_t sizeLimit = RLIM_INFINITY,
+                      As as = As::AnotherUser) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t child = ::fork();
@@ -135,8 +154,9 @@ ChildSave SaveInChild(const char* name, const std::string& contents, rlim_t size
         ::close(out[0]);
         ::close(err[0]);
         ::dup2(err[1], 2);
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
-        std::signal(SIGXFSZ, SIG_IGN);
+        if (as == As::AnotherUser && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        std::signal(SIGXFSZ, SIG_DFL);
+        ::alarm(20);
         const rlimit limit = {sizeLimit, sizeLimit};
         if (sizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string why;
@@ -171,9 +191,9 @@ ChildSave SaveInChild(const char* name, const std::string& contents, rlim_t size
 }  // namespace
 
 // A folder that refuses new files for want of permission: the file is written where it is,
-// shorter or longer, and standard error says so once for each file; but only when the whole new
-// length fits first, so a file-size limit fails the save with the write's own error and leaves the
-// old file whole; and a file that may not be written itself is left alone.
+// shorter or longer, and standard error says so once for each file; a file-size limit fails the
+// save with the write's own error, the old file whole; and a file that may not be written itself
+// is left alone.
 TEST(Files, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
     StageFolder stage;
     stage.Folder("Data");
@@ -217,4 +237,93 @@ TEST(Files, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
 
     EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
     ::chmod(folder.c_str(), 0755);
+}
+
+// A file-size limit below the new file's size, with SIGXFSZ at its default, fails the save with
+// the write's own error instead of ending the program; the old file stays whole and no temporary
+// file is left.
+TEST(Files, AFileSizeLimitFailsTheSaveAndTheProgramLivesOn) {
+    StageFolder stage;
+    stage.Folder("Data");
+    const std::string old(1000, 'o');
+    stage.File("Data/PREF.BIN", old);
+    const ChildSave limited = SaveInChild("Data\\PREF.BIN", std::string(100000, 'n'), 50000, As::Self);
+    EXPECT_FALSE(limited.ok);
+    EXPECT_EQ(limited.why, "File too large");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), old);
+    EXPECT_EQ(files::FindEntries("Data", "*.tmp*"), std::vector<std::string>{});
+}
+
+namespace {
+bool IsRegularFile(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+bool IsThere(const std::string& path) {
+    struct stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+int Opens = 0;
+int RefuseTheFirstOpen(const char* call) { return std::strcmp(call, "open") == 0 && Opens++ == 0 ? EACCES : 0; }
+}  // namespace
+
+// No save writes through anything at the temporary file's name, nor through a link at the file's
+// own name: the file outside the folder a link points to stays as it was, and the saved file is a
+// file of its own. A leftover that cannot be removed is passed by, not taken for the folder's
+// refusal, and a FIFO there does not hold the save up.
+TEST(Files, NothingAtTheNamesIsWrittenThrough) {
+    StageFolder stage;
+    stage.Folder("Data");
+    stage.File("outside.bin", "outside");
+    const std::string outside = stage.root + "/outside.bin";
+    const std::string file = stage.root + "/Data/PREF.BIN";
+    const std::string temp = file + ".tmp";
+    std::string why;
+
+    stage.File("Data/PREF.BIN", "old");
+    ASSERT_EQ(::symlink(outside.c_str(), temp.c_str()), 0);
+    EXPECT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "new", 3, &why)) << why;
+    EXPECT_EQ(stage.Read("outside.bin"), "outside");
+    EXPECT_TRUE(IsRegularFile(file));
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "new");
+    EXPECT_FALSE(IsThere(temp));
+
+    // The file itself a link: replaced by a file, or where the folder refuses new files, left alone.
+    ::unlink(file.c_str());
+    ASSERT_EQ(::symlink(outside.c_str(), file.c_str()), 0);
+    EXPECT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "newer", 5, &why)) << why;
+    EXPECT_EQ(stage.Read("outside.bin"), "outside");
+    EXPECT_TRUE(IsRegularFile(file));
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
+    ::unlink(file.c_str());
+    ASSERT_EQ(::symlink(outside.c_str(), file.c_str()), 0);
+    Opens = 0;
+    files::SetFailCall(RefuseTheFirstOpen);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "in place", 8, &why));
+    testing::internal::GetCapturedStderr();
+    files::Reset();
+    EXPECT_EQ(why, std::strerror(ELOOP));
+    EXPECT_EQ(stage.Read("outside.bin"), "outside");
+
+    // A leftover that cannot be removed (here every removal fails as for an immutable file).
+    ::unlink(file.c_str());
+    stage.File("Data/PREF.BIN", "old");
+    stage.File("Data/PREF.BIN.tmp", "leftover");
+    files::SetFailCall([](const char* call) { return std::strcmp(call, "unlink") == 0 ? EPERM : 0; });
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "beside it", 9, &why)) << why;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    files::Reset();
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN.tmp"), "leftover");
+    EXPECT_FALSE(IsThere(temp + ".1"));
+
+    // A FIFO, in a child an alarm ends should the save wait on it.
+    ::unlink(temp.c_str());
+    ASSERT_EQ(::mkfifo(temp.c_str(), 0666), 0);
+    const ChildSave fifo = SaveInChild("Data\\PREF.BIN", "past the fifo", RLIM_INFINITY, As::Self);
+    EXPECT_TRUE(fifo.ok) << fifo.why;
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "past the fifo");
+    EXPECT_FALSE(IsThere(temp));
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include "platform/clock/clock.h"
 #include "platform/debug/debug.h"
 #include "platform/display/display.h"
+#include "platform/files/files.h"
 #include "platform/input/input.h"
 #include "platform/quit/quit.h"
 #include "platform/sound/sound.h"
@@ -337,7 +339,7 @@ TEST(PanelCommands, ThePassThatLeavesAPageSeesNoHeldButton) {
     }
 }
 
-// A departure whose save fails (here a full disk) leaves the show in memory newer than the file:
+// A departure whose save fails (here every write finds the disk full) leaves the show in memory newer than the file:
 // the Parambox then opens on it instead of reading the file back, and the next save that succeeds
 // writes the edits.
 TEST(PanelCommands, TheParamboxAfterAFailedSaveKeepsTheEdits) {
@@ -348,15 +350,14 @@ TEST(PanelCommands, TheParamboxAfterAFailedSaveKeepsTheEdits) {
     h.HoldKey('s').RunPasses(1).ReleaseAll().RunPasses(25);
     ASSERT_EQ(panel::GetPanelPage(), 1);
     show::SlideDuration[0] = 412;  // the edit on page 1
-    const std::string temp = stage.root + "/Data/PREF.BIN.tmp";
-    ASSERT_EQ(::symlink("/dev/full", temp.c_str()), 0);
+    platform::files::SetFailCall([](const char* call) { return std::strcmp(call, "pwrite") == 0 ? ENOSPC : 0; });
     testing::internal::CaptureStderr();
     h.HoldKey('e').RunPasses(1).ReleaseAll().RunPasses(25);
+    platform::files::SetFailCall(nullptr);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not save"), std::string::npos);
     ASSERT_EQ(panel::GetPanelPage(), 2);
     EXPECT_EQ(show::SlideDuration[0], 412);
 
-    ::unlink(temp.c_str());
     h.HoldKey('p').RunPasses(1).ReleaseAll();
     ASSERT_EQ(ui::PanelActive, 0);
     show::SlideDuration[0] = 1;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/files/files.h"
+#include "platform/quit/quit.h"
 #include "stagefolder.h"
 
 namespace files = platform::files;
@@ -326,4 +327,45 @@ TEST(Files, NothingAtTheNamesIsWrittenThrough) {
     EXPECT_TRUE(fifo.ok) << fifo.why;
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "past the fifo");
     EXPECT_FALSE(IsThere(temp));
+}
+
+namespace {
+// Sends the process a late quit signal from inside a save, as a signal arriving while the disk
+// flushes would.
+int SignalAtFlush(const char* call) {
+    if (std::strcmp(call, "fsync") == 0) std::raise(SIGINT);
+    return 0;
+}
+}  // namespace
+
+// A quit signal that would end the program (one past the repeat window) waits for a save under
+// way: the program ends with it once the file is whole, never between the flush and the rename.
+TEST(Files, ALateQuitSignalEndsTheProgramOnlyOnceTheSaveIsWhole) {
+    enum class Save { Replace, NewFile };
+    for (Save save : {Save::Replace, Save::NewFile}) {
+        StageFolder stage;
+        stage.Folder("Data");
+        if (save == Save::Replace) stage.File("Data/PREF.BIN", "old show");
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::quit::Reset();
+            for (int signal : {SIGTERM, SIGINT}) {
+                std::signal(signal, SIG_DFL);
+                platform::quit::CatchSignal(signal);
+            }
+            ::alarm(20);
+            std::raise(SIGTERM);
+            ::usleep((platform::quit::RepeatIgnoredMs + 100) * 1000);
+            files::SetFailCall(SignalAtFlush);
+            if (save == Save::Replace) files::WriteFileAtomic("Data\\PREF.BIN", "new show", 8);
+            if (save == Save::NewFile) files::WriteNewFile("Data\\PREF.BIN.unreadable", "new show", 8);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        const char* what = save == Save::Replace ? "replaced" : "new file";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << what << ": status " << status;
+        EXPECT_EQ(stage.Read(save == Save::Replace ? "Data/PREF.BIN" : "Data/PREF.BIN.unreadable"), "new show") << what;
+        EXPECT_EQ(files::FindEntries("Data", "*.tmp*"), std::vector<std::string>{}) << what;
+    }
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quit = platform::quit;
 
@@ -71,6 +72,22 @@ void Say(int fd, const char* text) {
 
 void Sleep(long long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Runs `body(c, out)` for every case at once, each in its own child, and how each ended; a child
+// still running `killAfterMs` after the start is killed.
+template <class Case, size_t N, class Body>
+std::vector<Ending> RunEachInAChild(const Case (&cases)[N], Body body, long long killAfterMs = 30000) {
+    const long long start = SteadyMs();
+    pid_t children[N];
+    int pipes[N];
+    for (size_t i = 0; i < N; ++i) children[i] = StartChild([&](int out) { body(cases[i], out); }, &pipes[i]);
+    std::vector<Ending> endings;
+    for (size_t i = 0; i < N; ++i) {
+        if (children[i] > 0) endings.push_back(Finish(children[i], pipes[i], start, killAfterMs));
+        if (children[i] <= 0) endings.push_back(Ending{"no child"});
+    }
+    return endings;
+}
+
 }  // namespace
 
 // "^C^C" or a session manager's SIGTERM then SIGHUP: the signals after the first, of any kind,
@@ -90,33 +107,25 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
         {"later during a save inside the exit's hold", SIGHUP, SIGINT, true, true, true, SIGINT,
          "flag saved written "},
     };
-    pid_t children[std::size(cases)];
-    int pipes[std::size(cases)];
+    const std::vector<Ending> endings = RunEachInAChild(cases, [](const Case& c, int out) {
+        if (c.exitHeld) quit::BeginSave();
+        std::raise(c.first);
+        if (quit::Requested()) Say(out, "flag ");
+        Sleep(c.late ? quit::RepeatIgnoredMs + 300 : 10);
+        if (c.saving) quit::BeginSave();
+        std::raise(c.second);
+        if (c.saving) {
+            Say(out, "saved ");
+            quit::EndSave();
+        }
+        if (c.exitHeld) {
+            Say(out, "written ");
+            quit::EndSave();
+        }
+        Say(out, "ran on ");
+    });
     for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        children[i] = StartChild(
-            [&c](int out) {
-                if (c.exitHeld) quit::BeginSave();
-                std::raise(c.first);
-                if (quit::Requested()) Say(out, "flag ");
-                Sleep(c.late ? quit::RepeatIgnoredMs + 300 : 10);
-                if (c.saving) quit::BeginSave();
-                std::raise(c.second);
-                if (c.saving) {
-                    Say(out, "saved ");
-                    quit::EndSave();
-                }
-                if (c.exitHeld) {
-                    Say(out, "written ");
-                    quit::EndSave();
-                }
-                Say(out, "ran on ");
-            },
-            &pipes[i]);
-        ASSERT_GT(children[i], 0);
-    }
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Ending ending = Finish(children[i], pipes[i]);
+        const Ending& ending = endings[i];
         EXPECT_EQ(ending.said, cases[i].said) << cases[i].name;
         EXPECT_EQ(ending.signal, cases[i].endedBy) << cases[i].name;
         if (cases[i].endedBy == 0) {
@@ -137,33 +146,25 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
         {"a late signal, stuck with the signal blocked", SIGTERM, SIGTERM, true, true, true},
     };
     const long long boundMs = quit::ExitBoundSeconds * 1000LL;
-    const long long start = SteadyMs();
-    pid_t children[std::size(cases)];
-    int pipes[std::size(cases)];
+    const long long lateMs = quit::RepeatIgnoredMs + 300;
+    const std::vector<Ending> endings = RunEachInAChild(cases, [&](const Case& c, int out) {
+        if (c.inSave) quit::BeginSave();
+        std::raise(c.first);
+        Sleep(c.late ? lateMs : 10);
+        std::raise(c.second);
+        Say(out, "stuck ");
+        if (c.blocked) {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, c.second);
+            pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        }
+        for (;;) ::pause();
+    }, lateMs + boundMs + 5000);
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        children[i] = StartChild(
-            [&c](int out) {
-                if (c.inSave) quit::BeginSave();
-                std::raise(c.first);
-                Sleep(c.late ? quit::RepeatIgnoredMs + 300 : 10);
-                std::raise(c.second);
-                Say(out, "stuck ");
-                if (c.blocked) {
-                    sigset_t set;
-                    sigemptyset(&set);
-                    sigaddset(&set, c.second);
-                    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-                }
-                for (;;) ::pause();
-            },
-            &pipes[i]);
-        ASSERT_GT(children[i], 0);
-    }
-    for (size_t i = 0; i < std::size(cases); ++i) {
-        const Case& c = cases[i];
-        const long long secondAt = c.late ? quit::RepeatIgnoredMs + 300 : 10;
-        const Ending ending = Finish(children[i], pipes[i], start, secondAt + boundMs + 5000);
+        const long long secondAt = c.late ? lateMs : 10;
+        const Ending& ending = endings[i];
         EXPECT_EQ(ending.said, "stuck ") << c.name;
         EXPECT_EQ(ending.signal, c.second) << c.name << " (SIGKILL: the bound never ended it)";
         // Not before the bound: the signal alone did not end it, the bound did.

@@ -288,11 +288,12 @@ bool WriteInPlace(const std::string& path, const char* data, size_t size, int re
                              PutAll(fd, data, overlap, 0) && (size >= old.size() || Sys("ftruncate", cut) == 0) &&
                              Sys("fsync", [&] { return ::fsync(fd); }) == 0;
         if (!written) {
+            // The old contents back. Should that fail too, there is nothing more to try, and the
+            // first error is the one to report.
             error = errno;
-            const bool restored = PutAll(fd, old.data(), old.size(), 0) &&
-                                  Sys("ftruncate", [&] { return ::ftruncate(fd, off_t(old.size())); }) == 0 &&
-                                  Sys("fsync", [&] { return ::fsync(fd); }) == 0;
-            static_cast<void>(restored);  // nothing more to try; the first error is the one to report
+            if (PutAll(fd, old.data(), old.size(), 0) &&
+                Sys("ftruncate", [&] { return ::ftruncate(fd, off_t(old.size())); }) == 0)
+                Sys("fsync", [&] { return ::fsync(fd); });
         }
     }
     // Once flushed, nothing of the file depends on the close.

@@ -334,7 +334,7 @@ void SaveAndCloseSound() {
     struct ReleaseHold {
         bool held;
         ~ReleaseHold() {
-            if (held) platform::quit::EndSave();
+            if (held) platform::quit::ReleaseWriting();
         }
     };
     const bool held = ExitStepsOwed;
@@ -382,7 +382,7 @@ int Main(const SoundSource& source) {
         // for that writing (within the bound) instead of cutting it short: wherever the first
         // quit finds the program, in a pattern save, between two saves or setting a damaged show
         // aside, the show it holds is still written.
-        platform::quit::BeginSave();
+        platform::quit::HoldWriting();
         ExitStepsOwed = true;
         if (!ExitHandlerInstalled) ExitHandlerInstalled = std::atexit(ExitHandler) == 0;
         if (platform::quit::Requested()) ui::QuitRequest = 1;

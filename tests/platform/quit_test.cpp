@@ -108,19 +108,19 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
          "flag saved written "},
     };
     const std::vector<Ending> endings = RunEachInAChild(cases, [](const Case& c, int out) {
-        if (c.exitHeld) quit::BeginSave();
+        if (c.exitHeld) quit::HoldWriting();
         std::raise(c.first);
         if (quit::Requested()) Say(out, "flag ");
         Sleep(c.late ? quit::RepeatIgnoredMs + 300 : 10);
-        if (c.saving) quit::BeginSave();
+        if (c.saving) quit::HoldWriting();
         std::raise(c.second);
         if (c.saving) {
             Say(out, "saved ");
-            quit::EndSave();
+            quit::ReleaseWriting();
         }
         if (c.exitHeld) {
             Say(out, "written ");
-            quit::EndSave();
+            quit::ReleaseWriting();
         }
         Say(out, "ran on ");
     });
@@ -148,7 +148,7 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
     const long long boundMs = quit::ExitBoundSeconds * 1000LL;
     const long long lateMs = quit::RepeatIgnoredMs + 300;
     const std::vector<Ending> endings = RunEachInAChild(cases, [&](const Case& c, int out) {
-        if (c.inSave) quit::BeginSave();
+        if (c.inSave) quit::HoldWriting();
         std::raise(c.first);
         Sleep(c.late ? lateMs : 10);
         std::raise(c.second);

@@ -303,14 +303,14 @@ bool WriteInPlace(const std::string& path, const char* data, size_t size, int re
 }
 
 // Holds off a quit signal's ending of the program while a file is written, for the life of a save.
-struct SaveInProgress {
-    SaveInProgress() {
-        quit::BeginSave();
+struct WritingHold {
+    WritingHold() {
+        quit::HoldWriting();
         IgnoreFileSizeSignal();
     }
-    ~SaveInProgress() { quit::EndSave(); }
-    SaveInProgress(const SaveInProgress&) = delete;
-    SaveInProgress& operator=(const SaveInProgress&) = delete;
+    ~WritingHold() { quit::ReleaseWriting(); }
+    WritingHold(const WritingHold&) = delete;
+    WritingHold& operator=(const WritingHold&) = delete;
 };
 
 // Writes and flushes the whole temporary file and closes it; on failure errno is set and the
@@ -329,7 +329,7 @@ void RemoveTemp(const std::string& name) { Sys("unlink", [&] { return ::unlink(n
 }  // namespace
 
 bool WriteFileAtomic(const char* name, const void* data, size_t size, std::string* failure) {
-    SaveInProgress saving;
+    WritingHold saving;
     const std::string path = Resolve(name);
     auto fail = [&](int error, const std::string& about = {}) {
         if (failure) *failure = about + std::strerror(error);
@@ -362,7 +362,7 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size, std::strin
 }
 
 NewFile WriteNewFile(const char* name, const void* data, size_t size, std::string* failure) {
-    SaveInProgress saving;
+    WritingHold saving;
     const std::string path = Resolve(name);
     auto fail = [&](int error, const std::string& about = {}) {
         if (failure) *failure = about + std::strerror(error);

@@ -13,9 +13,9 @@ namespace {
 
 // Set by the handlers on whichever thread a signal reaches, read on the program thread: lock-free
 // atomics are safe in both places. Every access uses the default sequentially consistent order,
-// which the reasoning in OnSignal and EndSave rests on. The first signal's time is the quit flag.
+// which the reasoning in OnSignal and ReleaseWriting rests on. The first signal's time is the quit flag.
 std::atomic<long long> FirstSignalMs{0};  // the first signal's time on the monotonic clock; 0: no quit asked
-std::atomic<int> SavesOpen{0};            // BeginSave minus EndSave
+std::atomic<int> WritingHolds{0};            // HoldWriting minus ReleaseWriting
 std::atomic<int> EndingSignal{0};         // a late signal, to end with once nothing is held
 std::atomic<int> BoundSignal{0};          // the first further signal, to end with when the bound runs out
 static_assert(std::atomic<long long>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
@@ -70,11 +70,11 @@ void OnSignal(int signal) {
         int none = 0;
         if (BoundSignal.compare_exchange_strong(none, signal)) StartBound();
         if (now - first >= RepeatIgnoredMs) {
-            // Noted before the hold count is read, and the count falls before EndSave reads the
+            // Noted before the hold count is read, and the count falls before ReleaseWriting reads the
             // note: in the single order of sequentially consistent operations one of the two comes
             // second and sees the other, so the signal is never lost.
             EndingSignal.store(signal);
-            if (SavesOpen.load() == 0) EndWith(signal);
+            if (WritingHolds.load() == 0) EndWith(signal);
         }
     }
     errno = savedErrno;
@@ -96,17 +96,17 @@ void CatchSignal(int signal) {
 
 bool Requested() { return FirstSignalMs.load(std::memory_order_relaxed) != 0; }
 
-void BeginSave() { SavesOpen.fetch_add(1); }
+void HoldWriting() { WritingHolds.fetch_add(1); }
 
-void EndSave() {
-    if (SavesOpen.fetch_sub(1) != 1) return;
+void ReleaseWriting() {
+    if (WritingHolds.fetch_sub(1) != 1) return;
     if (const int signal = EndingSignal.load()) EndWith(signal);
 }
 
 void Reset() {
     alarm(0);
     FirstSignalMs.store(0);
-    SavesOpen.store(0);
+    WritingHolds.store(0);
     EndingSignal.store(0);
     BoundSignal.store(0);
 }

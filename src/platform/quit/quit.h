@@ -22,7 +22,7 @@ constexpr unsigned ExitBoundSeconds = 10;
 //
 // The first quit signal, of any caught kind, only sets the flag. A further one within
 // RepeatIgnoredMs of it is ignored. A later one ends the program with that signal's own default
-// action, as for a program that does not stop, except while writing is held (BeginSave): then it
+// action, as for a program that does not stop, except while writing is held (HoldWriting): then it
 // ends the program as soon as the last hold is released, so no signal cuts a save short. Any
 // further signal, early or late, also starts the ExitBoundSeconds bound: a program still running
 // then is ended with the first further signal's default action.
@@ -33,10 +33,10 @@ bool Requested();
 
 // Brackets writing that a late quit signal must not cut short: a file's save, and the whole run
 // from the end of start-up until the exit steps have written the working show. A signal that would
-// end the program waits for the last EndSave (or the bound). The brackets nest; only the program
+// end the program waits for the last ReleaseWriting (or the bound). The brackets nest; only the program
 // thread holds them.
-void BeginSave();
-void EndSave();
+void HoldWriting();
+void ReleaseWriting();
 
 // No quit asked for, nothing held, no bound running; the caught signals stay caught. For tests.
 void Reset();

@@ -4,7 +4,7 @@
 #include "program/mainloop.h"
 
 int main(int, char**, char**) {
+    mainloop::QuitOnSignals();  // first, so every thread blocks the quit signals
     ripples::DoublePrecisionDropRoot = false;  // livestage's drops take their root in single precision
-    mainloop::QuitOnSignals();
     return mainloop::Main(liveinput::Source);
 }

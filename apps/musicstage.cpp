@@ -4,7 +4,7 @@
 #include "program/mainloop.h"
 
 int main(int, char**, char**) {
+    mainloop::QuitOnSignals();  // first, so every thread blocks the quit signals
     ripples::DoublePrecisionDropRoot = true;  // musicstage's drops take their root in double precision
-    mainloop::QuitOnSignals();
     return mainloop::Main(musicplayer::Source);
 }

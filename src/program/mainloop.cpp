@@ -3,7 +3,6 @@
 #include <FL/Enumerations.H>
 
 #include <algorithm>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -371,9 +370,7 @@ void SaveAfterError() {
 
 }  // namespace
 
-void QuitOnSignals() {
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) platform::quit::CatchSignal(signal);
-}
+void QuitOnSignals() { platform::quit::CatchSignals(); }
 
 int Main(const SoundSource& source) {
     try {

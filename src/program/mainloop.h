@@ -15,7 +15,8 @@ int Main(const SoundSource& source);
 
 // SIGTERM, SIGINT and SIGHUP end the program as Shift+Escape does: an open dialog closes as if
 // cancelled, the main loop (or the start-up prompt) stops at the end of its pass and the exit
-// steps run. A second signal ends the program at once.
+// steps run. Further signals end it as platform::quit::CatchSignals says. Call it first in main,
+// before anything starts a thread.
 void QuitOnSignals();
 
 // The pieces of Main, for the headless harness. Startup and RunPass throw integer error codes.

@@ -149,30 +149,26 @@ TEST(RealDialogs, QuitSignalClosesEachDialogAsCancelled) {
     const char* const names[] = {"message box", "file chooser", "input box"};
     // With `menu`, the chooser's Favorites menu or its "Show:" list is open when the signal comes.
     // With `wayOut`, closing the dialog opens another modal window.
-    struct Case { Dialog dialog; int signal; bool otherThread; MenuKind menu = NoMenu; bool wayOut = false; };
+    // The signal goes to the process, and the thread that waits for the quit signals takes it:
+    // the dialog's own wait is never interrupted, so the dialog has to notice the flag by itself.
+    struct Case { Dialog dialog; int signal; MenuKind menu = NoMenu; bool wayOut = false; };
     const Case cases[] = {
-        {Box, SIGTERM, false}, {Chooser, SIGINT, true},  {Input, SIGHUP, false},
-        {Box, SIGHUP, true},   {Chooser, SIGTERM, false}, {Input, SIGINT, true},
-        {Chooser, SIGTERM, false, MenuButton}, {Chooser, SIGHUP, true, ChoiceList},
-        {Chooser, SIGINT, true, MenuButton},
-        {Chooser, SIGTERM, false, NoMenu, true}, {Input, SIGHUP, true, NoMenu, true},
+        {Box, SIGTERM}, {Chooser, SIGINT},  {Input, SIGHUP},
+        {Box, SIGHUP},  {Chooser, SIGTERM}, {Input, SIGINT},
+        {Chooser, SIGTERM, MenuButton}, {Chooser, SIGHUP, ChoiceList},
+        {Chooser, SIGINT, MenuButton},
+        {Chooser, SIGTERM, NoMenu, true}, {Input, SIGHUP, NoMenu, true},
     };
     for (const Case& c : cases) {
         auto run = [&c] {
+            // First, as in the programs, so every thread the display starts blocks the signal.
+            platform::quit::Reset();
+            std::signal(c.signal, SIG_DFL);  // caught even where the tests started with it ignored
+            platform::quit::CatchSignals();
             display::UseReal();
             dialogs::UseReal();
             if (!display::DisplayAvailable()) std::exit(3);
-            platform::quit::Reset();
-            std::signal(c.signal, SIG_DFL);  // caught even where the tests started with it ignored
-            platform::quit::CatchSignal(c.signal);
-            // The sender unblocks the signal for itself only, so with `otherThread` this thread
-            // never sees it.
-            sigset_t set;
-            sigemptyset(&set);
-            sigaddset(&set, c.signal);
-            if (c.otherThread) pthread_sigmask(SIG_BLOCK, &set, nullptr);
             std::thread sender([&] {
-                pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 ::kill(::getpid(), c.signal);
                 ::alarm(3);  // the dialog should be closed long before
@@ -192,8 +188,7 @@ TEST(RealDialogs, QuitSignalClosesEachDialogAsCancelled) {
             std::exit(!answered && std::string(answer) == "untouched" ? 0 : 1);
         };
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), c.dialog == Box ? "Warning: MP3 Failed !\n" : "")
-            << names[c.dialog] << ", signal " << c.signal << (c.otherThread ? " to another thread" : "")
-            << (c.wayOut ? ", a window opened on the way out" : "");
+            << names[c.dialog] << ", signal " << c.signal << (c.wayOut ? ", a window opened on the way out" : "");
     }
 }
 
@@ -202,8 +197,9 @@ TEST(RealDialogs, QuitSignalClosesEachDialogAsCancelled) {
 TEST(Dialogs, NoneOpensOnceAQuitWasAsked) {
     dialogs::UseHeadless();
     platform::quit::Reset();
-    platform::quit::CatchSignal(SIGTERM);
-    std::raise(SIGTERM);
+    std::signal(SIGTERM, SIG_DFL);
+    platform::quit::CatchSignals();
+    platform::quit::SendAndWait(SIGTERM);
     ASSERT_TRUE(platform::quit::Requested());
     dialogs::HeadlessQueueFile("/a.ptr");
     dialogs::HeadlessQueueText("typed");

@@ -333,7 +333,7 @@ namespace {
 // Sends the process a late quit signal from inside a save, as a signal arriving while the disk
 // flushes would.
 int SignalAtFlush(const char* call) {
-    if (std::strcmp(call, "fsync") == 0) std::raise(SIGINT);
+    if (std::strcmp(call, "fsync") == 0) platform::quit::SendAndWait(SIGINT);
     return 0;
 }
 }  // namespace
@@ -349,12 +349,10 @@ TEST(Files, ALateQuitSignalEndsTheProgramOnlyOnceTheSaveIsWhole) {
         const pid_t child = ::fork();
         if (child == 0) {
             platform::quit::Reset();
-            for (int signal : {SIGTERM, SIGINT}) {
-                std::signal(signal, SIG_DFL);
-                platform::quit::CatchSignal(signal);
-            }
+            for (int signal : {SIGTERM, SIGINT}) std::signal(signal, SIG_DFL);
+            platform::quit::CatchSignals();
             ::alarm(20);
-            std::raise(SIGTERM);
+            platform::quit::SendAndWait(SIGTERM);
             ::usleep((platform::quit::RepeatIgnoredMs + 100) * 1000);
             files::SetFailCall(SignalAtFlush);
             if (save == Save::Replace) files::WriteFileAtomic("Data\\PREF.BIN", "new show", 8);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,10 +32,8 @@ pid_t StartChild(Body body, int* readEnd) {
     if (child == 0) {
         ::close(pipeEnds[0]);
         quit::Reset();
-        for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-            std::signal(signal, SIG_DFL);
-            quit::CatchSignal(signal);
-        }
+        for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
+        quit::CatchSignals();
         body(pipeEnds[1]);
         ::_exit(0);
     }
@@ -109,11 +108,11 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
     };
     const std::vector<Ending> endings = RunEachInAChild(cases, [](const Case& c, int out) {
         if (c.exitHeld) quit::HoldWriting();
-        std::raise(c.first);
+        if (!quit::SendAndWait(c.first)) Say(out, "first not taken ");
         if (quit::Requested()) Say(out, "flag ");
         Sleep(c.late ? quit::RepeatIgnoredMs + 300 : 10);
         if (c.saving) quit::HoldWriting();
-        std::raise(c.second);
+        if (!quit::SendAndWait(c.second)) Say(out, "second not taken ");
         if (c.saving) {
             Say(out, "saved ");
             quit::ReleaseWriting();
@@ -136,28 +135,29 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
 
 // Nothing holds the program for ever: once a further signal has come, early or late, a program
 // that is stuck (in a save that never returns, or anywhere else) ends within the bound, with the
-// first further signal's default action, even when the stuck thread blocks that signal.
+// first further signal's default action, even when the stuck thread is one no signal wakes, as
+// one asleep in a write to a frozen file system is.
 TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
-    struct Case { const char* name; int first, second; bool late, inSave, blocked; };
+    struct Case { const char* name; int first, second; bool late, inSave, deaf; };
     const Case cases[] = {
         {"a late signal, stuck in a save", SIGTERM, SIGINT, true, true, false},
         {"an early repeat, stuck in a save", SIGINT, SIGHUP, false, true, false},
         {"an early repeat, stuck outside a save", SIGHUP, SIGTERM, false, false, false},
-        {"a late signal, stuck with the signal blocked", SIGTERM, SIGTERM, true, true, true},
+        {"a late signal, stuck in a save where no signal wakes it", SIGTERM, SIGTERM, true, true, true},
+        {"an early repeat, stuck in a save where no signal wakes it", SIGINT, SIGTERM, false, true, true},
     };
     const long long boundMs = quit::ExitBoundSeconds * 1000LL;
     const long long lateMs = quit::RepeatIgnoredMs + 300;
     const std::vector<Ending> endings = RunEachInAChild(cases, [&](const Case& c, int out) {
         if (c.inSave) quit::HoldWriting();
-        std::raise(c.first);
+        quit::SendAndWait(c.first);
         Sleep(c.late ? lateMs : 10);
-        std::raise(c.second);
+        quit::SendAndWait(c.second);
         Say(out, "stuck ");
-        if (c.blocked) {
-            sigset_t set;
-            sigemptyset(&set);
-            sigaddset(&set, c.second);
-            pthread_sigmask(SIG_BLOCK, &set, nullptr);
+        if (c.deaf) {
+            sigset_t every;
+            sigfillset(&every);
+            pthread_sigmask(SIG_BLOCK, &every, nullptr);
         }
         for (;;) ::pause();
     }, lateMs + boundMs + 5000);
@@ -173,15 +173,43 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
 }
 
 // SIGHUP and SIGINT ignored when the program starts (nohup, a background job) stay ignored;
-// SIGTERM is caught all the same.
-TEST(QuitSignals, SignalsIgnoredAtStartStayIgnoredButTerm) {
-    for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
-        quit::Reset();
-        std::signal(signal, SIG_IGN);
-        quit::CatchSignal(signal);
-        std::raise(signal);
-        EXPECT_EQ(quit::Requested(), signal == SIGTERM) << signal;
-        std::signal(signal, SIG_DFL);
+// SIGTERM is caught all the same, and so is every signal the parent left blocked. A signal that
+// asked for the quit would make a second one 2.3 s later end the program; one that stays ignored
+// leaves the second to ask for the quit.
+TEST(QuitSignals, SignalsIgnoredAtStartStayIgnoredButTermAndBlockedOnesAreCaught) {
+    enum Start { Ignored, IgnoredAndBlocked, Blocked };
+    const char* const starts[] = {" ignored", " ignored and blocked", " blocked"};
+    struct Case { int signal; Start start; int endedBy; };
+    const Case cases[] = {
+        {SIGHUP, Ignored, 0}, {SIGINT, Ignored, 0}, {SIGTERM, Ignored, SIGTERM},
+        {SIGHUP, IgnoredAndBlocked, 0}, {SIGINT, IgnoredAndBlocked, 0}, {SIGTERM, IgnoredAndBlocked, SIGTERM},
+        {SIGHUP, Blocked, SIGTERM}, {SIGINT, Blocked, SIGTERM}, {SIGTERM, Blocked, SIGTERM},
+    };
+    // The children have caught the signals already; each case sets its own start and catches them
+    // again, as the program's first call does.
+    const std::vector<Ending> endings = RunEachInAChild(cases, [](const Case& c, int out) {
+        if (c.start != Blocked) std::signal(c.signal, SIG_IGN);
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, c.signal);
+        pthread_sigmask(c.start == Ignored ? SIG_UNBLOCK : SIG_BLOCK, &set, nullptr);
+        quit::CatchSignals();
+        ::kill(::getpid(), c.signal);
+        Sleep(quit::RepeatIgnoredMs + 300);
+        quit::SendAndWait(SIGTERM);
+        Say(out, quit::Requested() ? "asked " : "not asked ");
+    });
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string name = std::string(strsignal(c.signal)) + starts[c.start];
+        EXPECT_EQ(endings[i].signal, c.endedBy) << name;
+        if (c.endedBy == 0) {
+            EXPECT_EQ(endings[i].said, "asked ") << name;
+            EXPECT_EQ(endings[i].status, 0) << name;
+        }
     }
-    quit::Reset();
 }
+
+// The README states the bound as ten seconds, and a service manager's 90 s before SIGKILL leaves
+// room for it: a change of the constant must change the text too.
+TEST(QuitSignals, TheBoundIsTheTenSecondsTheReadmeStates) { EXPECT_EQ(quit::ExitBoundSeconds, 10u); }

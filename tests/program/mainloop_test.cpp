@@ -491,7 +491,7 @@ TEST(ErrorPaths, QuitSignalRunsTheExitSteps) {
         Harness h;
         std::signal(signal, SIG_DFL);  // caught even where the tests started with it ignored
         mainloop::QuitOnSignals();
-        std::raise(signal);
+        platform::quit::SendAndWait(signal);
         EXPECT_TRUE(platform::quit::Requested());
         EXPECT_EQ(mainloop::Main(Harness::SilentSource), 0) << signal;  // no right click needed
         EXPECT_TRUE(stage.Exists("Data/PREF.BIN")) << signal;
@@ -504,7 +504,7 @@ TEST(ErrorPaths, QuitSignalRunsTheExitSteps) {
 namespace {
 int MusicTicks;
 int QuitOnTheThirdTick(int32_t) {
-    if (++MusicTicks == 3) std::raise(SIGTERM);
+    if (++MusicTicks == 3) platform::quit::SendAndWait(SIGTERM);
     return 0;
 }
 const SoundSource QuittingMusic = {Succeed, Succeed, Nothing, NothingLevel, QuitOnTheThirdTick, StopMusic, PlayMusic, SkipTrack};
@@ -516,7 +516,7 @@ TEST(ErrorPaths, QuitDuringAPassEndsTheLoopWithThatPass) {
     MusicTicks = 0;
     Harness h;
     h.Button(3, true);
-    platform::quit::CatchSignal(SIGTERM);
+    mainloop::QuitOnSignals();
     EXPECT_EQ(mainloop::Main(QuittingMusic), 0);
     EXPECT_EQ(MusicTicks, 3);
     EXPECT_TRUE(stage.Exists("Data/PREF.BIN"));

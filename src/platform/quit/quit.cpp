@@ -1,97 +1,128 @@
 #include "platform/quit/quit.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <ctime>
+#include <thread>
 
 namespace platform::quit {
 namespace {
 
-// Set by the handlers on whichever thread a signal reaches, read on the program thread: lock-free
-// atomics are safe in both places. Every access uses the default sequentially consistent order,
-// which the reasoning in OnSignal and ReleaseWriting rests on. The first signal's time is the quit flag.
+constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// Set by the waiting thread, the holds by the program thread, each read by the other: lock-free
+// atomics. Every access uses the default sequentially consistent order, which the reasoning in
+// Take and ReleaseWriting rests on. The first signal's time is the quit flag.
 std::atomic<long long> FirstSignalMs{0};  // the first signal's time on the monotonic clock; 0: no quit asked
-std::atomic<int> WritingHolds{0};            // HoldWriting minus ReleaseWriting
+std::atomic<int> WritingHolds{0};         // HoldWriting minus ReleaseWriting
 std::atomic<int> EndingSignal{0};         // a late signal, to end with once nothing is held
 std::atomic<int> BoundSignal{0};          // the first further signal, to end with when the bound runs out
+std::atomic<long long> BoundEndsMs{0};    // when the bound runs out, on the monotonic clock; 0: not running
+std::atomic<unsigned> SignalsTaken{0};    // how many signals the waiting thread has acted on
+std::atomic<pid_t> WaitingIn{0};          // the process the waiting thread runs in: a forked child has none
 static_assert(std::atomic<long long>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-// clock_gettime is async-signal-safe, so the handler can read the time itself.
 long long NowMs() {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// Ends the process as the signal's default action does, so the parent sees the signal. Raised in
-// the handler of the same signal, it is blocked until the handler returns and is delivered then.
+sigset_t QuitSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : Signals) sigaddset(&set, signal);
+    return set;
+}
+
+// Ends the process as the signal's default action does, so the parent sees the signal: the action
+// back to the default, the signal sent to the calling thread, where it is blocked, and unblocked
+// there. The whole process ends; a thread asleep in the kernel where no signal wakes it ends when
+// its call returns, without running on.
 void EndWith(int signal) {
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
     raise(signal);
-}
-
-// The bound ran out: the program did not end by itself, whatever held it. The alarm may reach a
-// thread that blocks the quit signals (a sound thread), so the signal is unblocked there first;
-// should it still not end the process, the exit status says which signal it was.
-void OnBound(int) {
-    const int signal = BoundSignal.load();
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, signal);
     pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    EndWith(signal);
-    _exit(128 + signal);
 }
 
-// Starts the bound on the process's alarm clock, which nothing else in the program uses: sigaction
-// and alarm are async-signal-safe, and the alarm reaches the process whichever thread is stuck.
-void StartBound() {
-    struct sigaction action {};
-    action.sa_handler = OnBound;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, nullptr);
-    alarm(ExitBoundSeconds);
-}
-
-void OnSignal(int signal) {
-    const int savedErrno = errno;
-    // The first signal's time, which asks for the quit, is taken in one step, so a second one on
-    // another thread at the same moment sees it and counts as a repeat.
+// One quit signal, on the waiting thread: nothing here waits for anything, no file, lock or X
+// call, so no stuck thread can stop it.
+void Take(int signal) {
     const long long now = std::max(NowMs(), 1LL);
-    long long first = 0;
-    if (!FirstSignalMs.compare_exchange_strong(first, now)) {
-        int none = 0;
-        if (BoundSignal.compare_exchange_strong(none, signal)) StartBound();
-        if (now - first >= RepeatIgnoredMs) {
-            // Noted before the hold count is read, and the count falls before ReleaseWriting reads the
-            // note: in the single order of sequentially consistent operations one of the two comes
-            // second and sees the other, so the signal is never lost.
-            EndingSignal.store(signal);
-            if (WritingHolds.load() == 0) EndWith(signal);
+    const long long first = FirstSignalMs.load();
+    if (first == 0) {
+        FirstSignalMs.store(now);
+        return;
+    }
+    if (BoundSignal.load() == 0) {
+        BoundSignal.store(signal);
+        BoundEndsMs.store(now + ExitBoundSeconds * 1000LL);
+    }
+    if (now - first >= RepeatIgnoredMs) {
+        // Noted before the hold count is read, and the count falls before ReleaseWriting reads the
+        // note: in the single order of sequentially consistent operations one of the two comes
+        // second and sees the other, so the signal is never lost.
+        EndingSignal.store(signal);
+        if (WritingHolds.load() == 0) EndWith(signal);
+    }
+}
+
+// The waiting thread: takes the quit signals one at a time and, once the bound runs, wakes when it
+// runs out whether a signal came or not.
+void Wait() {
+    // Blocked here too whatever the thread was started with (a signal ignored at the first call
+    // and caught at a later one): outside its wait this thread takes none, so they stay queued
+    // for the next wait, and one at its default action cannot end the process through it.
+    const sigset_t set = QuitSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    for (;;) {
+        siginfo_t info;
+        const long long endsMs = BoundEndsMs.load();
+        int signal = 0;
+        if (endsMs == 0) {
+            signal = sigwaitinfo(&set, &info);
+        } else {
+            const long long left = std::max(endsMs - NowMs(), 0LL);
+            const timespec wait{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+            signal = sigtimedwait(&set, &info, &wait);
+            if (signal < 0 && errno == EAGAIN) EndWith(BoundSignal.load());
+        }
+        if (signal > 0) {
+            Take(signal);
+            SignalsTaken.fetch_add(1);
         }
     }
-    errno = savedErrno;
 }
 
 }  // namespace
 
-void CatchSignal(int signal) {
-    struct sigaction previous {};
-    if (signal != SIGTERM && sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) return;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    // Interrupted calls go on where they can: the waiters look at the flag on their own, and a
-    // wait that returns early (select and poll always do) only brings that look forward.
-    action.sa_flags = SA_RESTART;
-    sigaction(signal, &action, nullptr);
+void CatchSignals() {
+    sigset_t caught, ignored;
+    sigemptyset(&caught);
+    sigemptyset(&ignored);
+    for (int signal : Signals) {
+        struct sigaction now {};
+        const bool keepIgnored =
+            signal != SIGTERM && sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+        sigaddset(keepIgnored ? &ignored : &caught, signal);
+    }
+    // Unblocked, an ignored signal is dropped as it comes. A blocked one, ignored or not, waits
+    // for the waiting thread: a SIGTERM ignored at start is taken as the others are.
+    pthread_sigmask(SIG_UNBLOCK, &ignored, nullptr);
+    pthread_sigmask(SIG_BLOCK, &caught, nullptr);
+    if (WaitingIn.exchange(getpid()) != getpid()) std::thread(Wait).detach();
 }
 
 bool Requested() { return FirstSignalMs.load(std::memory_order_relaxed) != 0; }
@@ -104,11 +135,19 @@ void ReleaseWriting() {
 }
 
 void Reset() {
-    alarm(0);
     FirstSignalMs.store(0);
     WritingHolds.store(0);
     EndingSignal.store(0);
     BoundSignal.store(0);
+    BoundEndsMs.store(0);
+}
+
+bool SendAndWait(int signal) {
+    const unsigned before = SignalsTaken.load();
+    kill(getpid(), signal);
+    for (int ms = 0; ms < 5000 && SignalsTaken.load() == before; ++ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return SignalsTaken.load() != before;
 }
 
 }  // namespace platform::quit

@@ -1,14 +1,14 @@
 #pragma once
 
 // A quit asked for from outside the program (a signal from a session manager, a terminal or
-// `kill`): one flag, set by the signal handler and read wherever the program waits. The main loop
-// reads it between passes, the start-up prompt between frames, and an open dialog while it waits,
-// closing as if cancelled.
+// `kill`): one flag, set by the thread that waits for the quit signals and read wherever the
+// program waits. The main loop reads it between passes, the start-up prompt between frames, and an
+// open dialog while it waits, closing as if cancelled.
 namespace platform::quit {
 
-// How long after the first quit signal further ones are ignored: the program is saving and ending
-// by then, and a repeated ^C or a session manager's SIGTERM followed by SIGHUP must not cut that
-// short.
+// How long after the first quit signal further ones do not end the program: it is saving and
+// ending by then, and a repeated ^C or a session manager's SIGTERM followed by SIGHUP must not cut
+// that short. They still start the ExitBoundSeconds bound.
 constexpr long long RepeatIgnoredMs = 2000;
 
 // How long after the first further quit signal the program ends at the latest, whatever it is
@@ -17,28 +17,42 @@ constexpr long long RepeatIgnoredMs = 2000;
 // manager waits before SIGKILL.
 constexpr unsigned ExitBoundSeconds = 10;
 
-// Makes `signal` ask for the quit. A SIGHUP or SIGINT ignored when the program started (nohup, a
-// background job of a non-interactive shell) stays ignored; SIGTERM is always caught.
+// Makes SIGTERM, SIGINT and SIGHUP ask for the quit. Call it first in main, before anything starts
+// a thread: it blocks them in the calling thread, so every thread started afterwards (the
+// toolkit's, the sound library's, ours) blocks them too, and starts one thread of our own that
+// waits for them and is the only one to take them. A SIGHUP or SIGINT ignored when the program
+// started (nohup, a background job of a non-interactive shell) stays ignored; SIGTERM is always
+// caught, also when the parent started the program with it ignored or blocked.
 //
 // The first quit signal, of any caught kind, only sets the flag. A further one within
-// RepeatIgnoredMs of it is ignored. A later one ends the program with that signal's own default
-// action, as for a program that does not stop, except while writing is held (HoldWriting): then it
-// ends the program as soon as the last hold is released, so no signal cuts a save short. Any
-// further signal, early or late, also starts the ExitBoundSeconds bound: a program still running
-// then is ended with the first further signal's default action.
-void CatchSignal(int signal);
+// RepeatIgnoredMs of it does not end the program. A later one ends the program with that signal's
+// own default action, as for a program that does not stop, except while writing is held
+// (HoldWriting): then it ends the program as soon as the last hold is released, so no signal cuts
+// a save short. Any further signal, early or late, also starts the ExitBoundSeconds bound: a
+// program still running then is ended with the first further signal's default action, from the
+// waiting thread, whatever the other threads are doing. A thread asleep in the kernel where no
+// signal wakes it (a write to a frozen file system) is then the only one left, and it ends, without
+// going on, as soon as its call returns.
+//
+// Called again (tests), it takes the dispositions as they are then; the waiting thread stays.
+void CatchSignals();
 
 // Whether a quit has been asked for.
 bool Requested();
 
 // Brackets writing that a late quit signal must not cut short: a file's save, and the whole run
 // from the end of start-up until the exit steps have written the working show. A signal that would
-// end the program waits for the last ReleaseWriting (or the bound). The brackets nest; only the program
-// thread holds them.
+// end the program waits for the last ReleaseWriting (or the bound). The holds nest; only the
+// program thread takes them.
 void HoldWriting();
 void ReleaseWriting();
 
 // No quit asked for, nothing held, no bound running; the caught signals stay caught. For tests.
 void Reset();
+
+// For tests: sends `signal` to the process, as `kill` does, and returns true once the waiting
+// thread has acted on it (a signal that ends the program does not return), false when it has not
+// within 5 s (a signal that is not caught).
+bool SendAndWait(int signal);
 
 }  // namespace platform::quit

@@ -190,6 +190,34 @@ case_nohup_keeps_running() {
   fi
 }
 
+# Started with SIGTERM blocked, as a supervisor or a script can pass it on: one SIGTERM after an
+# edit (slide 0 cut on page 1) still ends the program with 0 and the edit in the working show.
+case_blocked_term_caught() {
+  local stage texture='Images\plasma-02.jpg' before
+  # The premise: env hands the program SIGTERM (bit 15 of the mask) blocked.
+  if [ $((0x$(env --block-signal=TERM awk '/^SigBlk/ { print $2 }' /proc/self/status) >> 14 & 1)) -ne 1 ]; then
+    REASON="env --block-signal=TERM did not block SIGTERM"
+    return 1
+  fi
+  stage=$(stage_copy)
+  before=$(count_in "$texture" "$stage/Data/PREF.BIN")
+  (cd "$stage" && exec env --default-signal=HUP,INT --block-signal=TERM "$BUILD/livestage") \
+    </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+  PID=$!
+  WINDOW=""
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  sleep 1
+  click_at 118 446 1  # Cut on page 1: slide 0 and its texture leave the show
+  kill -TERM "$PID"
+  wait_exit 10 "SIGTERM with SIGTERM blocked at start" || return 1
+  ended_with 0 || return 1
+  if [ "$(count_in "$texture" "$stage/Data/PREF.BIN")" -ge "$before" ]; then
+    REASON="the cut is not in the working show; stderr: $(stderr_tail)"
+    return 1
+  fi
+}
+
 # A working show written by another version (19) loads as an empty show; at exit its bytes are
 # kept beside the new one, and standard error says where.
 case_other_version_survives() {
@@ -414,6 +442,7 @@ run_case "SIGTERM twice 10 ms apart: nothing lost" case_second_signal_loses_noth
 run_case "SIGINT then SIGHUP 30 ms apart: nothing lost" case_second_signal_loses_nothing INT HUP 0.03
 run_case "SIGHUP then SIGTERM 5 ms apart: nothing lost" case_second_signal_loses_nothing HUP TERM 0.005
 run_case "started under nohup, SIGHUP is ignored" case_nohup_keeps_running
+run_case "started with SIGTERM blocked: one SIGTERM saves the edit and ends with 0" case_blocked_term_caught
 run_case "a link at the temporary file's name: not followed, the show saved" case_save_passes_by_the_temporary_name link
 run_case "a folder in the temporary file's place: passed by, the show saved" case_save_passes_by_the_temporary_name folder
 run_case "read-only folder: the save is reported or done in place" case_read_only_folder

@@ -6,9 +6,16 @@
 # started, or the working show itself. The writing goes on to the end, the edit is in
 # Data/PREF.BIN, and only then does the second signal end the program, with its own default
 # action. A save that never returns (a flush that hangs) cannot hold the program: after a further
-# signal it ends within the bound.
+# signal it ends within the bound, also where the save sleeps in the kernel where no signal reaches
+# it (a frozen file system, as a hung share or disk is): every other thread ends at the bound, and
+# the stuck one once its call returns, with the old working show whole.
 #
 #   tests/e2e/slowexit.sh BUILD_DIR
+#
+# The frozen file system is a small ext4 image mounted through a loop device under the work
+# folder and frozen with fsfreeze; where mounting or freezing is not allowed (no root, a
+# container without loop devices) that case is skipped and says so. It is always thawed and
+# unmounted on the way out, whatever failed.
 #
 # Prints PASS/FAIL per case and a final "N passed, M failed"; exits non-zero on any failure.
 set -euo pipefail
@@ -19,6 +26,9 @@ use_build_dir "$@"
 require_tools Xvfb xdotool xdpyinfo import convert od awk md5sum
 require_built livestage stage e2e_slowsync.so
 start_session e2e-slowexit
+# Thawed and unmounted before the session's cleanup: a program asleep on a frozen mount could not
+# be reaped, and the mount must not outlive the script.
+trap 'release_mount; cleanup' EXIT
 
 STAGE="$WORK/stage"
 PREF="$STAGE/Data/PREF.BIN"
@@ -147,9 +157,117 @@ case_hung_save_is_bounded() {
   echo "  (ended ${elapsed} s after the further signal)"
 }
 
+# --- a file system that stops answering ---
+
+MOUNT="$WORK/mnt"  # the loop-mounted image while the frozen case runs
+MOUNTED=0
+
+# Mounts a fresh 32 MB ext4 image at MOUNT; fails with REASON where the machine does not allow it.
+mount_image() {
+  mkdir -p "$MOUNT"
+  if ! truncate -s 32M "$WORK/fs.img" || ! mkfs.ext4 -q -F "$WORK/fs.img" >/dev/null 2>&1; then
+    REASON="cannot make an ext4 image"
+    return 1
+  fi
+  if ! mount -o loop "$WORK/fs.img" "$MOUNT" 2>"$WORK/mount.err"; then
+    REASON="cannot loop-mount an image: $(tr '\n' ' ' <"$WORK/mount.err")"
+    return 1
+  fi
+  MOUNTED=1
+}
+
+# Thaws and unmounts the image, whatever state it is in; the program on it is stopped in between.
+# shellcheck disable=SC2317  # also run by the EXIT trap
+release_mount() {
+  [ "$MOUNTED" -eq 1 ] || return 0
+  fsfreeze -u "$MOUNT" 2>/dev/null || true
+  stop_program
+  umount "$MOUNT" 2>/dev/null || umount -l "$MOUNT" 2>/dev/null || true
+  MOUNTED=0
+}
+
+# Whether this machine lets the test mount and freeze an image: the reason it does not, if not.
+freeze_allowed() {
+  REASON=""
+  if ! command -v fsfreeze >/dev/null || ! command -v mkfs.ext4 >/dev/null; then
+    REASON="fsfreeze or mkfs.ext4 missing"
+  elif mount_image; then
+    fsfreeze -f "$MOUNT" 2>/dev/null && fsfreeze -u "$MOUNT" 2>/dev/null || REASON="cannot freeze a loop-mounted file system"
+  fi
+  release_mount
+  [ -z "$REASON" ]
+}
+
+threads() { find "/proc/$PID/task" -mindepth 1 -maxdepth 1 2>/dev/null | wc -l; }
+
+# The first half, while the file system is frozen: after an edit, the file system freezes, SIGTERM
+# starts the exit save, which sleeps on it, and a SIGTERM 3 s later starts the bound. Within a
+# second of the bound every thread but the stuck one has ended, and not long before the bound.
+frozen_until_bound() {
+  local stage="$MOUNT/stage" start ended=""
+  cp -a "$BUILD/stage" "$stage"
+  start_program livestage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  sleep 1
+  FROZEN_BEFORE=$(md5sum <"$stage/Data/PREF.BIN")
+  click_at 118 446 1  # Cut on page 1
+  fsfreeze -f "$MOUNT"
+  kill -TERM "$PID"
+  sleep 3
+  echo "  ($(threads) threads before the further signal)"
+  start=$SECONDS
+  kill -TERM "$PID"
+  while [ $((SECONDS - start)) -le $((BOUND + 1)) ]; do
+    if [ -z "$ended" ] && [ "$(threads)" -le 1 ]; then
+      ended=$((SECONDS - start))
+    fi
+    sleep 0.2
+  done
+  if [ "$(threads)" -eq 0 ]; then
+    REASON="the program ended with the file system frozen: its save did not wait on it"
+    return 1
+  fi
+  if [ -z "$ended" ]; then
+    REASON="$(threads) threads still running $((BOUND + 1)) s after the further SIGTERM"
+    return 1
+  fi
+  if [ "$ended" -lt $((BOUND - 1)) ]; then
+    REASON="the threads ended ${ended} s after the further SIGTERM, before the ${BOUND} s bound"
+    return 1
+  fi
+  echo "  (one thread left ${ended} s after the further signal)"
+}
+
+# The exit save on a frozen file system: the bound ends every other thread, and once the file
+# system answers the program is gone with SIGTERM's status, the old working show whole.
+case_frozen_save_is_bounded() {
+  local result=0
+  mount_image || return 1
+  frozen_until_bound || result=1
+  fsfreeze -u "$MOUNT" 2>/dev/null || true
+  [ "$result" -eq 0 ] || return 1
+  wait_exit 10 "the thaw" || return 1
+  if [ "$STATUS" -ne 143 ]; then
+    REASON="status $STATUS, want 143; stderr: $(stderr_tail)"
+    return 1
+  fi
+  if [ "$(md5sum <"$MOUNT/stage/Data/PREF.BIN")" != "$FROZEN_BEFORE" ]; then
+    REASON="the working show was written after the program gave up"
+    return 1
+  fi
+}
+
 run_case "a late SIGINT while the working show is written: written first, status 130" case_working_show
 run_case "a late SIGTERM while a damaged show is set aside: both written, status 143" case_damaged_show_set_aside
 run_case "a late SIGINT during a pattern save: pattern and show written, status 130" case_pattern_save_under_way
 run_case "a hung save: a further SIGTERM ends the program within the bound" case_hung_save_is_bounded
+if freeze_allowed; then
+  run_case "a save on a frozen file system: every other thread ends at the bound, then status 143, the old show whole" \
+    case_frozen_save_is_bounded
+  release_mount
+else
+  echo "SKIP a save on a frozen file system: $REASON"
+fi
 
 finish_cases

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -47,16 +48,10 @@ long long SteadyMs() {
         .count();
 }
 
-// A child still running `killAfterMs` after `startMs` is killed (SIGKILL), so a stuck one fails its
-// case instead of holding the test.
-Ending Finish(pid_t child, int readEnd, long long startMs = SteadyMs(), long long killAfterMs = 30000) {
+// How the child ended, with what it wrote before: its status from waitpid, its pipe's read end.
+Ending Ended(int status, int readEnd, long long ms) {
     Ending ending;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (SteadyMs() - startMs > killAfterMs) ::kill(child, SIGKILL);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ending.ms = SteadyMs() - startMs;
+    ending.ms = ms;
     char chunk[64];
     for (ssize_t got; (got = ::read(readEnd, chunk, sizeof chunk)) > 0;) ending.said.append(chunk, size_t(got));
     ::close(readEnd);
@@ -71,18 +66,30 @@ void Say(int fd, const char* text) {
 
 void Sleep(long long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Runs `body(c, out)` for every case at once, each in its own child, and how each ended; a child
-// still running `killAfterMs` after the start is killed.
+// Runs `body(c, out)` for every case at once, each in its own child, and how each ended, timed
+// from the start to its own end whichever ends first; a child still running `killAfterMs` after
+// the start is killed (SIGKILL), so a stuck one fails its case instead of holding the test.
 template <class Case, size_t N, class Body>
 std::vector<Ending> RunEachInAChild(const Case (&cases)[N], Body body, long long killAfterMs = 30000) {
     const long long start = SteadyMs();
     pid_t children[N];
     int pipes[N];
     for (size_t i = 0; i < N; ++i) children[i] = StartChild([&](int out) { body(cases[i], out); }, &pipes[i]);
-    std::vector<Ending> endings;
-    for (size_t i = 0; i < N; ++i) {
-        if (children[i] > 0) endings.push_back(Finish(children[i], pipes[i], start, killAfterMs));
-        if (children[i] <= 0) endings.push_back(Ending{"no child"});
+    std::vector<Ending> endings(N, Ending{"no child"});
+    size_t running = 0;
+    for (size_t i = 0; i < N; ++i) running += children[i] > 0;
+    while (running > 0) {
+        for (size_t i = 0; i < N; ++i) {
+            int status = 0;
+            if (children[i] <= 0 || ::waitpid(children[i], &status, WNOHANG) != children[i]) continue;
+            endings[i] = Ended(status, pipes[i], SteadyMs() - start);
+            children[i] = 0;
+            --running;
+        }
+        if (SteadyMs() - start > killAfterMs)
+            for (pid_t child : children)
+                if (child > 0) ::kill(child, SIGKILL);
+        Sleep(20);
     }
     return endings;
 }
@@ -136,15 +143,17 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
 // Nothing holds the program for ever: once a further signal has come, early or late, a program
 // that is stuck (in a save that never returns, or anywhere else) ends within the bound, with the
 // first further signal's default action, even when the stuck thread is one no signal wakes, as
-// one asleep in a write to a frozen file system is.
+// one asleep in a write to a frozen file system is. A third signal, late, neither restarts the
+// bound nor changes the signal it ends with.
 TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
-    struct Case { const char* name; int first, second; bool late, inSave, deaf; };
+    struct Case { const char* name; int first, second; bool late, inSave, deaf; int third = 0; };
     const Case cases[] = {
         {"a late signal, stuck in a save", SIGTERM, SIGINT, true, true, false},
         {"an early repeat, stuck in a save", SIGINT, SIGHUP, false, true, false},
         {"an early repeat, stuck outside a save", SIGHUP, SIGTERM, false, false, false},
         {"a late signal, stuck in a save where no signal wakes it", SIGTERM, SIGTERM, true, true, true},
         {"an early repeat, stuck in a save where no signal wakes it", SIGINT, SIGTERM, false, true, true},
+        {"an early repeat then a late third signal, stuck in a save", SIGTERM, SIGINT, false, true, false, SIGHUP},
     };
     const long long boundMs = quit::ExitBoundSeconds * 1000LL;
     const long long lateMs = quit::RepeatIgnoredMs + 300;
@@ -153,6 +162,10 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
         quit::SendAndWait(c.first);
         Sleep(c.late ? lateMs : 10);
         quit::SendAndWait(c.second);
+        if (c.third) {
+            Sleep(lateMs);
+            quit::SendAndWait(c.third);
+        }
         Say(out, "stuck ");
         if (c.deaf) {
             sigset_t every;
@@ -169,6 +182,9 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
         EXPECT_EQ(ending.signal, c.second) << c.name << " (SIGKILL: the bound never ended it)";
         // Not before the bound: the signal alone did not end it, the bound did.
         EXPECT_GE(ending.ms, secondAt + boundMs - 500) << c.name;
+        if (c.third) {
+            EXPECT_LT(ending.ms, secondAt + boundMs + lateMs - 500) << c.name << ": the third signal restarted the bound";
+        }
     }
 }
 
@@ -208,6 +224,27 @@ TEST(QuitSignals, SignalsIgnoredAtStartStayIgnoredButTermAndBlockedOnesAreCaught
             EXPECT_EQ(endings[i].status, 0) << name;
         }
     }
+}
+
+// Caught again after a call that found it ignored (the tests run as a background job, then set
+// SIGINT to its default), a signal is taken by the waiting thread, which the first call started
+// with it unblocked, and does not end the process through that thread.
+TEST(QuitSignals, ASignalIgnoredAtOneCallAndCaughtAtTheNextIsTaken) {
+    EXPECT_EXIT(
+        {
+            quit::Reset();
+            std::signal(SIGINT, SIG_IGN);
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGINT);
+            pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+            quit::CatchSignals();
+            std::signal(SIGINT, SIG_DFL);
+            quit::CatchSignals();
+            quit::SendAndWait(SIGINT);
+            std::exit(quit::Requested() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // The README states the bound as ten seconds, and a service manager's 90 s before SIGKILL leaves

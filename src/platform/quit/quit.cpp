@@ -81,12 +81,8 @@ void Take(int signal) {
 
 // The waiting thread: takes the quit signals one at a time and, once the bound runs, wakes when it
 // runs out whether a signal came or not.
-void Wait() {
-    // Blocked here too whatever the thread was started with (a signal ignored at the first call
-    // and caught at a later one): outside its wait this thread takes none, so they stay queued
-    // for the next wait, and one at its default action cannot end the process through it.
+void* Wait(void*) {
     const sigset_t set = QuitSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     for (;;) {
         siginfo_t info;
         const long long endsMs = BoundEndsMs.load();
@@ -104,6 +100,24 @@ void Wait() {
             SignalsTaken.fetch_add(1);
         }
     }
+    return nullptr;
+}
+
+// Starts the waiting thread with every quit signal blocked from its first instruction, also one
+// the calling thread leaves unblocked because it was ignored (a later call may catch it at its
+// default action): outside its wait the thread takes none, so they stay queued for the next wait,
+// and none can end the process through it.
+void StartWaiting() {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    for (int signal : Signals) sigaddset(&mask, signal);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_attr_setsigmask_np(&attributes, &mask);
+    pthread_t thread;
+    pthread_create(&thread, &attributes, Wait, nullptr);
+    pthread_attr_destroy(&attributes);
 }
 
 }  // namespace
@@ -122,7 +136,7 @@ void CatchSignals() {
     // for the waiting thread: a SIGTERM ignored at start is taken as the others are.
     pthread_sigmask(SIG_UNBLOCK, &ignored, nullptr);
     pthread_sigmask(SIG_BLOCK, &caught, nullptr);
-    if (WaitingIn.exchange(getpid()) != getpid()) std::thread(Wait).detach();
+    if (WaitingIn.exchange(getpid()) != getpid()) StartWaiting();
 }
 
 bool Requested() { return FirstSignalMs.load(std::memory_order_relaxed) != 0; }

@@ -5,7 +5,6 @@
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Window.H>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -135,9 +134,9 @@ void WrapDialogClose(void*) {
 }
 
 // A quit signal closes each real dialog as if it had been cancelled: the chooser and the input
-// answer false, and the box's text, which nobody read, goes to stderr. The signal reaches the
-// thread waiting in the dialog or another one (a program with sound threads cannot choose), and it
-// ends a menu open in the dialog too. Each case runs in a child process that an alarm ends if the
+// answer false, and the box's text, which nobody read, goes to stderr. The signal is taken by the
+// thread that waits for the quit signals, never by the one waiting in the dialog, and it ends a
+// menu open in the dialog too. Each case runs in a child process that an alarm ends if the
 // dialog, its menu or a window it opens on its way out stays open.
 //
 // The dialogs need an X server: tests/e2e/quitdialogs.sh runs this under its own with

@@ -47,7 +47,8 @@ bool Requested();
 void HoldWriting();
 void ReleaseWriting();
 
-// No quit asked for, nothing held, no bound running; the caught signals stay caught. For tests.
+// No quit asked for, nothing held; the caught signals stay caught and the waiting thread waits on.
+// For tests, before they send their signals.
 void Reset();
 
 // For tests: sends `signal` to the process, as `kill` does, and returns true once the waiting

@@ -26,9 +26,6 @@ use_build_dir "$@"
 require_tools Xvfb xdotool xdpyinfo import convert od awk md5sum
 require_built livestage stage e2e_slowsync.so
 start_session e2e-slowexit
-# Thawed and unmounted before the session's cleanup: a program asleep on a frozen mount could not
-# be reaped, and the mount must not outlive the script.
-trap 'release_mount; cleanup' EXIT
 
 STAGE="$WORK/stage"
 PREF="$STAGE/Data/PREF.BIN"
@@ -185,6 +182,9 @@ release_mount() {
   umount "$MOUNT" 2>/dev/null || umount -l "$MOUNT" 2>/dev/null || true
   MOUNTED=0
 }
+# Thawed and unmounted before the session's cleanup: a program asleep on a frozen mount could not
+# be reaped, and the mount must not outlive the script.
+trap 'release_mount; cleanup' EXIT
 
 # Whether this machine lets the test mount and freeze an image: the reason it does not, if not.
 freeze_allowed() {

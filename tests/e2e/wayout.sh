@@ -193,9 +193,10 @@ case_nohup_keeps_running() {
 # Started with SIGTERM blocked, as a supervisor or a script can pass it on: one SIGTERM after an
 # edit (slide 0 cut on page 1) still ends the program with 0 and the edit in the working show.
 case_blocked_term_caught() {
-  local stage texture='Images\plasma-02.jpg' before
-  # The premise: env hands the program SIGTERM (bit 15 of the mask) blocked.
-  if [ $((0x$(env --block-signal=TERM awk '/^SigBlk/ { print $2 }' /proc/self/status) >> 14 & 1)) -ne 1 ]; then
+  local stage texture='Images\plasma-02.jpg' before mask
+  # The premise: env hands the program SIGTERM (signal 15, bit 14 of the mask) blocked.
+  mask=$(env --block-signal=TERM grep '^SigBlk' /proc/self/status | cut -f2)
+  if [ $((0x$mask >> 14 & 1)) -ne 1 ]; then
     REASON="env --block-signal=TERM did not block SIGTERM"
     return 1
   fi

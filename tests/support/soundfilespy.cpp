@@ -88,9 +88,30 @@ bool WaitForHeldRead(std::chrono::milliseconds limit) {
     return Changed.wait_for(lock, limit, [] { return WaitingReads > 0; });
 }
 
+bool WaitForHeldReads(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(Lock);
+    return Changed.wait_for(lock, limit, [count] { return WaitingReads >= count; });
+}
+
 bool WaitForNoOpen(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(Lock);
     return Changed.wait_for(lock, limit, [] { return Running == 0; });
+}
+
+ReleaseLater::ReleaseLater(int seconds)
+    : thread_([this, seconds] {
+          std::unique_lock<std::mutex> lock(lock_);
+          if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) Release();
+      }) {}
+
+ReleaseLater::~ReleaseLater() {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+    Release();
 }
 
 }  // namespace soundfilespy

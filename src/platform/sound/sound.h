@@ -128,7 +128,10 @@ int8_t FSOUND_Stream_Stop(Stream stream);    // 1, or -1 on failure; keeps the p
 // 1, or -1 on failure. Never waits for the decoder: a file it is reading is closed by it once
 // the read returns.
 int8_t FSOUND_Stream_Close(Stream stream);
-// In frames of the file; waits while the decoder reads a chunk of the stream.
+// In frames of the file. Never waits for the decoder: the seek is asked for, and the decoder
+// carries it out between two reads. From the call on the stream's channel plays nothing of what
+// was decoded before it; it plays from `frame` as soon as the first chunk from there is decoded.
+// True once asked for; a frame the file does not have ends the stream (its channel falls silent).
 bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);
 int FSOUND_Stream_Play(int channel, Stream stream);             // the channel, or -1
 

@@ -243,6 +243,27 @@ TEST_F(ManualSound, StopKeepsTheStreamPosition) {
     EXPECT_EQ(Pump(1)[0], Block);
 }
 
+// A seek is carried out by the decoder before its next read of the stream: a frame the file does
+// not have ends the stream, and a seek not yet carried out when its stream is closed is not
+// carried out on the stream that takes the slot next.
+TEST_F(ManualSound, ASeekIsCarriedOutOnItsOwnStreamOnly) {
+    std::vector<int16_t> ramp(64 * Block);  // longer than a FIFO holds; frame i holds i % 20000 + 1
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i % 20000 + 1);
+    WriteSamples("ramp.wav", ramp);
+    const Stream stream = FSOUND_Stream_OpenFile("ramp.wav", 0x130, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, Block));
+    EXPECT_EQ(Pump(1)[0], Block + 1);
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 100 * Block));  // past the end
+    EXPECT_EQ(Pump(1)[0], 0);
+    EXPECT_FALSE(FSOUND_IsPlaying(0));
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 2 * Block));
+    EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+    const Stream next = FSOUND_Stream_OpenFile("ramp.wav", 0x130, 0);  // the same slot
+    ASSERT_EQ(FSOUND_Stream_Play(0, next), 0);
+    EXPECT_EQ(Pump(1)[0], 1);
+}
+
 TEST_F(ManualSound, FilesOfOtherRatesAndMp3AreResampledTo44100) {
     struct Case { const char* name; int rate; double hz; };
     // 8 kHz gives five and a half output frames an input frame: more than a decoded chunk's room.

@@ -545,7 +545,6 @@ void StopDecoder() {
     for (StreamSlot& stream : Streams) {
         DetachStream(&stream.playback);
         stream.generation = 0;
-        stream.seekPending = false;
         if (stream.filling) {
             // The worker left behind closes it when its read returns; the FIFO it fills stays.
             stream.closing = true;
@@ -639,7 +638,7 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
         // The mixer reads `ready` and the FIFO of any slot a channel plays; this one plays none.
         std::lock_guard<std::mutex> mixer(MixerLock());
         stream->generation = StreamGeneration;
-        stream->seekPending = false;
+        stream->seekPending = false;  // one asked for the slot's last stream is not carried out
         stream->playback.fifo.Reset();
         stream->playback.ended.store(false, std::memory_order_relaxed);
         stream->playback.ready.store(false, std::memory_order_relaxed);
@@ -703,7 +702,6 @@ int8_t FSOUND_Stream_Close(Stream handle) {
         DetachStream(&stream->playback);
         stream->generation = 0;
     }
-    stream->seekPending = false;
     if (stream->filling) stream->closing = true;  // the worker closes it once its read returns
     else CloseFile(*stream);
     return 1;

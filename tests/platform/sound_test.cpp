@@ -447,7 +447,6 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
 
     const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
     ASSERT_NE(fine, Stream::None);
-    EXPECT_EQ(FSOUND_Stream_Play(0, fine), -1);  // not open yet: nothing to play
     EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), StreamReady);
     EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
     EXPECT_EQ(Pump(1)[0], 700);
@@ -484,6 +483,34 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
     EXPECT_EQ(count("Could not play " + stage_.root + "/x.mp3: it is a folder\n"), 1) << said;
     EXPECT_EQ(count("Could not play"), 3) << said;
     EXPECT_EQ(FSOUND_Stream_GetOpenState(Stream::None), StreamFailed);
+}
+
+// A stream opened in the background can be played and sought before its header is read: its
+// channel is silent until then and plays the file from the frame sought, or falls silent for good
+// when the file gives no stream, which is named at its close when nobody asked before.
+TEST_F(ManualSound, AStreamStillOpeningPlaysOnceOpenOrFallsSilent) {
+    constexpr unsigned Background = 0x130 | ModeOpenInBackground;
+    std::vector<int16_t> ramp(8 * Block);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i + 1);
+    WriteSamples("ramp.wav", ramp);
+    std::system(("printf 'not a sound' > " + stage_.root + "/noise.wav").c_str());
+    testing::internal::CaptureStderr();
+    const Stream good = FSOUND_Stream_OpenFile("ramp.wav", Background, 0);
+    const Stream noise = FSOUND_Stream_OpenFile("noise.wav", Background, 0);
+    ASSERT_NE(good, Stream::None);
+    ASSERT_NE(noise, Stream::None);
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(good, Block));
+    EXPECT_EQ(FSOUND_Stream_Play(0, good), 0);
+    EXPECT_EQ(FSOUND_Stream_Play(1, noise), 1);
+    EXPECT_TRUE(FSOUND_IsPlaying(1));
+    EXPECT_EQ(Pump(1)[0], Block + 1);  // the pump reads the headers, then decodes, then mixes
+    EXPECT_TRUE(FSOUND_IsPlaying(0));
+    EXPECT_FALSE(FSOUND_IsPlaying(1));
+    EXPECT_EQ(FSOUND_Stream_Play(1, noise), -1);  // known now to give no stream
+    EXPECT_FALSE(FSOUND_Stream_SetPosition(noise, 0));
+    EXPECT_EQ(FSOUND_Stream_Close(noise), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Could not play " + stage_.root + "/noise.wav: not a sound file the decoder can read\n");
 }
 
 // A refused file is tried again once it changes in any way, even when its size and modification

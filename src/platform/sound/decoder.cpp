@@ -399,6 +399,9 @@ void ProbeStream(std::unique_lock<std::mutex>& lock, StreamSlot& stream) {
     if (!file) {
         stream.open = OpenState::Failed;
         stream.failure = reason;
+        // A channel that plays the stream already falls silent: it ends with nothing in it.
+        stream.playback.ended.store(true, std::memory_order_release);
+        stream.playback.ready.store(true, std::memory_order_release);
         return;
     }
     stream.file = file;
@@ -696,14 +699,19 @@ int8_t FSOUND_Stream_Stop(Stream handle) {
 int8_t FSOUND_Stream_Close(Stream handle) {
     StreamSlot* stream = StreamOrError(handle);
     if (!stream) return -1;
-    std::lock_guard<std::mutex> lock(DecoderLock());
+    std::unique_lock<std::mutex> lock(DecoderLock());
     {
         std::lock_guard<std::mutex> mixer(MixerLock());
         DetachStream(&stream->playback);
         stream->generation = 0;
     }
+    const bool failed = stream->open == OpenState::Failed;
+    const std::string path = failed ? stream->path : std::string(), reason = failed ? stream->failure : std::string();
+    const FileStamp stamp = stream->stamp;
     if (stream->filling) stream->closing = true;  // the worker closes it once its read returns
     else CloseFile(*stream);
+    lock.unlock();
+    if (failed) ReportUnplayable(path, stamp, reason);  // unless it was said when asked
     return 1;
 }
 
@@ -711,11 +719,12 @@ bool FSOUND_Stream_SetPosition(Stream handle, unsigned frame) {
     StreamSlot* stream = StreamOrError(handle);
     if (!stream) return false;
     std::unique_lock<std::mutex> lock(DecoderLock());
-    if (!stream->file) {  // still opening, or it failed
+    if (stream->open == OpenState::Failed) {
         SetError(ErrInvalidParam);
         return false;
     }
-    // The file may be the worker's, in a read: the seek is left to it, between two reads.
+    // The file may be the worker's, in a read, or still opening: the seek is left to the worker,
+    // which carries it out between two reads once the file is open.
     stream->seekPending = true;
     stream->seekFrame = frame;
     {
@@ -732,7 +741,7 @@ int FSOUND_Stream_Play(int channel, Stream handle) {
     StreamSlot* stream = StreamOrError(handle);
     if (!stream) return -1;
     std::lock_guard<std::mutex> decoder(DecoderLock());
-    if (!stream->file) {  // still opening, or it failed
+    if (stream->open == OpenState::Failed) {  // a stream still opening plays silence meanwhile
         SetError(ErrPlay);
         return -1;
     }

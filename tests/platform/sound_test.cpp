@@ -818,6 +818,31 @@ TEST_F(ManualSound, ASeekDuringASlowReadReturnsAtOnceAndPlaysFromTheFrameSought)
     FSOUND_Close();
 }
 
+// A seek asked for during the decoder's read that finds the file's end (held here) plays nothing
+// from before it either: the decoder carries it out at once when the read returns, although that
+// read decoded nothing and the stream has nothing else to fill.
+TEST_F(ManualSound, ASeekDuringTheReadThatFindsTheEndPlaysNothingFromBeforeIt) {
+    std::vector<int16_t> ramp(3000);  // less than one chunk: the second read finds the end
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i + 1);
+    WriteSamples("short.wav", ramp);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    FirstSound first;
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSoundTap, 0, &first), 1);
+    soundfilespy::ReleaseLater watchdog(8);
+    soundfilespy::HoldReadsAfter(1);
+    const Stream stream = FSOUND_Stream_OpenFile("short.wav", 0x130, 0);
+    ASSERT_NE(stream, Stream::None);
+    ASSERT_TRUE(soundfilespy::WaitForHeldRead());
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 1000));
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    first.armed.store(true);
+    soundfilespy::Release();
+    EXPECT_TRUE(WaitFor([&] { return first.sample.load() != 0; }));
+    EXPECT_EQ(first.sample.load(), 1001);
+    FSOUND_Close();
+}
+
 // A worker left behind at a close (stuck in a read, held here) ends once its read returns, even
 // when a new run has started meanwhile: it closes its own file and never fills the new run's
 // streams beside the new worker. Under the thread sanitizer this must stay silent.

@@ -21,6 +21,7 @@ int OpenFiles();                     // opened for reading and not closed yet
 // While held, each open (or each read of sound) waits before it reads until Release.
 void Hold();
 void HoldReads();
+void HoldReadsAfter(int reads);  // lets `reads` reads of sound pass, then holds the next ones
 void Release();  // both
 bool WaitForHeldRead(std::chrono::milliseconds limit = std::chrono::seconds(10));
 // True once `count` reads of sound wait, false when the time runs out first.

@@ -80,6 +80,19 @@ protected:
         std::fputs("not a sound file at all", file);
         std::fclose(file);
     }
+    // The soundtrack of the movie "AnimBack\clip.avi": a WAV file of the value 500.
+    void WriteClipSoundtrack() {
+        ::mkdir((h.Stage() + "/AnimBack").c_str(), 0755);
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open((h.Stage() + "/AnimBack/clip.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        const std::vector<int16_t> samples(8 * Block, 500);
+        sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+    }
     // `bytes` random bytes, which the decoder takes long to refuse.
     void WriteRandom(const std::string& name, size_t bytes, unsigned seed) {
         MakeFolder();
@@ -337,16 +350,7 @@ TEST_F(MusicFolder, MusicReachesTheSensors) {
 
 TEST_F(MusicFolder, ExitStopsAndClosesTheMusicAndTheSoundtracks) {
     WriteConstant("a.mp3", 1000);
-    ::mkdir((h.Stage() + "/AnimBack").c_str(), 0755);
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open((h.Stage() + "/AnimBack/clip.wav").c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    const std::vector<int16_t> samples(8 * Block, 500);
-    sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
+    WriteClipSoundtrack();
     Start();
     ASSERT_TRUE(movies::PlaySoundtrackStream("AnimBack\\clip.avi", 0));
     EXPECT_TRUE(sound::FSOUND_IsPlaying(1));
@@ -520,6 +524,25 @@ TEST_F(MusicFolder, ATrackOnSlowStorageHoldsNoPassAndStartsAtItsFirstFrame) {
     soundfilespy::Release();
     for (int i = 0; i < 5000 && first.sample.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(first.sample.load(), 1);
+    mainloop::Exit();
+}
+
+// With the decoder's threads, as in the programs, a slide's soundtrack starts without a read on
+// the program thread: the decoder reads its header, and its channel plays it once decoded.
+TEST_F(MusicFolder, ASoundtrackStartsWithoutAReadOnTheProgramThread) {
+    WriteConstant("a.mp3", 1000);
+    WriteClipSoundtrack();
+    sound::UseManual(true);
+    Start();
+    soundfilespy::Clear();
+    soundfilespy::Watch(std::this_thread::get_id());
+    ASSERT_TRUE(movies::PlaySoundtrackStream("AnimBack\\clip.avi", 0));
+    EXPECT_TRUE(sound::FSOUND_IsPlaying(1));
+    for (int i = 0; i < 5000 && soundfilespy::Reads("clip.wav") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    soundfilespy::Watch(std::thread::id());
+    EXPECT_EQ(soundfilespy::Reads("clip.wav"), 1);
+    EXPECT_EQ(soundfilespy::ReadsOnWatchedThread(), 0);
     mainloop::Exit();
 }
 

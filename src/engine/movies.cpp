@@ -177,7 +177,9 @@ bool PlaySoundtrackStream(const char* name, int position) {
     FILE* probe = platform::files::Open(path, "rb");
     if (probe == nullptr) return false;
     std::fclose(probe);
-    const sound::Stream stream = sound::FSOUND_Stream_OpenFile(path, 0x130, 0);
+    // Opened in the background and played at once: the decoder reads the header, and the channel
+    // is silent until the first chunk is decoded (for good, if the file gives no stream).
+    const sound::Stream stream = sound::FSOUND_Stream_OpenFile(path, 0x130 | sound::ModeOpenInBackground, 0);
     if (stream == sound::Stream::None) return false;
     if (sound::FSOUND_Stream_Stop(stream) == -1 || (sound::FSOUND_Stream_SetPosition(stream, 0),
                                                      sound::FSOUND_Stream_Play(position + 1, stream) == -1)) {

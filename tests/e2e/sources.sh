@@ -3,8 +3,9 @@
 # is the null sink "null": musicstage plays the stage folder's demo track there once the show
 # starts; livestage records a second null sink, "tone", through its monitor (so it never records
 # its own output) and a tone played into that sink drives a bass-sensor parameter of the show,
-# which the working show it saves at exit shows; a sound thread stuck in a read holds no exit;
-# without a sound server both programs end at start-up with their message.
+# which the working show it saves at exit shows; a sound thread stuck in a read holds no exit; a
+# track on slow storage holds neither the picture nor the keys; without a sound server both
+# programs end at start-up with their message.
 #
 #   tests/e2e/sources.sh BUILD_DIR
 #
@@ -15,13 +16,16 @@ set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 use_build_dir "$@"
-require_tools Xvfb xdotool xdpyinfo import convert pulseaudio pactl parec od
+require_tools Xvfb xdotool xdpyinfo import convert pulseaudio pactl parec od cc
 require_built livestage musicstage libe2e_stuckread.so
 if [ ! -f "$BUILD/stage/MUSIC/demo-120bpm.mp3" ]; then
   echo "missing $BUILD/stage/MUSIC/demo-120bpm.mp3: build everything first (cmake --build $BUILD)" >&2
   exit 2
 fi
 start_session sources-e2e
+# Reads of files named "*slowread*" that take 200 ms each.
+SLOWREAD="$WORK/slowread.so"
+cc -shared -fPIC -o "$SLOWREAD" "$(dirname "${BASH_SOURCE[0]}")/slowread.c" -ldl
 
 if [ -n "$HEADLESS_PULSE_PID" ]; then
   timeout 5 pactl load-module module-null-sink sink_name=tone >/dev/null
@@ -246,7 +250,75 @@ case_stuck_sound_thread_holds_no_exit() {
   fi
 }
 
+# Milliseconds since the epoch.
+now_ms() {
+  date +%s%3N
+}
+
+# Pixels of the whole screen that differ between the screenshot $1 and the last one.
+screen_changes() {
+  convert "$1" "$SHOT" -compose difference -composite -channel RGB -separate -evaluate-sequence Max \
+    -threshold 10% -format '%[fx:round(mean*w*h)]' info:
+}
+
+# The longest time in ms, over $1 seconds of screenshots, that the screen stayed the same.
+longest_still_ms() {
+  local end=$(($(now_ms) + $1 * 1000)) changed longest=0 at
+  shoot || return 1
+  cp "$SHOT" "$WORK/before.png"
+  changed=$(now_ms)
+  while [ "$(now_ms)" -lt "$end" ]; do
+    kill -0 "$PID" 2>/dev/null || break
+    shoot || return 1
+    at=$(now_ms)
+    if [ "$(screen_changes "$WORK/before.png")" -gt 0 ]; then
+      [ $((at - changed)) -gt "$longest" ] && longest=$((at - changed))
+      changed=$at
+      cp "$SHOT" "$WORK/before.png"
+    fi
+  done
+  at=$(now_ms)
+  [ $((at - changed)) -gt "$longest" ] && longest=$((at - changed))
+  echo "$longest"
+}
+
+# A track on slow storage (each read of its file taking 200 ms, preloaded) holds neither the
+# picture nor the keys: after BackSpace onto it the show goes on drawing (the screen keeps
+# changing), and Shift+Escape pressed while the track is still being read ends the program with
+# status 0. $1 = slow, or control with the same tracks read at full speed.
+case_slow_track_holds_no_frame() {
+  needs_server || return 1
+  local stage="$WORK/musicstage-$1" still
+  rm -rf "$stage"
+  cp -a "$BUILD/stage" "$stage"
+  # Three tracks in name order: the demo track, the one on slow storage, another.
+  cp "$stage/MUSIC/demo-120bpm.mp3" "$stage/MUSIC/e-slowread.mp3"
+  cp "$stage/MUSIC/demo-120bpm.mp3" "$stage/MUSIC/f-track.mp3"
+  if [ "$1" = slow ]; then export LD_PRELOAD="$SLOWREAD"; fi
+  start_program musicstage "$stage"
+  unset LD_PRELOAD
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  sleep 1
+  hold_keys BackSpace
+  still=$(longest_still_ms 10) || return 1
+  # Control runs stand still no longer than a screenshot takes; a held pass, for seconds.
+  if [ "$still" -gt 3000 ]; then
+    REASON="after BackSpace onto the track the screen stood still for $still ms"
+    return 1
+  fi
+  if ! kill -0 "$PID" 2>/dev/null; then
+    died_reason "ended during the track change"
+    return 1
+  fi
+  end_with_shift_escape
+}
+
 run_case "musicstage plays the demo track on the sink" case_music_plays_on_the_sink
+run_case "BackSpace onto a track on slow storage: the picture goes on, Shift+Escape ends musicstage" \
+  case_slow_track_holds_no_frame slow
+run_case "BackSpace onto a track read at full speed: the picture goes on, Shift+Escape ends musicstage" \
+  case_slow_track_holds_no_frame control
 run_case "a sound thread stuck in a read: Shift+Escape ends musicstage, show saved" \
   case_stuck_sound_thread_holds_no_exit key
 run_case "a sound thread stuck in a read: SIGTERM ends musicstage, show saved" \

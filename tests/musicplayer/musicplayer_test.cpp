@@ -80,6 +80,19 @@ protected:
         std::fputs("not a sound file at all", file);
         std::fclose(file);
     }
+    // The soundtrack of the movie "AnimBack\clip.avi": a WAV file of the value 500.
+    void WriteClipSoundtrack() {
+        ::mkdir((h.Stage() + "/AnimBack").c_str(), 0755);
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open((h.Stage() + "/AnimBack/clip.wav").c_str(), SFM_WRITE, &info);
+        ASSERT_NE(file, nullptr);
+        const std::vector<int16_t> samples(8 * Block, 500);
+        sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(file);
+    }
     // `bytes` random bytes, which the decoder takes long to refuse.
     void WriteRandom(const std::string& name, size_t bytes, unsigned seed) {
         MakeFolder();
@@ -337,16 +350,7 @@ TEST_F(MusicFolder, MusicReachesTheSensors) {
 
 TEST_F(MusicFolder, ExitStopsAndClosesTheMusicAndTheSoundtracks) {
     WriteConstant("a.mp3", 1000);
-    ::mkdir((h.Stage() + "/AnimBack").c_str(), 0755);
-    SF_INFO info{};
-    info.samplerate = 44100;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* file = sf_open((h.Stage() + "/AnimBack/clip.wav").c_str(), SFM_WRITE, &info);
-    ASSERT_NE(file, nullptr);
-    const std::vector<int16_t> samples(8 * Block, 500);
-    sf_writef_short(file, samples.data(), static_cast<sf_count_t>(samples.size()));
-    sf_close(file);
+    WriteClipSoundtrack();
     Start();
     ASSERT_TRUE(movies::PlaySoundtrackStream("AnimBack\\clip.avi", 0));
     EXPECT_TRUE(sound::FSOUND_IsPlaying(1));
@@ -462,6 +466,107 @@ TEST_F(UnplayableMusic, TheProgramThreadOpensNoFile) {
     for (int i = 0; i < RandomFiles; ++i) EXPECT_EQ(Reads(RandomName(i)), 1) << RandomName(i);
     mainloop::Exit();
     ExpectEachNamedOnce(testing::internal::GetCapturedStderr());
+}
+
+// A DSP unit that, once armed, keeps the first left sample of the first mixed block that is not
+// silent: where a track's sound starts.
+struct FirstSound {
+    std::atomic<bool> armed{false};
+    std::atomic<int> sample{0};
+};
+void* FirstSoundTap(void* mix, void* chain, int, void* user) {
+    FirstSound& first = *static_cast<FirstSound*>(user);
+    const int16_t sample = static_cast<const int16_t*>(mix)[0];
+    int none = 0;
+    if (first.armed.load() && sample != 0) first.sample.compare_exchange_strong(none, sample);
+    return chain;
+}
+
+// With the decoder's threads, as in the programs: a track change onto a track on slow storage
+// (the decoder's read of its first chunk held here) holds no pass, not even the one that plays
+// the track found and rewinds it, and the track's sound starts at its first frame once the read
+// returns.
+TEST_F(MusicFolder, ATrackOnSlowStorageHoldsNoPassAndStartsAtItsFirstFrame) {
+    WriteConstant("a.mp3", 1000, 2 * Block);  // read whole at once: no read of it is left to hold
+    std::vector<int16_t> ramp(64 * Block);    // frame i holds i % 20000 + 1: never silent
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i % 20000 + 1);
+    WriteSamples("b.mp3", ramp);
+    sound::UseManual(true);
+    Start();
+    FirstSound first;
+    sound::FSOUND_DSP_SetActive(sound::FSOUND_DSP_Create(FirstSoundTap, 0, &first), 1);
+    // a.mp3 plays to its end.
+    for (int i = 0; i < 5000 && !sound::FSOUND_IsPlaying(0); ++i) {
+        h.RunPasses(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_EQ(Playing(), "MUSIC\\a.mp3");
+    for (int i = 0; i < 5000 && sound::FSOUND_IsPlaying(0); ++i) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_FALSE(sound::FSOUND_IsPlaying(0));
+
+    soundfilespy::ReleaseLater watchdog(8);  // a pass that waits for the read fails instead of hanging
+    soundfilespy::HoldReads();
+    first.armed.store(true);
+    Press(FL_BackSpace);  // closes a.mp3 and opens b.mp3
+    ASSERT_EQ(Playing(), "MUSIC\\b.mp3");
+    ASSERT_TRUE(soundfilespy::WaitForHeldRead());  // b.mp3's header is read; its first chunk is held
+    // The pass that finds b.mp3 ready stops, rewinds and plays it, and passes go on meanwhile.
+    for (int i = 0; i < 50 && !sound::FSOUND_IsPlaying(0); ++i) {
+        h.RunPasses(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    h.RunPasses(10);
+    EXPECT_TRUE(sound::FSOUND_IsPlaying(0));
+    EXPECT_EQ(musicplayer::TrackChange, 0);
+    // All of it while the read is still held.
+    EXPECT_TRUE(soundfilespy::WaitForHeldRead(std::chrono::milliseconds(0)));
+    EXPECT_EQ(first.sample.load(), 0);
+    soundfilespy::Release();
+    for (int i = 0; i < 5000 && first.sample.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(first.sample.load(), 1);
+    mainloop::Exit();
+}
+
+// With the decoder's threads, as in the programs, a slide's soundtrack starts without a read on
+// the program thread: the decoder reads its header, and its channel plays it once decoded.
+TEST_F(MusicFolder, ASoundtrackStartsWithoutAReadOnTheProgramThread) {
+    WriteConstant("a.mp3", 1000);
+    WriteClipSoundtrack();
+    sound::UseManual(true);
+    Start();
+    soundfilespy::Clear();
+    soundfilespy::Watch(std::this_thread::get_id());
+    ASSERT_TRUE(movies::PlaySoundtrackStream("AnimBack\\clip.avi", 0));
+    EXPECT_TRUE(sound::FSOUND_IsPlaying(1));
+    for (int i = 0; i < 5000 && soundfilespy::Reads("clip.wav") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    soundfilespy::Watch(std::thread::id());
+    EXPECT_EQ(soundfilespy::Reads("clip.wav"), 1);
+    EXPECT_EQ(soundfilespy::ReadsOnWatchedThread(), 0);
+    mainloop::Exit();
+}
+
+// The exit the way the program ends (the music stream stopped and closed first, then the library)
+// waits for no header read: with the first track's header read held, it ends well within the two
+// seconds the decoder's threads are otherwise waited for.
+TEST_F(MusicFolder, TheExitWaitsForNoHeaderRead) {
+    WriteConstant("a.mp3", 1000);
+    sound::UseManual(true);
+    soundfilespy::Hold();
+    Start();
+    ASSERT_TRUE(soundfilespy::WaitForHeld(1));
+    ASSERT_EQ(musicplayer::TrackChange, 1);
+    ASSERT_NE(musicplayer::MusicStream, sound::Stream::None);
+    const auto start = std::chrono::steady_clock::now();
+    mainloop::Exit();
+    const auto took = std::chrono::steady_clock::now() - start;
+    soundfilespy::Release();
+    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_EQ(musicplayer::MusicStream, sound::Stream::None);
+    // The opener left behind closes what it read once its read returns.
+    EXPECT_TRUE(soundfilespy::WaitForNoOpen());
+    for (int i = 0; i < 5000 && soundfilespy::OpenFiles() != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(soundfilespy::OpenFiles(), 0);
 }
 
 // The demo track of the stage folder the build generates: musicstage finds and plays it, and the

@@ -105,39 +105,26 @@ void* FirstSampleTap(void* mix, void* chain, int, void* user) {
     return chain;
 }
 
+// A DSP unit that, once armed, keeps the first left sample of the first mixed block that is not
+// silent: where a stream's sound starts.
+struct FirstSound {
+    std::atomic<bool> armed{false};
+    std::atomic<int> sample{0};
+};
+void* FirstSoundTap(void* mix, void* chain, int, void* user) {
+    FirstSound& first = *static_cast<FirstSound*>(user);
+    const int16_t sample = static_cast<const int16_t*>(mix)[0];
+    int none = 0;
+    if (first.armed.load() && sample != 0) first.sample.compare_exchange_strong(none, sample);
+    return chain;
+}
+
 // Waits up to ten seconds for `when` to hold.
 template <typename When>
 bool WaitFor(When when) {
     for (int i = 0; i < 10000 && !when(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return when();
 }
-
-// Releases the held opens after `seconds`, so that a test of code that waits for one fails
-// instead of hanging.
-class ReleaseLater {
-public:
-    explicit ReleaseLater(int seconds)
-        : thread_([this, seconds] {
-              std::unique_lock<std::mutex> lock(lock_);
-              if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; }))
-                  soundfilespy::Release();
-          }) {}
-    ~ReleaseLater() {
-        {
-            std::lock_guard<std::mutex> lock(lock_);
-            finished_ = true;
-        }
-        done_.notify_all();
-        thread_.join();
-        soundfilespy::Release();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable done_;
-    bool finished_ = false;
-    std::thread thread_;
-};
 
 }  // namespace
 
@@ -254,6 +241,27 @@ TEST_F(ManualSound, StopKeepsTheStreamPosition) {
     EXPECT_EQ(Pump(1)[0], 0);
     FSOUND_Stream_Play(3, stream);
     EXPECT_EQ(Pump(1)[0], Block);
+}
+
+// A seek is carried out by the decoder before its next read of the stream: a frame the file does
+// not have ends the stream, and a seek not yet carried out when its stream is closed is not
+// carried out on the stream that takes the slot next.
+TEST_F(ManualSound, ASeekIsCarriedOutOnItsOwnStreamOnly) {
+    std::vector<int16_t> ramp(64 * Block);  // longer than a FIFO holds; frame i holds i % 20000 + 1
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i % 20000 + 1);
+    WriteSamples("ramp.wav", ramp);
+    const Stream stream = FSOUND_Stream_OpenFile("ramp.wav", 0x130, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, Block));
+    EXPECT_EQ(Pump(1)[0], Block + 1);
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 100 * Block));  // past the end
+    EXPECT_EQ(Pump(1)[0], 0);
+    EXPECT_FALSE(FSOUND_IsPlaying(0));
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 2 * Block));
+    EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+    const Stream next = FSOUND_Stream_OpenFile("ramp.wav", 0x130, 0);  // the same slot
+    ASSERT_EQ(FSOUND_Stream_Play(0, next), 0);
+    EXPECT_EQ(Pump(1)[0], 1);
 }
 
 TEST_F(ManualSound, FilesOfOtherRatesAndMp3AreResampledTo44100) {
@@ -439,7 +447,6 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
 
     const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
     ASSERT_NE(fine, Stream::None);
-    EXPECT_EQ(FSOUND_Stream_Play(0, fine), -1);  // not open yet: nothing to play
     EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), StreamReady);
     EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
     EXPECT_EQ(Pump(1)[0], 700);
@@ -476,6 +483,34 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
     EXPECT_EQ(count("Could not play " + stage_.root + "/x.mp3: it is a folder\n"), 1) << said;
     EXPECT_EQ(count("Could not play"), 3) << said;
     EXPECT_EQ(FSOUND_Stream_GetOpenState(Stream::None), StreamFailed);
+}
+
+// A stream opened in the background can be played and sought before its header is read: its
+// channel is silent until then and plays the file from the frame sought, or falls silent for good
+// when the file gives no stream, which is named at its close when nobody asked before.
+TEST_F(ManualSound, AStreamStillOpeningPlaysOnceOpenOrFallsSilent) {
+    constexpr unsigned Background = 0x130 | ModeOpenInBackground;
+    std::vector<int16_t> ramp(8 * Block);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i + 1);
+    WriteSamples("ramp.wav", ramp);
+    std::system(("printf 'not a sound' > " + stage_.root + "/noise.wav").c_str());
+    testing::internal::CaptureStderr();
+    const Stream good = FSOUND_Stream_OpenFile("ramp.wav", Background, 0);
+    const Stream noise = FSOUND_Stream_OpenFile("noise.wav", Background, 0);
+    ASSERT_NE(good, Stream::None);
+    ASSERT_NE(noise, Stream::None);
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(good, Block));
+    EXPECT_EQ(FSOUND_Stream_Play(0, good), 0);
+    EXPECT_EQ(FSOUND_Stream_Play(1, noise), 1);
+    EXPECT_TRUE(FSOUND_IsPlaying(1));
+    EXPECT_EQ(Pump(1)[0], Block + 1);  // the pump reads the headers, then decodes, then mixes
+    EXPECT_TRUE(FSOUND_IsPlaying(0));
+    EXPECT_FALSE(FSOUND_IsPlaying(1));
+    EXPECT_EQ(FSOUND_Stream_Play(1, noise), -1);  // known now to give no stream
+    EXPECT_FALSE(FSOUND_Stream_SetPosition(noise, 0));
+    EXPECT_EQ(FSOUND_Stream_Close(noise), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Could not play " + stage_.root + "/noise.wav: not a sound file the decoder can read\n");
 }
 
 // A refused file is tried again once it changes in any way, even when its size and modification
@@ -579,7 +614,7 @@ TEST_F(ManualSound, BackgroundOpensWhileTheDecoderThreadRuns) {
         SCOPED_TRACE(round);
         soundfilespy::Clear();
         if (round % 2) {
-            ReleaseLater watchdog(10);
+            soundfilespy::ReleaseLater watchdog(10);
             soundfilespy::Hold();
             const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
             const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
@@ -638,7 +673,7 @@ TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
     ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
     ASSERT_TRUE(WaitFor([&] { return first.load() == 700; }));
 
-    ReleaseLater watchdog(10);
+    soundfilespy::ReleaseLater watchdog(10);
     soundfilespy::Hold();
     const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", 0x130 | ModeOpenInBackground, 0);
     ASSERT_TRUE(soundfilespy::WaitForHeld(1));
@@ -664,7 +699,7 @@ TEST_F(ManualSound, CloseLeavesAThreadStuckInAReadBehind) {
     UseManual(true);
     ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
     {
-        ReleaseLater watchdog(8);  // a close that waits for the read fails instead of hanging
+        soundfilespy::ReleaseLater watchdog(8);  // a close that waits for the read fails instead of hanging
         soundfilespy::Hold();
         ASSERT_NE(FSOUND_Stream_OpenFile("fine.wav", 0x130 | ModeOpenInBackground, 0), Stream::None);
         ASSERT_TRUE(soundfilespy::WaitForHeld(1));
@@ -702,7 +737,7 @@ TEST_F(ManualSound, TheExitLeavesAWorkerStuckInAReadBehind) {
         FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &first), 1);
         const Stream closed = FSOUND_Stream_OpenFile("long.wav", 0x130, 0);
         ASSERT_EQ(FSOUND_Stream_Play(0, closed), 0);
-        ReleaseLater watchdog(8);
+        soundfilespy::ReleaseLater watchdog(8);
         soundfilespy::HoldReads();
         ASSERT_TRUE(soundfilespy::WaitForHeldRead());
         EXPECT_EQ(FSOUND_Stream_Close(closed), 1);
@@ -719,7 +754,7 @@ TEST_F(ManualSound, TheExitLeavesAWorkerStuckInAReadBehind) {
     ASSERT_NE(stream, Stream::None);
     ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
     {
-        ReleaseLater watchdog(8);  // an exit that waits for the read fails instead of hanging
+        soundfilespy::ReleaseLater watchdog(8);  // an exit that waits for the read fails instead of hanging
         soundfilespy::HoldReads();
         ASSERT_TRUE(soundfilespy::WaitForHeldRead());
         const auto start = std::chrono::steady_clock::now();
@@ -739,6 +774,106 @@ TEST_F(ManualSound, TheExitLeavesAWorkerStuckInAReadBehind) {
     ASSERT_NE(again, Stream::None);
     EXPECT_EQ(FSOUND_Stream_Play(0, again), 0);
     EXPECT_TRUE(WaitFor([&] { return first.load() == 700; }));
+    FSOUND_Close();
+}
+
+// A seek never waits for the decoder, not even while the decoder reads the stream (a read held
+// here, as on slow storage): it comes back at once, nothing decoded before it plays after it, and
+// once the read returns the stream plays from the frame sought.
+TEST_F(ManualSound, ASeekDuringASlowReadReturnsAtOnceAndPlaysFromTheFrameSought) {
+    std::vector<int16_t> ramp(1000 * 1000);  // frame i holds i % 20000 + 1: never silent
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i % 20000 + 1);
+    WriteSamples("ramp.wav", ramp);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    FirstSound first;
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSoundTap, 0, &first), 1);
+    const Stream stream = FSOUND_Stream_OpenFile("ramp.wav", 0x130, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    struct Case { unsigned frame; int want; };
+    const Case cases[] = {{0, 1}, {30000, 10001}, {0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        // Well into the file, with the FIFO full of what follows.
+        const int64_t playing = ManualBlocksTaken();
+        ASSERT_TRUE(WaitFor([&] { return ManualBlocksTaken() > playing + 50; }));
+        soundfilespy::ReleaseLater watchdog(8);  // a seek that waits for the read fails instead of hanging
+        soundfilespy::HoldReads();
+        ASSERT_TRUE(soundfilespy::WaitForHeldRead());
+        EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, c.frame));
+        first.armed.store(true);
+        // Back while the read is still held: the seek did not wait for it.
+        EXPECT_TRUE(soundfilespy::WaitForHeldRead(std::chrono::milliseconds(0)));
+        // Meanwhile the stream's channel plays silence, not what the FIFO held before the seek.
+        const int64_t sought = ManualBlocksTaken();
+        ASSERT_TRUE(WaitFor([&] { return ManualBlocksTaken() > sought + 20; }));
+        EXPECT_EQ(first.sample.load(), 0);
+        EXPECT_TRUE(FSOUND_IsPlaying(0));
+        soundfilespy::Release();
+        EXPECT_TRUE(WaitFor([&] { return first.sample.load() != 0; }));
+        EXPECT_EQ(first.sample.load(), c.want);
+        first.armed.store(false);
+        first.sample.store(0);
+    }
+    FSOUND_Close();
+}
+
+// A seek asked for during the decoder's read that finds the file's end (held here) plays nothing
+// from before it either: the decoder carries it out at once when the read returns, although that
+// read decoded nothing and the stream has nothing else to fill.
+TEST_F(ManualSound, ASeekDuringTheReadThatFindsTheEndPlaysNothingFromBeforeIt) {
+    std::vector<int16_t> ramp(3000);  // less than one chunk: the second read finds the end
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i + 1);
+    WriteSamples("short.wav", ramp);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    FirstSound first;
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSoundTap, 0, &first), 1);
+    soundfilespy::ReleaseLater watchdog(8);
+    soundfilespy::HoldReadsAfter(1);
+    const Stream stream = FSOUND_Stream_OpenFile("short.wav", 0x130, 0);
+    ASSERT_NE(stream, Stream::None);
+    ASSERT_TRUE(soundfilespy::WaitForHeldRead());
+    EXPECT_TRUE(FSOUND_Stream_SetPosition(stream, 1000));
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    first.armed.store(true);
+    soundfilespy::Release();
+    EXPECT_TRUE(WaitFor([&] { return first.sample.load() != 0; }));
+    EXPECT_EQ(first.sample.load(), 1001);
+    FSOUND_Close();
+}
+
+// A worker left behind at a close (stuck in a read, held here) ends once its read returns, even
+// when a new run has started meanwhile: it closes its own file and never fills the new run's
+// streams beside the new worker. Under the thread sanitizer this must stay silent.
+TEST_F(ManualSound, AWorkerLeftBehindFillsNoStreamOfTheNextRun) {
+    WriteConstant("long.wav", 700, 1000 * 1000);
+    WriteConstant("next.wav", 300, 1000 * 1000);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    ASSERT_EQ(FSOUND_Stream_Play(0, FSOUND_Stream_OpenFile("long.wav", 0x130, 0)), 0);
+    std::atomic<int> first{0};
+    {
+        soundfilespy::ReleaseLater watchdog(8);
+        soundfilespy::HoldReads();
+        ASSERT_TRUE(soundfilespy::WaitForHeldRead());
+        FSOUND_Close();  // leaves the worker behind, in the read of long.wav's slot
+        ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+        FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &first), 1);
+        // The next slot, which the old worker comes to right after its own.
+        const Stream next = FSOUND_Stream_OpenFile("next.wav", 0x130, 0);
+        ASSERT_NE(next, Stream::None);
+        ASSERT_EQ(FSOUND_Stream_Play(0, next), 0);
+        // Both workers in a read: released together, they would fill the stream side by side.
+        ASSERT_TRUE(soundfilespy::WaitForHeldReads(2));
+        soundfilespy::Release();
+        EXPECT_TRUE(WaitFor([&] { return first.load() == 300; }));
+    }
+    // The stream plays on, refilled by the new worker alone, while the old one closed its file.
+    const int64_t start = ManualBlocksTaken();
+    ASSERT_TRUE(WaitFor([&] { return ManualBlocksTaken() > start + 300; }));
+    EXPECT_EQ(first.load(), 300);
+    EXPECT_TRUE(WaitFor([] { return soundfilespy::OpenFiles() == 1; }));
     FSOUND_Close();
 }
 

@@ -20,6 +20,7 @@ std::thread::id Watched;
 std::set<SNDFILE*> Open;
 bool Held = false;
 bool ReadsHeld = false;
+int ReadsToPass = 0;  // reads let through before ReadsHeld holds them
 int Waiting = 0;  // opens held
 int WaitingReads = 0;
 int Running = 0;  // opens held or reading
@@ -64,9 +65,12 @@ void Hold() {
     Held = true;
 }
 
-void HoldReads() {
+void HoldReads() { HoldReadsAfter(0); }
+
+void HoldReadsAfter(int reads) {
     std::lock_guard<std::mutex> lock(Lock);
     ReadsHeld = true;
+    ReadsToPass = reads;
 }
 
 void Release() {
@@ -88,9 +92,30 @@ bool WaitForHeldRead(std::chrono::milliseconds limit) {
     return Changed.wait_for(lock, limit, [] { return WaitingReads > 0; });
 }
 
+bool WaitForHeldReads(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(Lock);
+    return Changed.wait_for(lock, limit, [count] { return WaitingReads >= count; });
+}
+
 bool WaitForNoOpen(std::chrono::milliseconds limit) {
     std::unique_lock<std::mutex> lock(Lock);
     return Changed.wait_for(lock, limit, [] { return Running == 0; });
+}
+
+ReleaseLater::ReleaseLater(int seconds)
+    : thread_([this, seconds] {
+          std::unique_lock<std::mutex> lock(lock_);
+          if (!done_.wait_for(lock, std::chrono::seconds(seconds), [this] { return finished_; })) Release();
+      }) {}
+
+ReleaseLater::~ReleaseLater() {
+    {
+        std::lock_guard<std::mutex> lock(lock_);
+        finished_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+    Release();
 }
 
 }  // namespace soundfilespy
@@ -140,7 +165,9 @@ extern "C" sf_count_t sf_readf_float(SNDFILE* file, float* frames, sf_count_t co
     static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "sf_readf_float"));
     {
         std::unique_lock<std::mutex> lock(Lock);
-        if (ReadsHeld) {
+        if (ReadsHeld && ReadsToPass > 0) {
+            --ReadsToPass;
+        } else if (ReadsHeld) {
             ++WaitingReads;
             Changed.notify_all();
             Changed.wait(lock, [] { return !ReadsHeld; });

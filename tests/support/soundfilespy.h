@@ -1,5 +1,7 @@
 #pragma once
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,11 +21,28 @@ int OpenFiles();                     // opened for reading and not closed yet
 // While held, each open (or each read of sound) waits before it reads until Release.
 void Hold();
 void HoldReads();
+void HoldReadsAfter(int reads);  // lets `reads` reads of sound pass, then holds the next ones
 void Release();  // both
 bool WaitForHeldRead(std::chrono::milliseconds limit = std::chrono::seconds(10));
+// True once `count` reads of sound wait, false when the time runs out first.
+bool WaitForHeldReads(int count, std::chrono::milliseconds limit = std::chrono::seconds(10));
 // True once `count` opens wait, false when the time runs out first.
 bool WaitForHeld(int count, std::chrono::milliseconds limit = std::chrono::seconds(10));
 // True once no open waits or runs, false when the time runs out first.
 bool WaitForNoOpen(std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Releases what is held after `seconds`, or at the end of its scope, so that a test of code that
+// waits for a held open or read fails instead of hanging.
+class ReleaseLater {
+public:
+    explicit ReleaseLater(int seconds);
+    ~ReleaseLater();
+
+private:
+    std::mutex lock_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread thread_;
+};
 
 }  // namespace soundfilespy

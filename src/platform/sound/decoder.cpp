@@ -30,8 +30,9 @@ extern "C" {
 // bytes the decoder probes at length) never holds the program thread, and no header read holds
 // the refilling of the streams that play; then decoded and resampled to 44100 Hz stereo by the
 // worker thread (or by ManualPump) into each stream's FIFO, which the mixing thread drains. The
-// first fill after an open or a seek is the worker's too, so opening, rewinding and playing cost
-// the program thread no decoding.
+// first fill after an open is the worker's too, and so is a seek: the program thread only asks for
+// it, and the worker carries it out between two reads. So opening, rewinding and playing cost the
+// program thread no read and no decoding, however slow the storage.
 namespace platform::sound {
 
 namespace detail {
@@ -148,7 +149,9 @@ FileStamp StampOf(const struct stat& status) {
 }
 
 struct StreamSlot {
-    uint32_t generation = 0;  // 0: free; changed under both locks
+    // 0: no stream; the slot is free again once `closing` is false too (a worker left behind may
+    // still close it). Changed under both locks.
+    uint32_t generation = 0;
     SNDFILE* file = nullptr;  // under DecoderLock; null until open
     OpenState open = OpenState::Closed;  // under DecoderLock
     // An open in the background, under DecoderLock: the resolved path, its stamp, and once it
@@ -165,6 +168,10 @@ struct StreamSlot {
     int rate = 0;
     bool fileEnded = false;
     bool starting = false;  // opened or sought: the worker starts the converter, then fills
+    // A seek asked for by the program thread and not yet carried out, under DecoderLock: the
+    // decoder seeks the file to `seekFrame` before its next read of the stream.
+    bool seekPending = false;
+    unsigned seekFrame = 0;
     Resampler resampler;
     StreamPlayback playback;
 };
@@ -174,7 +181,6 @@ struct StreamSlot {
 // variable are allocated once and never freed, as is DecoderLock.
 StreamSlot (&Streams)[MaxStreams] = *new StreamSlot[1][MaxStreams];
 std::condition_variable& Wake = *new std::condition_variable;  // the worker and the opener wait on it
-std::condition_variable& FillDone = *new std::condition_variable;  // a seek waits on it for the worker
 uint32_t StreamGeneration = 0;  // program thread
 
 // The worker refills the FIFOs; the opener reads the headers of the files opened in the
@@ -186,6 +192,9 @@ struct SoundThread {
 SoundThread Worker, Opener;
 bool Threaded = false;    // program thread: the worker and the opener run
 uint32_t ThreadRun = 0;   // under DecoderLock; changed by each StopDecoder
+// Under DecoderLock: header reads in progress on opener threads, this run's or one left behind.
+// Counted apart from the slots, since the stream read for may be closed before the close.
+int HeaderReads = 0;
 
 // Decoding buffers: the worker's own, or the program thread's for ManualPump.
 constexpr int OutFrames = 2 * ChunkFrames;
@@ -253,9 +262,33 @@ bool FillStream(StreamSlot& stream, DecodeBuffers& b, int chunks) {
 
 void CloseFile(StreamSlot& stream);
 
-// Under DecoderLock: fills every FIFO. The worker passes `lock` and reads one chunk a stream at a
-// time with it let go, so that neither the program thread nor the opener ever waits for a read;
-// it stops as soon as its run is over.
+// Under DecoderLock: takes up the stream's seek request. What the FIFO holds is from before the
+// seek and is dropped; the mixer already plays the stream as silence (`ready` is false). The
+// caller seeks the file (a read, for some formats) with SeekFile before it fills the stream.
+void TakeSeek(StreamSlot& stream) {
+    stream.seekPending = false;
+    {
+        std::lock_guard<std::mutex> mixer(MixerLock());
+        stream.playback.fifo.Reset();
+        stream.playback.ended.store(false, std::memory_order_relaxed);
+        stream.playback.ready.store(false, std::memory_order_relaxed);
+    }
+    stream.fileEnded = false;
+    stream.starting = true;
+}
+
+// Under DecoderLock, or with the stream `filling`. A position the file does not have leaves the
+// stream ended: its channel falls silent.
+void SeekFile(StreamSlot& stream, unsigned frame) {
+    if (sf_seek(stream.file, frame, SEEK_SET) >= 0) return;
+    stream.fileEnded = true;
+    stream.playback.ended.store(true, std::memory_order_release);
+}
+
+// Under DecoderLock: fills every FIFO, carrying out the seeks asked for first. The worker passes
+// `lock` and seeks or reads one chunk a stream at a time with it let go, so that neither the
+// program thread nor the opener ever waits for a read; it stops as soon as its run is over (a
+// worker left behind at a close never touches the next run's streams).
 void DecodeAll(std::unique_lock<std::mutex>* lock, DecodeBuffers& buffers, uint32_t run) {
     bool more = true;
     while (more) {
@@ -263,18 +296,28 @@ void DecodeAll(std::unique_lock<std::mutex>* lock, DecodeBuffers& buffers, uint3
         for (StreamSlot& stream : Streams) {
             if (ThreadRun != run) return;
             if (stream.generation == 0 || !stream.file) continue;
+            const bool seek = stream.seekPending;
+            const unsigned frame = stream.seekFrame;
+            if (seek) TakeSeek(stream);
             if (!lock) {
+                if (seek) SeekFile(stream, frame);
                 FillStream(stream, buffers, 1 << 20);
             } else {
                 stream.filling = true;
                 lock->unlock();
+                if (seek) SeekFile(stream, frame);
                 const bool decoded = FillStream(stream, buffers, 1);
                 lock->lock();
                 stream.filling = false;
-                FillDone.notify_all();
                 if (stream.closing) {  // closed during the read
                     stream.closing = false;
                     CloseFile(stream);
+                    continue;
+                }
+                // Sought again during the read: what it read is from before that seek, and the
+                // stream stays silent until the next round has carried the seek out.
+                if (stream.seekPending) {
+                    more = true;
                     continue;
                 }
                 more = more || decoded;
@@ -356,6 +399,9 @@ void ProbeStream(std::unique_lock<std::mutex>& lock, StreamSlot& stream) {
     if (!file) {
         stream.open = OpenState::Failed;
         stream.failure = reason;
+        // A channel that plays the stream already falls silent: it ends with nothing in it.
+        stream.playback.ended.store(true, std::memory_order_release);
+        stream.playback.ready.store(true, std::memory_order_release);
         return;
     }
     stream.file = file;
@@ -387,8 +433,13 @@ void RunWorker(uint32_t run) {
 void RunOpener(uint32_t run) {
     std::unique_lock<std::mutex> lock(DecoderLock());
     while (ThreadRun == run) {
-        if (StreamSlot* waiting = FirstWaiting()) ProbeStream(lock, *waiting);
-        else Wake.wait(lock);
+        if (StreamSlot* waiting = FirstWaiting()) {
+            ++HeaderReads;
+            ProbeStream(lock, *waiting);
+            --HeaderReads;
+        } else {
+            Wake.wait(lock);
+        }
     }
 }
 
@@ -475,17 +526,18 @@ bool StartDecoder(bool thread) {
 constexpr auto ThreadEndWait = std::chrono::seconds(2);
 
 void StopDecoder() {
-    bool reading = false;  // the opener is in a header read, which may take long
+    bool reading = false;  // an opener is in a header read, which may take long
     {
         std::lock_guard<std::mutex> lock(DecoderLock());
         ++ThreadRun;
-        for (const StreamSlot& stream : Streams) reading = reading || stream.open == OpenState::Probing;
+        reading = HeaderReads > 0;
     }
     Wake.notify_all();
     const auto deadline = std::chrono::steady_clock::now() + ThreadEndWait;
     for (SoundThread* thread : {&Worker, &Opener}) {
         if (!thread->thread.joinable()) continue;
-        // The opener is not waited for in a header read: the stream it reads for is closed below.
+        // The opener is not waited for in a header read, whether or not the stream it reads for
+        // is still open: that one is closed below, or was closed already.
         const bool wait = !(reading && thread == &Opener);
         if (wait && thread->ended.wait_until(deadline) == std::future_status::ready) thread->thread.join();
         else thread->thread.detach();
@@ -589,6 +641,7 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
         // The mixer reads `ready` and the FIFO of any slot a channel plays; this one plays none.
         std::lock_guard<std::mutex> mixer(MixerLock());
         stream->generation = StreamGeneration;
+        stream->seekPending = false;  // one asked for the slot's last stream is not carried out
         stream->playback.fifo.Reset();
         stream->playback.ended.store(false, std::memory_order_relaxed);
         stream->playback.ready.store(false, std::memory_order_relaxed);
@@ -646,14 +699,19 @@ int8_t FSOUND_Stream_Stop(Stream handle) {
 int8_t FSOUND_Stream_Close(Stream handle) {
     StreamSlot* stream = StreamOrError(handle);
     if (!stream) return -1;
-    std::lock_guard<std::mutex> lock(DecoderLock());
+    std::unique_lock<std::mutex> lock(DecoderLock());
     {
         std::lock_guard<std::mutex> mixer(MixerLock());
         DetachStream(&stream->playback);
         stream->generation = 0;
     }
+    const bool failed = stream->open == OpenState::Failed;
+    const std::string path = failed ? stream->path : std::string(), reason = failed ? stream->failure : std::string();
+    const FileStamp stamp = stream->stamp;
     if (stream->filling) stream->closing = true;  // the worker closes it once its read returns
     else CloseFile(*stream);
+    lock.unlock();
+    if (failed) ReportUnplayable(path, stamp, reason);  // unless it was said when asked
     return 1;
 }
 
@@ -661,20 +719,19 @@ bool FSOUND_Stream_SetPosition(Stream handle, unsigned frame) {
     StreamSlot* stream = StreamOrError(handle);
     if (!stream) return false;
     std::unique_lock<std::mutex> lock(DecoderLock());
-    FillDone.wait(lock, [stream] { return !stream->filling; });  // the file is the worker's meanwhile
-    if (!stream->file || sf_seek(stream->file, frame, SEEK_SET) < 0) {
+    if (stream->open == OpenState::Failed) {
         SetError(ErrInvalidParam);
         return false;
     }
+    // The file may be the worker's, in a read, or still opening: the seek is left to the worker,
+    // which carries it out between two reads once the file is open.
+    stream->seekPending = true;
+    stream->seekFrame = frame;
     {
-        // The mixer must not read the FIFO while it is emptied; the decoder is held off already.
+        // From here on the mixer takes nothing of what the FIFO holds from before the seek.
         std::lock_guard<std::mutex> mixer(MixerLock());
-        stream->playback.fifo.Reset();
-        stream->playback.ended.store(false, std::memory_order_relaxed);
         stream->playback.ready.store(false, std::memory_order_relaxed);
     }
-    stream->fileEnded = false;
-    stream->starting = true;
     lock.unlock();
     Wake.notify_all();
     return true;
@@ -684,7 +741,7 @@ int FSOUND_Stream_Play(int channel, Stream handle) {
     StreamSlot* stream = StreamOrError(handle);
     if (!stream) return -1;
     std::lock_guard<std::mutex> decoder(DecoderLock());
-    if (!stream->file) {  // still opening, or it failed
+    if (stream->open == OpenState::Failed) {  // a stream still opening plays silence meanwhile
         SetError(ErrPlay);
         return -1;
     }

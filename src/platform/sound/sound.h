@@ -117,18 +117,25 @@ int FSOUND_DSP_GetBufferLengthTotal();       // BlockFrames x RingBlocks
 // file and a refused one return None with the error set, in either mode.
 Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int length);
 // Of a stream opened with ModeOpenInBackground: StreamReady, StreamOpening, or StreamFailed when
-// the file gives no stream (named then on standard error; the handle stays until closed) or there
-// is no such stream. Playing or seeking a stream that is not ready fails. Without the decoder's
-// threads (the manual device without threads) the call reads the header itself.
+// the file gives no stream (named then on standard error, or at its close when nobody asked
+// before; the handle stays until closed) or there is no such stream. A stream still opening can
+// be played and sought: its channel is silent until its first chunk is decoded, and falls silent
+// for good if the file gives no stream. Playing or seeking a stream known to have failed fails.
+// Without the decoder's threads (the manual device without threads) the call reads the header
+// itself.
 constexpr int StreamReady = 0;
 constexpr int StreamOpening = -2;
 constexpr int StreamFailed = -1;
 int FSOUND_Stream_GetOpenState(Stream stream);
 int8_t FSOUND_Stream_Stop(Stream stream);    // 1, or -1 on failure; keeps the position
 // 1, or -1 on failure. Never waits for the decoder: a file it is reading is closed by it once
-// the read returns.
+// the read returns. A stream opened in the background whose file gave no stream is named then on
+// standard error, unless that was said already.
 int8_t FSOUND_Stream_Close(Stream stream);
-// In frames of the file; waits while the decoder reads a chunk of the stream.
+// In frames of the file. Never waits for the decoder: the seek is asked for, and the decoder
+// carries it out between two reads. From the call on the stream's channel plays nothing of what
+// was decoded before it; it plays from `frame` as soon as the first chunk from there is decoded.
+// True once asked for; a frame the file does not have ends the stream (its channel falls silent).
 bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);
 int FSOUND_Stream_Play(int channel, Stream stream);             // the channel, or -1
 

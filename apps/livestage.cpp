@@ -1,9 +1,11 @@
 #include "effects/kit/fluidripples.h"
 #include "leaks.h"
 #include "liveinput/liveinput.h"
+#include "platform/files/files.h"
 #include "program/mainloop.h"
 
 int main(int, char**, char**) {
+    platform::files::IgnoreFileSizeSignal();  // before any library runs: a size limit fails writes instead
     ripples::DoublePrecisionDropRoot = false;  // livestage's drops take their root in single precision
     mainloop::QuitOnSignals();
     return mainloop::Main(liveinput::Source);

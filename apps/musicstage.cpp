@@ -1,9 +1,11 @@
 #include "effects/kit/fluidripples.h"
 #include "leaks.h"
 #include "musicplayer/musicplayer.h"
+#include "platform/files/files.h"
 #include "program/mainloop.h"
 
 int main(int, char**, char**) {
+    platform::files::IgnoreFileSizeSignal();  // before any library runs: a size limit fails writes instead
     ripples::DoublePrecisionDropRoot = true;  // musicstage's drops take their root in double precision
     mainloop::QuitOnSignals();
     return mainloop::Main(musicplayer::Source);

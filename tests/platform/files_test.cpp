@@ -18,6 +18,18 @@
 
 namespace files = platform::files;
 
+namespace {
+// A failure text that names a temporary file: `before`, the writer's own part of the name (its
+// process and count, digits and a dot), then `after`.
+bool Names(const std::string& why, const std::string& before, const std::string& after) {
+    if (why.size() < before.size() + after.size() || why.compare(0, before.size(), before) != 0 ||
+        why.compare(why.size() - after.size(), after.size(), after) != 0)
+        return false;
+    const std::string own = why.substr(before.size(), why.size() - before.size() - after.size());
+    return !own.empty() && own.find_first_not_of("0123456789.") == std::string::npos;
+}
+}  // namespace
+
 TEST(Files, NamesResolveCaseInsensitivelyUnderTheRoot) {
     StageFolder stage;
     stage.Folder("Data");
@@ -85,7 +97,9 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile
     };
     std::string why;
     EXPECT_FALSE(files::WriteFileAtomic("NoSuchFolder\\PREF.BIN", "x", 1, &why));
-    EXPECT_EQ(why, "its temporary file " + stage.root + "/NoSuchFolder/PREF.BIN.tmp cannot be made: No such file or directory");
+    EXPECT_TRUE(Names(why, "its temporary file " + stage.root + "/NoSuchFolder/PREF.BIN.tmp.",
+                      " cannot be made: No such file or directory"))
+        << why;
 
     stage.File("Data/PREF.BIN", "old");
     ::chmod(file.c_str(), 0640);
@@ -114,13 +128,19 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile
     EXPECT_TRUE(::stat(temp.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
     EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp.1"));
 
-    // Every name taken: the save fails, says which file could not be made, and the old file stays.
+    // Nor do folders at every name earlier versions used: each save's temporary name is its own.
     for (int n = 1; n <= 9; ++n) ASSERT_EQ(::mkdir((temp + "." + std::to_string(n)).c_str(), 0755), 0);
+    EXPECT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "past them", 9, &why)) << why;
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "past them");
+    // Every name it tries taken: the save fails, says which file could not be made, never goes in
+    // place, and the old file stays.
+    files::SetFailCall([](const char* call) { return std::strcmp(call, "open") == 0 ? EEXIST : 0; });
     testing::internal::CaptureStderr();
     EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "not in place", 12, &why));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(why, "its temporary file " + temp + " cannot be made: File exists");
-    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
+    files::Reset();
+    EXPECT_TRUE(Names(why, "its temporary file " + temp + ".", " cannot be made: File exists")) << why;
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "past them");
     for (int n = 1; n <= 9; ++n) ::rmdir((temp + "." + std::to_string(n)).c_str());
     ::rmdir(temp.c_str());
 
@@ -129,7 +149,7 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile
         ::chmod(file.c_str(), 0440);
         EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "x", 1, &why));
         EXPECT_EQ(why, "Permission denied");
-        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
+        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "past them");
     }
 }
 
@@ -304,7 +324,8 @@ TEST(Files, NothingAtTheNamesIsWrittenThrough) {
     EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "in place", 8, &why));
     testing::internal::GetCapturedStderr();
     files::Reset();
-    EXPECT_EQ(why, std::strerror(ELOOP));
+    EXPECT_NE(why.find("temporary file"), std::string::npos) << why;
+    EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
     EXPECT_EQ(stage.Read("outside.bin"), "outside");
 
     // A leftover that cannot be removed (here every removal fails as for an immutable file).

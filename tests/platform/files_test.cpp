@@ -167,7 +167,7 @@ struct ChildSave {
 enum class As { AnotherUser, Self };
 
 ChildSave SaveInChild(const char* name, const std::string& contents, rlim_t sizeLimit = RLIM_INFINITY,
-                      As as = As::AnotherUser) {
+                      As as = As::AnotherUser, int saves = 1) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t child = ::fork();
@@ -181,8 +181,9 @@ ChildSave SaveInChild(const char* name, const std::string& contents, rlim_t size
         const rlimit limit = {sizeLimit, sizeLimit};
         if (sizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string why;
-        const std::string answer =
-            (files::WriteFileAtomic(name, contents.data(), contents.size(), &why) ? "1" : "0") + why;
+        bool ok = false;
+        for (int n = 0; n < saves; ++n) ok = files::WriteFileAtomic(name, contents.data(), contents.size(), &why);
+        const std::string answer = (ok ? "1" : "0") + why;
         if (::write(out[1], answer.data(), answer.size()) < 0) ::_exit(4);
         ::_exit(0);
     }
@@ -232,7 +233,7 @@ TEST(Files, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
                                 "save cut short can leave it damaged\n";
 
     // Each child is a new run, so each names its file once; a second save in the same run does not.
-    ChildSave shorter = SaveInChild("Data\\PREF.BIN", "in");
+    ChildSave shorter = SaveInChild("Data\\PREF.BIN", "in", RLIM_INFINITY, As::AnotherUser, 2);
     EXPECT_TRUE(shorter.ok) << shorter.why;
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in");
     EXPECT_EQ(shorter.stderrText, "Saving " + folder + "/PREF.BIN" + warning);

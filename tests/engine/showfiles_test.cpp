@@ -692,8 +692,8 @@ TEST_F(ShowFiles, StartupNeverWaitsOnAFifoAtTheFilesItReads) {
     if (child == 0) {
         ::close(err[0]);
         ::dup2(err[1], 2);
-        ::alarm(20);
         Harness h;
+        ::alarm(20);  // after the harness, whose reset of the quit state stops any alarm
         h.Start();
         for (int s = 0; s < show::SlideCount; ++s)
             if (show::SlideEffect[s] != -1) ::_exit(2);

@@ -330,3 +330,64 @@ TEST(FilesWriters, InPlaceSparesHardLinksAndTriesEveryRestoreStep) {
                     "it may be damaged");
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), old);
 }
+
+namespace {
+int ReadFails(const char* call) { return std::strcmp(call, "pread") == 0 ? EIO : 0; }
+}  // namespace
+
+// Reading: whatever is at a name, opening it never waits (each case in a child an alarm would
+// end), and only a regular file is read, through a link too; anything else is refused, named for
+// what it is. A read that fails says why.
+TEST(FilesReads, OnlyRegularFilesAreReadAndNothingWaits) {
+    StageFolder stage;
+    stage.Folder("Data");
+    stage.Folder("Data/Folder.BIN");
+    stage.File("Data/Show.BIN", "a show");
+    const std::string data = stage.root + "/Data/";
+    ASSERT_EQ(::mkfifo((data + "Fifo.BIN").c_str(), 0666), 0);
+    ASSERT_EQ(::symlink("/dev/null", (data + "Device.BIN").c_str()), 0);
+    ASSERT_EQ(::symlink((data + "Show.BIN").c_str(), (data + "Link.BIN").c_str()), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%sSocket.BIN", data.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(listener);
+
+    struct Case { const char* name; const char* want; };
+    const Case cases[] = {
+        {"Data\\fifo.bin", "it is a FIFO"},        {"Data\\socket.bin", "it is a socket"},
+        {"Data\\folder.bin", "it is a folder"},    {"Data\\device.bin", "it is a character device"},
+        {"Data\\missing.bin", "No such file or directory"}, {"Data\\link.bin", "a show"},
+    };
+    for (const Case& c : cases) {
+        const std::string opened = InChild([&] {
+            std::string why;
+            FILE* file = files::Open(c.name, "rb", &why);
+            if (!file) return why;
+            char text[64] = {};
+            const size_t got = std::fread(text, 1, sizeof text - 1, file);
+            std::fclose(file);
+            return std::string(text, got);
+        });
+        EXPECT_EQ(opened, c.want) << c.name;
+        const std::string read = InChild([&] {
+            std::vector<uint8_t> bytes;
+            const files::FileRead result = files::ReadFile(c.name, 100, &bytes);
+            return result.ok ? std::string(bytes.begin(), bytes.end()) : result.why;
+        });
+        EXPECT_EQ(read, c.want) << c.name;
+    }
+    std::string why;
+    EXPECT_EQ(files::Open("Data\\Show.BIN", "wb", &why), nullptr);
+    EXPECT_EQ(why, std::strerror(EINVAL));
+
+    stage.File("Data/Long.BIN", Pattern(300000, 'l'));
+    std::vector<uint8_t> bytes;
+    files::SetFailCall(ReadFails);
+    const files::FileRead cut = files::ReadFile("Data\\Long.BIN", 1000000, &bytes);
+    files::Reset();
+    EXPECT_TRUE(cut.opened && !cut.ok);
+    EXPECT_EQ(cut.why, std::strerror(EIO));
+    EXPECT_EQ(cut.stamp.size, 300000u);
+}

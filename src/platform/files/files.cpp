@@ -185,7 +185,11 @@ int OpenToRead(const std::string& path, std::string* why, bool* refused, struct 
     *refused = false;
     const int fd = Sys("open", [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) {
-        *why = std::strerror(errno);
+        // Some kinds cannot be opened at all (a socket): still named for what they are.
+        const int error = errno;
+        *refused = ::stat(path.c_str(), status) == 0 && !S_ISREG(status->st_mode);
+        *why = *refused ? KindOf(status->st_mode) : std::strerror(error);
+        errno = error;
         return -1;
     }
     if (Sys("fstat", [&] { return ::fstat(fd, status); }) != 0) {

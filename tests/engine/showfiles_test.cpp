@@ -511,7 +511,7 @@ TEST_F(ShowFiles, FailedWriteKeepsTheOldFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(Read("Data/PREF.BIN"), old);
-    EXPECT_FALSE(Exists("Data/PREF.BIN.tmp"));
+    EXPECT_EQ(platform::files::FindEntries("Data", "PREF.BIN.tmp*"), std::vector<std::string>{});
     // The failure is reported with the file and the reason.
     testing::internal::CaptureStderr();
     ::setrlimit(RLIMIT_FSIZE, &limited);

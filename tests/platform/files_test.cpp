@@ -113,7 +113,7 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile
     files::SetFailCall(nullptr);
     EXPECT_EQ(why, "No space left on device");
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
-    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
+    EXPECT_EQ(files::FindEntries("Data", "PREF.BIN.tmp*"), std::vector<std::string>{});
 
     // A folder of the temporary file's name cannot be removed: the save goes through beside it,
     // not in place, and leaves it as it was.
@@ -126,7 +126,7 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile
     EXPECT_EQ(mode(), 0640);
     struct stat status;
     EXPECT_TRUE(::stat(temp.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
-    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp.1"));
+    EXPECT_EQ(files::FindEntries("Data", "PREF.BIN.tmp*"), std::vector<std::string>{"PREF.BIN.tmp"});
 
     // Nor do folders at every name earlier versions used: each save's temporary name is its own.
     for (int n = 1; n <= 9; ++n) ASSERT_EQ(::mkdir((temp + "." + std::to_string(n)).c_str(), 0755), 0);
@@ -257,7 +257,7 @@ TEST(Files, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
     EXPECT_FALSE(fresh.ok);
     EXPECT_FALSE(stage.Exists("Data/NEW.BIN"));
 
-    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
+    EXPECT_EQ(files::FindEntries("Data", "*.tmp*"), std::vector<std::string>{});
     ::chmod(folder.c_str(), 0755);
 }
 
@@ -340,7 +340,7 @@ TEST(Files, NothingAtTheNamesIsWrittenThrough) {
     files::Reset();
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
     EXPECT_EQ(stage.Read("Data/PREF.BIN.tmp"), "leftover");
-    EXPECT_FALSE(IsThere(temp + ".1"));
+    EXPECT_EQ(files::FindEntries("Data", "PREF.BIN.tmp*"), std::vector<std::string>{"PREF.BIN.tmp"});
 
     // A FIFO, in a child an alarm ends should the save wait on it.
     ::unlink(temp.c_str());

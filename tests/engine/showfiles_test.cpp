@@ -484,11 +484,21 @@ TEST_F(ShowFiles, WriteProtectedPatternLoads) {
     EXPECT_EQ(show::SlideEffect[9], 12);
 }
 
+// Saved by a user other than root, whom the protection does not stop, in a folder that would take
+// the file's replacement.
 TEST_F(ShowFiles, WriteProtectedPatternIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     Write("Data/locked.ptr", Bytes{1, 2, 3});
     ::chmod((root + "/Data/locked.ptr").c_str(), 0444);
-    WritePattern("Data\\locked.ptr");
+    ::chmod(root.c_str(), 0755);
+    ::chmod((root + "/Data").c_str(), 0777);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        ::_exit(WritePattern("Data\\locked.ptr") ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(Read("Data/locked.ptr"), (Bytes{1, 2, 3}));
 }
 

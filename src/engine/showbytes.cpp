@@ -20,10 +20,6 @@ struct Unread {
 };
 std::vector<Unread> UnreadFiles;
 
-// The most of a damaged file kept aside: far more than any show, and more than any reader takes.
-// A larger file is not copied, so it is not written over either.
-constexpr size_t LargestKeptBytes = size_t(64) << 20;
-
 // Writes `bytes` to a new "<path>.unreadable[.n]", never over an earlier copy: the copy's name, or
 // "" with the reason in `failure`. A name that is taken is passed by before anything is written
 // for it; one taken meanwhile is refused by the write itself.

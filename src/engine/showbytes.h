@@ -98,6 +98,10 @@ private:
 bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes,
           platform::files::FileStamp* stamp = nullptr);
 
+// The most of a damaged file kept aside: far more than any show, and more than any reader takes.
+// A larger file is not copied, so it is not written over either.
+constexpr size_t LargestKeptBytes = size_t(64) << 20;
+
 // Marks the file `name` as read (`stamp` from Load): when it did not read whole (another version,
 // cut short, longer than its reader takes), its bytes are still the performer's, and the first
 // save over it, whoever makes it, first keeps them in "<name>.unreadable" (or ".unreadable.1",

@@ -49,6 +49,8 @@ void ForEachNameTable(F&& f) {
     f(show::SlideObjectNames);
 }
 
+static_assert(showbytes::LargestKeptBytes > LargestPatternBytes);
+
 // Sequence records of slides 0..63: a presence byte, then the 100 bytes only when any is set.
 void PutSequences(showbytes::Writer& w, const show::Sequence (&sequences)[SlideRows][ParamCount]) {
     static const show::Sequence Empty = {};

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <vector>
+
+#include "platform/files/files.h"
 
 // Byte-level helpers shared by the show files (pattern, settings, effect presets). The files are
 // raw little-endian dumps of the show arrays, so the arrays are copied as they lie in memory.
@@ -87,14 +90,33 @@ private:
     size_t used_ = 0;
 };
 
-// Reads at most `limit` bytes of a file, opened for reading only. False when the file cannot be
-// opened or read at all; a read error part way keeps what came before it.
-bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes);
+// Reads at most `limit` bytes of a file, opened for reading only and without waiting on whatever
+// is at the name. False when the file cannot be opened or read at all; a read error part way keeps
+// what came before it. Something other than a file at the name (a folder, a FIFO, a socket, a
+// device) is not read, and standard error says what is there. `stamp`, when given, says which
+// file was read, its whole length included.
+bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes,
+          platform::files::FileStamp* stamp = nullptr);
+
+// The most of a damaged file kept aside: far more than any show, and more than any reader takes.
+// A larger file is not copied, so it is not written over either.
+constexpr size_t LargestKeptBytes = size_t(64) << 20;
+
+// Marks the file `name` as read (`stamp` from Load): when it did not read whole (another version,
+// cut short, longer than its reader takes), its bytes are still the performer's, and the first
+// save over it, whoever makes it, first keeps them in "<name>.unreadable" (or ".unreadable.1",
+// ".2"... never over an earlier copy) and says so on standard error; when no copy can be kept,
+// the save fails. Should the file have changed since (another program saved over it), the bytes
+// are no longer there: nothing is kept and nothing said. A whole read forgets an earlier mark.
+void NoteRead(const char* name, const platform::files::FileStamp& stamp, bool whole);
 
 // Replaces a file with `bytes` through a temporary file and a rename, so a failed or interrupted
 // write keeps the old file. An existing file that may not be written (write-protected) is left
 // alone, as it would be if it were opened for writing in place. A failure is reported on
-// standard error with the file's name and the reason; false then.
-bool Save(const char* name, const std::vector<uint8_t>& bytes);
+// standard error with the file's name and the reason, which `failure` gets when given; false then.
+bool Save(const char* name, const std::vector<uint8_t>& bytes, std::string* failure = nullptr);
+
+// Forgets every mark of NoteRead, for tests.
+void ResetNotes();
 
 }  // namespace showbytes

@@ -1,7 +1,5 @@
 #include "engine/showfiles.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -51,6 +49,8 @@ void ForEachNameTable(F&& f) {
     f(show::SlideObjectNames);
 }
 
+static_assert(showbytes::LargestKeptBytes > LargestPatternBytes);
+
 // Sequence records of slides 0..63: a presence byte, then the 100 bytes only when any is set.
 void PutSequences(showbytes::Writer& w, const show::Sequence (&sequences)[SlideRows][ParamCount]) {
     static const show::Sequence Empty = {};
@@ -75,49 +75,6 @@ void ReadSequences(showbytes::Reader& r, show::Sequence (&sequences)[SlideRows][
             }
         }
     }
-}
-
-// Resolved paths of the show files read since start-up that did not read whole: their bytes are
-// still the performer's and are kept before anything is written over them.
-std::vector<std::string> UnreadFiles;
-
-void ForgetUnread(const std::string& path) {
-    UnreadFiles.erase(std::remove(UnreadFiles.begin(), UnreadFiles.end(), path), UnreadFiles.end());
-}
-
-// The most of a damaged show file kept aside: far more than any show, and more than its reader
-// takes. A larger file is not copied, so it is not written over either.
-constexpr size_t LargestKeptBytes = size_t(64) << 20;
-static_assert(LargestKeptBytes > LargestPatternBytes);
-
-// Copies the file at `path` to a new "<path>.unreadable[.n]", never over an earlier copy; the
-// copy's name, or "" with the reason in `failure`.
-std::string KeepCopy(const std::string& path, std::string* failure) {
-    std::vector<uint8_t> bytes;
-    FILE* in = std::fopen(path.c_str(), "rb");
-    if (!in) {
-        *failure = std::strerror(errno);
-        return "";
-    }
-    uint8_t chunk[65536];
-    size_t got = 0;
-    while (bytes.size() <= LargestKeptBytes && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const int error = std::ferror(in) ? errno : bytes.size() > LargestKeptBytes ? EFBIG : 0;
-    std::fclose(in);
-    if (error != 0) {
-        *failure = std::strerror(error);
-        return "";
-    }
-    for (int n = 0; n < 1000; ++n) {
-        const std::string copy = path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
-        switch (platform::files::WriteNewFile(copy.c_str(), bytes.data(), bytes.size(), failure)) {
-            case platform::files::NewFile::Written: return copy;
-            case platform::files::NewFile::NameTaken: break;
-            case platform::files::NewFile::Failed: return "";
-        }
-    }
-    return "";
 }
 
 }  // namespace
@@ -164,25 +121,7 @@ std::vector<uint8_t> PatternBytes() {
     return std::move(w.Bytes());
 }
 
-bool WritePattern(const char* path) {
-    const std::string resolved = platform::files::Resolve(path);
-    if (std::find(UnreadFiles.begin(), UnreadFiles.end(), resolved) != UnreadFiles.end()) {
-        struct stat status;
-        if (::stat(resolved.c_str(), &status) == 0 && status.st_size > 0) {
-            std::string failure;
-            const std::string copy = KeepCopy(resolved, &failure);
-            if (copy.empty()) {
-                std::fprintf(stderr, "Could not save %s: it did not load whole and no copy of it could be kept (%s)\n",
-                             resolved.c_str(), failure.c_str());
-                return false;
-            }
-            std::fprintf(stderr, "%s did not load whole: its old contents are kept in %s\n", resolved.c_str(),
-                         copy.c_str());
-        }
-        ForgetUnread(resolved);
-    }
-    return showbytes::Save(path, PatternBytes());
-}
+bool WritePattern(const char* path) { return showbytes::Save(path, PatternBytes()); }
 
 bool ReadPatternBytes(const uint8_t* data, size_t size) {
     showbytes::Reader r(data, size);
@@ -243,14 +182,11 @@ bool ReadPatternBytes(const uint8_t* data, size_t size) {
 
 void ReadPattern(const char* path) {
     std::vector<uint8_t> bytes;
-    if (!showbytes::Load(path, LargestPatternBytes, &bytes)) return;
-    const std::string resolved = platform::files::Resolve(path);
-    struct stat status;
+    platform::files::FileStamp stamp;
+    if (!showbytes::Load(path, LargestPatternBytes, &bytes, &stamp)) return;
     // A file longer than any show was cut at the reader's limit: it did not read whole either.
-    const bool cut = ::stat(resolved.c_str(), &status) == 0 && static_cast<uint64_t>(status.st_size) > bytes.size();
-    const bool whole = ReadPatternBytes(bytes.data(), bytes.size()) && !cut;
-    ForgetUnread(resolved);
-    if (!whole) UnreadFiles.push_back(resolved);
+    const bool whole = ReadPatternBytes(bytes.data(), bytes.size()) && stamp.size <= bytes.size();
+    showbytes::NoteRead(path, stamp, whole);
 }
 
-void ResetPatternFiles() { UnreadFiles.clear(); }
+void ResetPatternFiles() { showbytes::ResetNotes(); }

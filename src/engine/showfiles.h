@@ -15,11 +15,9 @@ constexpr size_t SmallestPatternBytes = 72732;  // every name empty, every seque
 // far as they go. Touches neither the current slide nor the playback state.
 void ReadPattern(const char* path);
 // Writes the current show to the file, replacing it whole or, on failure, not at all (the failure
-// is reported on standard error). Before the first write over a file that did not read whole
-// (another version, cut short, longer than a show), its bytes are kept beside it in
-// "<name>.unreadable" (or ".unreadable.1", ".2"... never over an earlier copy), and standard
-// error says so; when no copy can be made, the file is not written over. True when the file was
-// written.
+// is reported on standard error). A file ReadPattern found not whole (another version, cut short,
+// longer than a show) is kept aside before any save writes over it, this one or another (see
+// showbytes::NoteRead). True when the file was written.
 bool WritePattern(const char* path);
 
 // The same on bytes in memory: what ReadPattern does with a file's contents (true when the bytes

@@ -10,6 +10,7 @@
 #include "engine/playback.h"
 #include "engine/settings.h"
 #include "engine/show.h"
+#include "engine/showbytes.h"
 #include "engine/showfiles.h"
 #include "engine/textline.h"
 #include "panel/pagestate.h"
@@ -190,11 +191,12 @@ void ClearAll() {
 
 // Whether a chosen path can be opened for reading; says why not in a box when it cannot.
 bool Readable(const char* title, const char* path) {
-    if (FILE* file = platform::files::Open(path, "rb")) {
+    std::string why;
+    if (FILE* file = platform::files::Open(path, "rb", &why)) {
         std::fclose(file);
         return true;
     }
-    const std::string text = std::string("Cannot open ") + path + ": " + std::strerror(errno);
+    const std::string text = std::string("Cannot open ") + path + ": " + why;
     platform::dialogs::MessageBox(title, text.c_str());
     return false;
 }
@@ -253,9 +255,10 @@ void SavePattern(int button) {
     playback::SlideChanged = 1;
     char path[4096];
     if (!platform::dialogs::ChooseFile("Saving Pattern", "*.ptr", path, sizeof path)) return;
-    const std::vector<uint8_t> bytes = PatternBytes();
+    // Through the same save as the working show's: a damaged show at the name is kept first, and
+    // a failure is on standard error too.
     std::string failure;
-    if (!platform::files::WriteFileAtomic(path, bytes.data(), bytes.size(), &failure)) {
+    if (!showbytes::Save(path, PatternBytes(), &failure)) {
         const std::string text = std::string("Cannot write ") + path + ": " + failure;
         platform::dialogs::MessageBox("Saving Pattern", text.c_str());
     }

@@ -305,22 +305,34 @@ case_read_only_folder() {
   fi
 }
 
-# Under a file-size limit below the working show's size, with SIGXFSZ at its default, leaving the
-# panel page saves the show and fails: standard error says why, the program goes on, the old show
-# stays whole and no temporary file is left; Shift+Escape still ends it with 0. The sound client is
-# kept off shared memory, whose own set-up would meet the limit.
+# Under `ulimit -f 100` (100 KB, below the working show's size and the sound client's 64 MB
+# shared-memory file), with SIGXFSZ at its default: the program starts and runs on with no save
+# made yet; leaving the panel page then saves the show and fails, standard error says "File too
+# large", the program goes on, the old show stays whole and no temporary file is left; Shift+Escape
+# still ends it with 0.
 case_file_size_limit() {
-  local stage before blocks
+  local stage before
   stage=$(stage_copy)
   before=$(md5sum <"$stage/Data/PREF.BIN")
-  blocks=$(($(stat -c %s "$stage/Data/PREF.BIN") / 1024 / 2))
-  printf 'enable-shm = no\n' >"$WORK/client.conf"
-  (cd "$stage" && ulimit -f "$blocks" && PULSE_CLIENTCONFIG="$WORK/client.conf" \
-    exec env --default-signal=HUP,INT,XFSZ "$BUILD/livestage") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+  if [ "$(stat -c %s "$stage/Data/PREF.BIN")" -le 102400 ]; then
+    REASON="the demo show is not larger than the limit"
+    return 1
+  fi
+  (cd "$stage" && ulimit -f 100 && exec env --default-signal=HUP,INT,XFSZ "$BUILD/livestage") \
+    </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
   PID=$!
   WINDOW=""
   wait_window || return 1
   pass_prompt 15 || return 1
+  sleep 3
+  if ! kill -0 "$PID" 2>/dev/null; then
+    died_reason "the program ended under the limit before any save"
+    return 1
+  fi
+  if grep -q "Could not save" "$WORK/stderr"; then
+    REASON="a save was made before the page change: $(stderr_tail)"
+    return 1
+  fi
   hold_keys p
   for _ in $(seq 50); do
     grep -q "Could not save" "$WORK/stderr" && break
@@ -344,6 +356,66 @@ case_file_size_limit() {
     REASON="temporary files left: $(find "$stage" -name '*.tmp*' | tr '\n' ' ')"
     return 1
   fi
+}
+
+# A FIFO at the files read at start-up (the settings and the working show): the program does not
+# wait on them, says what is there, reaches the show (it answers keys), and one SIGTERM ends it
+# with 0.
+case_fifo_at_startup() {
+  local stage name
+  stage=$(stage_copy)
+  rm -f "$stage/Data/PREF.BIN" "$stage/Data/SETTINGS.BIN"
+  mkfifo "$stage/Data/PREF.BIN" "$stage/Data/SETTINGS.BIN"
+  start_program livestage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  # The show (empty, so still) answers the keys: S brings the panel page up over it.
+  hold_keys p
+  sleep 1
+  shoot && cp "$SHOT" "$WORK/show.png"
+  hold_keys s
+  sleep 1
+  shoot
+  if [ "$(compare -metric AE "$WORK/show.png" "$SHOT" null: 2>&1 || true)" = "0" ]; then
+    REASON="the show did not answer S"
+    return 1
+  fi
+  for name in SETTINGS.BIN PREF.BIN; do
+    if ! grep -q "Cannot read .*Data/$name: it is a FIFO" "$WORK/stderr"; then
+      REASON="the FIFO at Data/$name was not named: $(stderr_tail)"
+      return 1
+    fi
+  done
+  kill -TERM "$PID"
+  wait_exit 10 "one SIGTERM" || return 1
+  ended_with 0
+}
+
+# A FIFO put at the working show during the show: E opens the Parambox, which loads the saved
+# show, without waiting on it; the program still draws and one SIGTERM ends it with 0.
+case_fifo_during_show() {
+  local stage
+  stage=$(stage_copy)
+  start_program livestage "$stage"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  hold_keys p
+  sleep 1
+  rm -f "$stage/Data/PREF.BIN"
+  mkfifo "$stage/Data/PREF.BIN"
+  hold_keys e
+  sleep 1
+  if ! grep -q "Cannot read .*Data/PREF.BIN: it is a FIFO" "$WORK/stderr"; then
+    REASON="the FIFO at Data/PREF.BIN was not named on E: $(stderr_tail)"
+    return 1
+  fi
+  if screen_still 0.5; then
+    REASON="the program stopped drawing after E"
+    return 1
+  fi
+  kill -TERM "$PID"
+  wait_exit 10 "one SIGTERM" || return 1
+  ended_with 0
 }
 
 # The sound server goes away during the show: one report, the show goes on, sound comes back
@@ -447,7 +519,9 @@ run_case "started with SIGTERM blocked: one SIGTERM saves the edit and ends with
 run_case "a link at the temporary file's name: not followed, the show saved" case_save_passes_by_the_temporary_name link
 run_case "a folder in the temporary file's place: passed by, the show saved" case_save_passes_by_the_temporary_name folder
 run_case "read-only folder: the save is reported or done in place" case_read_only_folder
-run_case "a file-size limit: the save fails, the program goes on, the old show whole" case_file_size_limit
+run_case "ulimit -f 100: the program runs, a save fails, the old show whole" case_file_size_limit
+run_case "FIFOs at the settings and the working show at start-up: no wait, SIGTERM ends with 0" case_fifo_at_startup
+run_case "a FIFO at the working show during the show: E does not wait, SIGTERM ends with 0" case_fifo_during_show
 run_case "Space freezes and unfreezes with 150 ms presses" case_space_freezes_and_unfreezes
 # Last: it restarts the sound server.
 run_case "sound server killed and started again" case_sound_server_comes_and_goes

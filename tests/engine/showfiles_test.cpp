@@ -2,11 +2,13 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 
 #include "engine/settings.h"
 #include "engine/show.h"
+#include "engine/showbytes.h"
 #include "engine/showfiles.h"
 #include "engine/textline.h"
 #include "harness.h"
@@ -481,11 +484,21 @@ TEST_F(ShowFiles, WriteProtectedPatternLoads) {
     EXPECT_EQ(show::SlideEffect[9], 12);
 }
 
+// Saved by a user other than root, whom the protection does not stop, in a folder that would take
+// the file's replacement.
 TEST_F(ShowFiles, WriteProtectedPatternIsNotReplaced) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     Write("Data/locked.ptr", Bytes{1, 2, 3});
     ::chmod((root + "/Data/locked.ptr").c_str(), 0444);
-    WritePattern("Data\\locked.ptr");
+    ::chmod(root.c_str(), 0755);
+    ::chmod((root + "/Data").c_str(), 0777);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        ::_exit(WritePattern("Data\\locked.ptr") ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     EXPECT_EQ(Read("Data/locked.ptr"), (Bytes{1, 2, 3}));
 }
 
@@ -508,7 +521,7 @@ TEST_F(ShowFiles, FailedWriteKeepsTheOldFile) {
     std::signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(Read("Data/PREF.BIN"), old);
-    EXPECT_FALSE(Exists("Data/PREF.BIN.tmp"));
+    EXPECT_EQ(platform::files::FindEntries("Data", "PREF.BIN.tmp*"), std::vector<std::string>{});
     // The failure is reported with the file and the reason.
     testing::internal::CaptureStderr();
     ::setrlimit(RLIMIT_FSIZE, &limited);
@@ -589,25 +602,124 @@ TEST_F(ShowFiles, ShowThatDidNotLoadWholeIsKeptBeforeItIsWrittenOver) {
 // Where the copy of a show that did not load whole cannot be written, the show is not written
 // over either: the file keeps its bytes, no part of a copy is left, and the reason is given.
 TEST_F(ShowFiles, ShowThatCannotBeKeptIsNotWrittenOver) {
+    struct Case { const char* what; platform::files::FailCall hook; const char* reason; };
+    const Case cases[] = {
+        {"the copy cannot be written", [](const char* call) { return std::strcmp(call, "pwrite") == 0 ? ENOSPC : 0; },
+         "No space left on device"},
+        {"the show cannot be read again", [](const char* call) { return std::strcmp(call, "pread") == 0 ? EIO : 0; },
+         "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : platform::files::FindEntries("Data", "*"))
+            ::unlink((root + "/Data/" + name).c_str());
+        FreshShow();
+        Bytes version19 = PatternBytes();
+        version19[0] = 19;
+        Write("Data/PREF.BIN", version19);
+        ReadPattern("Data\\PREF.BIN");
+        platform::files::SetFailCall(c.hook);
+        testing::internal::CaptureStderr();
+        WritePattern("Data\\PREF.BIN");
+        const std::string report = testing::internal::GetCapturedStderr();
+        platform::files::SetFailCall(nullptr);
+        EXPECT_NE(report.find(std::string("no copy of it could be kept (") + c.reason + ")"), std::string::npos)
+            << c.what << ": " << report;
+        EXPECT_EQ(Read("Data/PREF.BIN"), version19) << c.what;
+        EXPECT_EQ(platform::files::FindEntries("Data", "*"), std::vector<std::string>{"PREF.BIN"}) << c.what;
+        // Once the disk takes it, the copy is kept and the show written.
+        testing::internal::CaptureStderr();
+        WritePattern("Data\\PREF.BIN");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), version19) << c.what;
+        EXPECT_EQ(Read("Data/PREF.BIN"), PatternBytes()) << c.what;
+    }
+}
+
+namespace {
+int Copies = 0;
+int CountCopies(const char* call) {
+    if (std::strcmp(call, "renameat2") == 0) ++Copies;
+    return 0;
+}
+}  // namespace
+
+// The damaged working show's bytes are kept before the first save over its name, whoever makes it
+// and however it spells the name (Save Pattern aimed at it gives a full path), and only once; a
+// name already taken by a copy costs no copy of its own. A file saved over since it was read no
+// longer holds those bytes: nothing is kept and nothing said.
+TEST_F(ShowFiles, ADamagedShowIsKeptBeforeAnySaveOverItsNameAndOnlyWhileItIsThere) {
     FreshShow();
     Bytes version19 = PatternBytes();
     version19[0] = 19;
     Write("Data/PREF.BIN", version19);
+    Write("Data/PREF.BIN.unreadable", Bytes{42});
     ReadPattern("Data\\PREF.BIN");
-    platform::files::SetFailCall([](const char* call) { return std::strcmp(call, "pwrite") == 0 ? ENOSPC : 0; });
+    Copies = 0;
+    platform::files::SetFailCall(CountCopies);
     testing::internal::CaptureStderr();
-    WritePattern("Data\\PREF.BIN");
+    EXPECT_TRUE(showbytes::Save((root + "/data/pref.bin").c_str(), PatternBytes()));
     const std::string report = testing::internal::GetCapturedStderr();
     platform::files::SetFailCall(nullptr);
-    EXPECT_NE(report.find("no copy of it could be kept (No space left on device)"), std::string::npos) << report;
-    EXPECT_EQ(Read("Data/PREF.BIN"), version19);
-    EXPECT_EQ(platform::files::FindEntries("Data", "*"), std::vector<std::string>{"PREF.BIN"});
-    // Once the disk takes it, the copy is kept and the show written.
+    EXPECT_EQ(Read("Data/PREF.BIN.unreadable.1"), version19);
+    EXPECT_EQ(Copies, 1);
+    EXPECT_NE(report.find("kept in " + root + "/Data/PREF.BIN.unreadable.1"), std::string::npos) << report;
     testing::internal::CaptureStderr();
     WritePattern("Data\\PREF.BIN");
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), version19);
-    EXPECT_EQ(Read("Data/PREF.BIN"), PatternBytes());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(Exists("Data/PREF.BIN.unreadable.2"));
+
+    struct Case { const char* what; std::function<void()> change; };
+    const Case cases[] = {
+        {"written over where it is", [&] { Write("Data/PREF.BIN", Bytes{1, 2, 3}); }},
+        {"replaced by a rename",
+         [&] {
+             Write("Data/other.BIN", version19);
+             ::rename((root + "/Data/other.BIN").c_str(), (root + "/Data/PREF.BIN").c_str());
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : platform::files::FindEntries("Data", "*"))
+            ::unlink((root + "/Data/" + name).c_str());
+        Write("Data/PREF.BIN", version19);
+        ReadPattern("Data\\PREF.BIN");
+        ::usleep(10000);  // a later modification time, on file systems that keep it coarsely
+        c.change();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(WritePattern("Data\\PREF.BIN")) << c.what;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.what;
+        EXPECT_FALSE(Exists("Data/PREF.BIN.unreadable")) << c.what;
+    }
+}
+
+// Start-up reads the settings and the working show without waiting on a FIFO at either name (in
+// a child an alarm would end), and says what is there; the show starts empty, as without them.
+TEST_F(ShowFiles, StartupNeverWaitsOnAFifoAtTheFilesItReads) {
+    ASSERT_EQ(::mkfifo((root + "/Data/PREF.BIN").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo((root + "/Data/SETTINGS.BIN").c_str(), 0666), 0);
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(err[0]);
+        ::dup2(err[1], 2);
+        Harness h;
+        ::alarm(20);  // after the harness, whose reset of the quit state stops any alarm
+        h.Start();
+        for (int s = 0; s < show::SlideCount; ++s)
+            if (show::SlideEffect[s] != -1) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(err[1]);
+    std::string report;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(err[0], chunk, sizeof chunk)) > 0;) report.append(chunk, size_t(got));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << report;
+    for (const char* name : {"SETTINGS.BIN", "PREF.BIN"})
+        EXPECT_NE(report.find("Cannot read " + root + "/Data/" + name + ": it is a FIFO"), std::string::npos)
+            << report;
 }
 
 TEST_F(ShowFiles, HostileValuesAreReadAsTheyAre) {

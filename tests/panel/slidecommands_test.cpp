@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,42 @@ TEST(SlideCommands, PatternsLoadAndSaveThroughTheChooser) {
     h.Click(SaveX, RowY, 1);
     EXPECT_EQ(dialogs::HeadlessBoxCount(), 2);
     EXPECT_EQ(dialogs::HeadlessLastTitle(), "Saving Pattern");
+}
+
+// Save Pattern aimed at the working show while it is damaged keeps the damaged bytes first, as
+// the working show's own save does; a failed Save Pattern is said on standard error too; and a
+// FIFO chosen for loading is refused at once, named for what it is.
+TEST(SlideCommands, SavePatternKeepsADamagedWorkingShowAndLoadPatternRefusesAFifo) {
+    SlidePage h;
+    const std::string show = h.Stage() + "/Data/PREF.BIN";
+    const std::vector<uint8_t> damaged = {19, 0, 0, 0, 1, 2, 3};
+    auto bytesOf = [&](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    std::ofstream(show, std::ios::binary).write(reinterpret_cast<const char*>(damaged.data()), damaged.size());
+    ReadPattern("Data\\PREF.BIN");
+    dialogs::HeadlessQueueFile(show.c_str());
+    testing::internal::CaptureStderr();
+    h.Click(SaveX, RowY, 1);
+    std::string report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(bytesOf(show + ".unreadable"), damaged);
+    EXPECT_EQ(bytesOf(show), PatternBytes());
+    EXPECT_NE(report.find("kept in " + show + ".unreadable"), std::string::npos) << report;
+
+    const std::string nowhere = h.Stage() + "/no-such-folder/x.ptr";
+    dialogs::HeadlessQueueFile(nowhere.c_str());
+    testing::internal::CaptureStderr();
+    h.Click(SaveX, RowY, 1);
+    report = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(dialogs::HeadlessLastTitle(), "Saving Pattern");
+    EXPECT_NE(report.find("Could not save " + nowhere), std::string::npos) << report;
+
+    const std::string fifo = h.Stage() + "/fifo.ptr";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    dialogs::HeadlessQueueFile(fifo.c_str());
+    h.Click(LoadX, RowY, 1);
+    EXPECT_EQ(dialogs::HeadlessLastText(), "Cannot open " + fifo + ": it is a FIFO");
 }
 
 TEST(SlideCommands, SoundButtonTogglesTheMasterVolume) {

@@ -18,6 +18,18 @@
 
 namespace files = platform::files;
 
+namespace {
+// A failure text that names a temporary file: `before`, the writer's own part of the name (its
+// process and count, digits and a dot), then `after`.
+bool Names(const std::string& why, const std::string& before, const std::string& after) {
+    if (why.size() < before.size() + after.size() || why.compare(0, before.size(), before) != 0 ||
+        why.compare(why.size() - after.size(), after.size(), after) != 0)
+        return false;
+    const std::string own = why.substr(before.size(), why.size() - before.size() - after.size());
+    return !own.empty() && own.find_first_not_of("0123456789.") == std::string::npos;
+}
+}  // namespace
+
 TEST(Files, NamesResolveCaseInsensitivelyUnderTheRoot) {
     StageFolder stage;
     stage.Folder("Data");
@@ -85,7 +97,9 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile
     };
     std::string why;
     EXPECT_FALSE(files::WriteFileAtomic("NoSuchFolder\\PREF.BIN", "x", 1, &why));
-    EXPECT_EQ(why, "its temporary file " + stage.root + "/NoSuchFolder/PREF.BIN.tmp cannot be made: No such file or directory");
+    EXPECT_TRUE(Names(why, "its temporary file " + stage.root + "/NoSuchFolder/PREF.BIN.tmp.",
+                      " cannot be made: No such file or directory"))
+        << why;
 
     stage.File("Data/PREF.BIN", "old");
     ::chmod(file.c_str(), 0640);
@@ -99,7 +113,7 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile
     files::SetFailCall(nullptr);
     EXPECT_EQ(why, "No space left on device");
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "newer");
-    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
+    EXPECT_EQ(files::FindEntries("Data", "PREF.BIN.tmp*"), std::vector<std::string>{});
 
     // A folder of the temporary file's name cannot be removed: the save goes through beside it,
     // not in place, and leaves it as it was.
@@ -112,15 +126,21 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile
     EXPECT_EQ(mode(), 0640);
     struct stat status;
     EXPECT_TRUE(::stat(temp.c_str(), &status) == 0 && S_ISDIR(status.st_mode));
-    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp.1"));
+    EXPECT_EQ(files::FindEntries("Data", "PREF.BIN.tmp*"), std::vector<std::string>{"PREF.BIN.tmp"});
 
-    // Every name taken: the save fails, says which file could not be made, and the old file stays.
+    // Nor do folders at every name earlier versions used: each save's temporary name is its own.
     for (int n = 1; n <= 9; ++n) ASSERT_EQ(::mkdir((temp + "." + std::to_string(n)).c_str(), 0755), 0);
+    EXPECT_TRUE(files::WriteFileAtomic("Data\\PREF.BIN", "past them", 9, &why)) << why;
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "past them");
+    // Every name it tries taken: the save fails, says which file could not be made, never goes in
+    // place, and the old file stays.
+    files::SetFailCall([](const char* call) { return std::strcmp(call, "open") == 0 ? EEXIST : 0; });
     testing::internal::CaptureStderr();
     EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "not in place", 12, &why));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(why, "its temporary file " + temp + " cannot be made: File exists");
-    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
+    files::Reset();
+    EXPECT_TRUE(Names(why, "its temporary file " + temp + ".", " cannot be made: File exists")) << why;
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), "past them");
     for (int n = 1; n <= 9; ++n) ::rmdir((temp + "." + std::to_string(n)).c_str());
     ::rmdir(temp.c_str());
 
@@ -129,7 +149,7 @@ TEST(Files, AtomicWriteReportsWhyKeepsModesAndPassesByWhatBlocksItsTemporaryFile
         ::chmod(file.c_str(), 0440);
         EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "x", 1, &why));
         EXPECT_EQ(why, "Permission denied");
-        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
+        EXPECT_EQ(stage.Read("Data/PREF.BIN"), "past them");
     }
 }
 
@@ -147,7 +167,7 @@ struct ChildSave {
 enum class As { AnotherUser, Self };
 
 ChildSave SaveInChild(const char* name, const std::string& contents, rlim_t sizeLimit = RLIM_INFINITY,
-                      As as = As::AnotherUser) {
+                      As as = As::AnotherUser, int saves = 1) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     const pid_t child = ::fork();
@@ -161,8 +181,9 @@ ChildSave SaveInChild(const char* name, const std::string& contents, rlim_t size
         const rlimit limit = {sizeLimit, sizeLimit};
         if (sizeLimit != RLIM_INFINITY) ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string why;
-        const std::string answer =
-            (files::WriteFileAtomic(name, contents.data(), contents.size(), &why) ? "1" : "0") + why;
+        bool ok = false;
+        for (int n = 0; n < saves; ++n) ok = files::WriteFileAtomic(name, contents.data(), contents.size(), &why);
+        const std::string answer = (ok ? "1" : "0") + why;
         if (::write(out[1], answer.data(), answer.size()) < 0) ::_exit(4);
         ::_exit(0);
     }
@@ -212,7 +233,7 @@ TEST(Files, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
                                 "save cut short can leave it damaged\n";
 
     // Each child is a new run, so each names its file once; a second save in the same run does not.
-    ChildSave shorter = SaveInChild("Data\\PREF.BIN", "in");
+    ChildSave shorter = SaveInChild("Data\\PREF.BIN", "in", RLIM_INFINITY, As::AnotherUser, 2);
     EXPECT_TRUE(shorter.ok) << shorter.why;
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "in");
     EXPECT_EQ(shorter.stderrText, "Saving " + folder + "/PREF.BIN" + warning);
@@ -236,7 +257,7 @@ TEST(Files, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
     EXPECT_FALSE(fresh.ok);
     EXPECT_FALSE(stage.Exists("Data/NEW.BIN"));
 
-    EXPECT_FALSE(stage.Exists("Data/PREF.BIN.tmp"));
+    EXPECT_EQ(files::FindEntries("Data", "*.tmp*"), std::vector<std::string>{});
     ::chmod(folder.c_str(), 0755);
 }
 
@@ -304,7 +325,8 @@ TEST(Files, NothingAtTheNamesIsWrittenThrough) {
     EXPECT_FALSE(files::WriteFileAtomic("Data\\PREF.BIN", "in place", 8, &why));
     testing::internal::GetCapturedStderr();
     files::Reset();
-    EXPECT_EQ(why, std::strerror(ELOOP));
+    EXPECT_NE(why.find("temporary file"), std::string::npos) << why;
+    EXPECT_NE(why.find("Permission denied"), std::string::npos) << why;
     EXPECT_EQ(stage.Read("outside.bin"), "outside");
 
     // A leftover that cannot be removed (here every removal fails as for an immutable file).
@@ -318,7 +340,7 @@ TEST(Files, NothingAtTheNamesIsWrittenThrough) {
     files::Reset();
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), "beside it");
     EXPECT_EQ(stage.Read("Data/PREF.BIN.tmp"), "leftover");
-    EXPECT_FALSE(IsThere(temp + ".1"));
+    EXPECT_EQ(files::FindEntries("Data", "PREF.BIN.tmp*"), std::vector<std::string>{"PREF.BIN.tmp"});
 
     // A FIFO, in a child an alarm ends should the save wait on it.
     ::unlink(temp.c_str());

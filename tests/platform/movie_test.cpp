@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -169,6 +173,16 @@ TEST_F(MovieFiles, DamagedOrForeignFilesFailQuietly) {
     EXPECT_EQ(movie::Open("AnimText\\missing.avi"), nullptr);
     EXPECT_EQ(movie::Open("AnimText"), nullptr);
     EXPECT_EQ(movie::Open(""), nullptr);
+    // A FIFO is refused at once, not waited on (in a child an alarm would end).
+    ASSERT_EQ(::mkfifo((platform::files::GetRoot() + "/AnimText/fifo.avi").c_str(), 0666), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(20);
+        ::_exit(movie::Open("AnimText\\fifo.avi") == nullptr ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
     // Cut files: what still decodes is the right frame, what is gone gives no picture. Cutting
     // 100 bytes loses only the index at the end; half the file keeps its first frames.

@@ -3,10 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -77,8 +79,6 @@ std::string Resolve(const char* name) {
     return path;
 }
 
-FILE* Open(const char* name, const char* mode) { return std::fopen(Resolve(name).c_str(), mode); }
-
 bool MatchMask(const char* mask, const char* name) {
     // Iterative wildcard match with one backtrack point for the last '*'.
     const char* starMask = nullptr;
@@ -141,8 +141,8 @@ FailCall Hook = nullptr;  // tests only
 // The error the test hook wants `call` to fail with; 0 to make the call.
 int Injected(const char* call) { return Hook ? Hook(call) : 0; }
 
-// Makes one system call of a save, through the test hook, again for as long as it is
-// interrupted. `run` makes the call and returns its result, negative with errno set on failure.
+// Makes one system call, through the test hook, again for as long as it is interrupted. `run`
+// makes the call and returns its result, negative with errno set on failure.
 template <typename Run>
 auto Sys(const char* call, Run run) {
     for (;;) {
@@ -167,6 +167,48 @@ int Close(int fd) {
     return result;
 }
 
+// What stands at a name that is not a regular file, as a message names it.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISFIFO(mode)) return "it is a FIFO";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    if (S_ISCHR(mode)) return "it is a character device";
+    if (S_ISBLK(mode)) return "it is a block device";
+    if (S_ISLNK(mode)) return "it is a symbolic link";
+    return "it is not a regular file";
+}
+
+// Opens a file to read it: the descriptor, or -1 with errno set and the reason in `why`. Nothing
+// at the name can make the open wait (a FIFO without a writer, a device), and the file is judged
+// by what was opened: anything but a regular file is refused, `refused` set.
+int OpenToRead(const std::string& path, std::string* why, bool* refused, struct stat* status) {
+    *refused = false;
+    const int fd = Sys("open", [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+    if (fd < 0) {
+        // Some kinds cannot be opened at all (a socket): still named for what they are.
+        const int error = errno;
+        *refused = ::stat(path.c_str(), status) == 0 && !S_ISREG(status->st_mode);
+        *why = *refused ? KindOf(status->st_mode) : std::strerror(error);
+        errno = error;
+        return -1;
+    }
+    if (Sys("fstat", [&] { return ::fstat(fd, status); }) != 0) {
+        const int error = errno;
+        *why = std::strerror(error);
+        Close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(status->st_mode)) {
+        *why = KindOf(status->st_mode);
+        *refused = true;
+        Close(fd);
+        errno = S_ISDIR(status->st_mode) ? EISDIR : ENXIO;
+        return -1;
+    }
+    return fd;
+}
+
 // Writes all `size` bytes at `offset`; false with errno set.
 bool PutAll(int fd, const char* data, size_t size, off_t offset) {
     while (size > 0) {
@@ -183,18 +225,64 @@ bool PutAll(int fd, const char* data, size_t size, off_t offset) {
 }
 
 // Reads up to `size` bytes from the start into `bytes`, fewer where the file ends first; false
-// with errno set.
-bool GetAll(int fd, size_t size, std::vector<char>* bytes) {
+// with errno set, `bytes` then holding what came before the failure.
+template <typename Byte>
+bool GetAll(int fd, size_t size, std::vector<Byte>* bytes) {
     bytes->resize(size);
     size_t got = 0;
+    bool ok = true;
     while (got < size) {
         const ssize_t read = Sys("pread", [&] { return ::pread(fd, bytes->data() + got, size - got, off_t(got)); });
-        if (read < 0) return false;
+        if (read < 0) {
+            ok = false;
+            break;
+        }
         if (read == 0) break;
         got += static_cast<size_t>(read);
     }
+    const int error = errno;
     bytes->resize(got);
-    return true;
+    errno = error;
+    return ok;
+}
+
+}  // namespace
+
+FILE* Open(const char* name, const char* mode, std::string* why) {
+    std::string reason;
+    if (!mode || mode[0] != 'r' || std::strchr(mode, '+')) {
+        if (why) *why = std::strerror(EINVAL);
+        errno = EINVAL;
+        return nullptr;
+    }
+    bool refused = false;
+    struct stat status;
+    const int fd = OpenToRead(Resolve(name), &reason, &refused, &status);
+    if (why) *why = reason;
+    if (fd < 0) return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (!file) {
+        const int error = errno;
+        if (why) *why = std::strerror(error);
+        Close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+FileRead ReadFile(const char* name, size_t limit, std::vector<uint8_t>* bytes) {
+    FileRead result;
+    bytes->clear();
+    struct stat status;
+    const int fd = OpenToRead(Resolve(name), &result.why, &result.refused, &status);
+    if (fd < 0) return result;
+    result.stamp = {uint64_t(status.st_dev), uint64_t(status.st_ino), uint64_t(status.st_size),
+                    int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    result.opened = true;
+    result.ok = GetAll(fd, std::min(limit, size_t(status.st_size)), bytes);
+    if (!result.ok) result.why = std::strerror(errno);
+    Close(fd);
+    return result;
 }
 
 // A write past the process's file-size limit raises SIGXFSZ, whose default action ends the
@@ -208,6 +296,8 @@ void IgnoreFileSizeSignal() {
     ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
+namespace {
+
 // The files written in place so far this run, each named once on standard error.
 std::vector<std::string> InPlaceFiles;
 
@@ -216,90 +306,155 @@ std::vector<std::string> InPlaceFiles;
 // itself may still be writable and is written in place instead.
 bool FolderRefusesNewFiles(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 
-// A temporary file made beside `path`: its descriptor, or why none could be made.
+// Sets the failure text, when the caller wants it, from an error number and what it concerns.
+bool Failed(std::string* failure, const std::string& reason, const std::string& about = {}) {
+    if (failure) *failure = about + reason;
+    return false;
+}
+
+// A temporary file made beside `path` for one save: its descriptor, or why none could be made.
+// Its name is its writer's alone ("<path>.tmp.<process>.<count>"), and its writer holds a lock
+// on it until it is renamed or removed, so no other save takes it for a leftover.
 struct Temp {
     int fd = -1;
     std::string name;
     int error = 0;         // when fd < 0
-    bool refused = false;  // the folder refused a name that was free
+    bool refused = false;  // the folder refused a new name
+    std::string Failure() const {
+        return std::string("its temporary file ") + name + " cannot be made: " + std::strerror(error);
+    }
 };
 
-constexpr int TempNames = 10;  // "<path>.tmp", then ".tmp.1" to ".tmp.9"
+std::atomic<unsigned> TempCount{0};  // this process's temporary files so far, for their names
+constexpr int TempAttempts = 10;
 
-Temp MakeTemp(const std::string& path, mode_t mode) {
-    Temp temp;
-    for (int n = 0; n < TempNames; ++n) {
-        temp.name = path + ".tmp" + (n == 0 ? std::string() : "." + std::to_string(n));
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            // Only ever a new file: whatever is already at the name (a link, a FIFO, another
-            // user's file) is neither opened nor followed, and nothing can make the open wait.
-            temp.fd = Sys("open", [&] {
-                return ::open(temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                              mode);
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Removes what earlier saves of `path` left behind ("<path>.tmp" and "<path>.tmp.*"), by writers
+// that are gone: a file whose lock can be taken, since a live writer holds its own; anything
+// else at such a name (a link, itself and never what it points to; a FIFO) too. What cannot be
+// removed (a folder, an immutable file, another user's file in a sticky folder) is left; it is
+// in no save's way, each taking a name of its own.
+void ClearLeftovers(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string prefix = path.substr(folder.size()) + ".tmp";
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+        if (name[prefix.size()] != '\0' && name[prefix.size()] != '.') continue;
+        const std::string leftover = folder + name;
+        struct stat status;
+        if (::lstat(leftover.c_str(), &status) != 0 || S_ISDIR(status.st_mode)) continue;
+        if (S_ISREG(status.st_mode)) {
+            const int fd = Sys("open", [&] {
+                return ::open(leftover.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             });
-            if (temp.fd >= 0) return temp;
-            temp.error = errno;
-            if (temp.error != EEXIST) {
-                temp.refused = FolderRefusesNewFiles(temp.error);
-                return temp;
-            }
-            // A leftover: removed (a link itself, never what it points to) and the name made
-            // anew; one that cannot be removed (a folder, an immutable file, another user's
-            // file in a sticky folder) is passed by for the next name.
-            if (attempt == 1 || Sys("unlink", [&] { return ::unlink(temp.name.c_str()); }) != 0) break;
+            if (fd < 0) continue;
+            const bool gone = Sys("flock", [&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0;
+            if (gone) Sys("unlink", [&] { return ::unlink(leftover.c_str()); });
+            Close(fd);
+        } else {
+            Sys("unlink", [&] { return ::unlink(leftover.c_str()); });
         }
     }
-    temp.name = path + ".tmp";
+    ::closedir(dir);
+}
+
+Temp MakeTemp(const std::string& path, mode_t mode) {
+    ClearLeftovers(path);
+    Temp temp;
+    for (int attempt = 0; attempt < TempAttempts; ++attempt) {
+        temp.name = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(TempCount++);
+        // Only ever a new file: whatever is already at the name is neither opened nor followed,
+        // and nothing can make the open wait.
+        temp.fd = Sys("open", [&] {
+            return ::open(temp.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        });
+        if (temp.fd < 0) {
+            temp.error = errno;
+            if (temp.error == EEXIST) continue;
+            temp.refused = FolderRefusesNewFiles(temp.error);
+            return temp;
+        }
+        // Another save clearing leftovers may have taken the file in the moment before this lock:
+        // it then holds the lock, or has removed the file and let go. Either way the file is
+        // lost, and another name is taken. Where the file system has no locks, none can.
+        const bool held = Sys("flock", [&] { return ::flock(temp.fd, LOCK_EX | LOCK_NB); }) == 0;
+        struct stat own;
+        const bool lost = held ? Sys("fstat", [&] { return ::fstat(temp.fd, &own); }) == 0 && own.st_nlink == 0
+                               : errno == EWOULDBLOCK;
+        if (!lost) return temp;
+        Close(temp.fd);
+        temp.fd = -1;
+        temp.error = EEXIST;
+    }
     return temp;
 }
 
-// Over the existing file itself: used only when the folder refuses new files, for the reason
-// `refusal`. The old contents are read first and put back if anything fails. A longer file is
-// written past its old end first, so a full disk or a size limit shows before any old byte is
-// touched, without reserving blocks (which not every file system can do); then the start is
-// overwritten, a shorter file cut, and only then everything flushed, the new length included.
-// A save cut short there by a power loss leaves the file part old, part new, so the first such
-// save of each file says so; the show saves at every page change, and a line each time would bury
-// the news. False with errno set to the first failing call's error.
-bool WriteInPlace(const std::string& path, const char* data, size_t size, int refusal) {
-    if (std::find(InPlaceFiles.begin(), InPlaceFiles.end(), path) == InPlaceFiles.end()) {
-        InPlaceFiles.push_back(path);
-        std::fprintf(stderr,
-                     "Saving %s in place: no temporary file can be made beside it (%s), so a save cut short "
-                     "can leave it damaged\n",
-                     path.c_str(), std::strerror(refusal));
-    }
-    const int fd = Sys("open", [&] { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
-    if (fd < 0) return false;
+// Lays `size` bytes of `data` over an open file of `length` bytes: the part past the old end
+// first, so a full disk or a size limit shows before any old byte is touched (on any file system,
+// without reserving blocks, which not every one can do), then the start, then a cut to the new
+// length, and only then the flush, the new length included. `everyStep`: each step is made
+// whatever the one before did, as when putting old contents back, where each one that works
+// brings the file nearer; else the first failure stops. The first failure's error, or 0.
+int Lay(int fd, const char* data, size_t size, size_t length, bool everyStep) {
     int error = 0;
+    auto step = [&](bool done) {
+        if (!done && error == 0) error = errno;
+        return everyStep || error == 0;
+    };
+    const size_t overlap = std::min(size, length);
+    if (step(PutAll(fd, data + overlap, size - overlap, off_t(overlap))) && step(PutAll(fd, data, overlap, 0)) &&
+        step(size >= length || Sys("ftruncate", [&] { return ::ftruncate(fd, off_t(size)); }) == 0))
+        step(Sys("fsync", [&] { return ::fsync(fd); }) == 0);
+    return error;
+}
+
+// Over the existing file itself: used only when the folder refuses new files, for the reason
+// `refusal`. The old contents are read first and put back if anything fails. A save cut short
+// by a power loss leaves the file part old, part new, so the first such save of each file says
+// so; the show saves at every page change, and a line each time would bury the news. A file with
+// other names (hard links) is not written: they would all change with it. The failure, or "".
+std::string WriteInPlace(const std::string& path, const char* data, size_t size, int refusal) {
+    const int fd = Sys("open", [&] { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+    if (fd < 0) return std::strerror(errno);
+    std::string failure;
     struct stat now;
     std::vector<char> old;
     if (Sys("fstat", [&] { return ::fstat(fd, &now); }) != 0) {
-        error = errno;
+        failure = std::strerror(errno);
     } else if (!S_ISREG(now.st_mode)) {
-        error = EISDIR;
+        failure = KindOf(now.st_mode);
+    } else if (now.st_nlink > 1) {
+        failure = std::string("it has other names (hard links) that a save in place would change too, and no "
+                              "temporary file can be made beside it (") +
+                  std::strerror(refusal) + ")";
     } else if (!GetAll(fd, static_cast<size_t>(now.st_size), &old)) {
-        error = errno;
+        failure = std::strerror(errno);
     }
-    if (error == 0) {
-        const size_t overlap = std::min(size, old.size());
-        auto cut = [&] { return ::ftruncate(fd, off_t(size)); };
-        const bool written = PutAll(fd, data + overlap, size - overlap, off_t(overlap)) &&
-                             PutAll(fd, data, overlap, 0) && (size >= old.size() || Sys("ftruncate", cut) == 0) &&
-                             Sys("fsync", [&] { return ::fsync(fd); }) == 0;
-        if (!written) {
-            // The old contents back. Should that fail too, there is nothing more to try, and the
-            // first error is the one to report.
-            error = errno;
-            if (PutAll(fd, old.data(), old.size(), 0) &&
-                Sys("ftruncate", [&] { return ::ftruncate(fd, off_t(old.size())); }) == 0)
-                Sys("fsync", [&] { return ::fsync(fd); });
+    if (failure.empty()) {
+        if (std::find(InPlaceFiles.begin(), InPlaceFiles.end(), path) == InPlaceFiles.end()) {
+            InPlaceFiles.push_back(path);
+            std::fprintf(stderr,
+                         "Saving %s in place: no temporary file can be made beside it (%s), so a save cut short "
+                         "can leave it damaged\n",
+                         path.c_str(), std::strerror(refusal));
+        }
+        if (const int error = Lay(fd, data, size, old.size(), false)) {
+            failure = std::strerror(error);
+            if (const int back = Lay(fd, old.data(), old.size(), std::max(size, old.size()), true))
+                failure += std::string(", and its old contents could not be put back (") + std::strerror(back) +
+                           "): it may be damaged";
         }
     }
     // Once flushed, nothing of the file depends on the close.
     Close(fd);
-    errno = error;
-    return error == 0;
+    return failure;
 }
 
 // Holds off a quit signal's ending of the program while a file is written, for the life of a save.
@@ -313,86 +468,80 @@ struct WritingHold {
     WritingHold& operator=(const WritingHold&) = delete;
 };
 
-// Writes and flushes the whole temporary file and closes it; on failure errno is set and the
-// descriptor closed all the same.
+// Writes and flushes the whole temporary file, keeping its descriptor (and so its lock) open for
+// the rename; false with errno set.
 bool FillTemp(int fd, const void* data, size_t size, const struct stat* keepBits) {
-    bool ok = PutAll(fd, static_cast<const char*>(data), size, 0) && Sys("fsync", [&] { return ::fsync(fd); }) == 0 &&
-              (!keepBits || Sys("fchmod", [&] { return ::fchmod(fd, keepBits->st_mode & 07777); }) == 0);
-    int error = ok ? 0 : errno;
-    if (Close(fd) != 0 && ok) ok = false, error = errno;
-    errno = error;
-    return ok;
+    return PutAll(fd, static_cast<const char*>(data), size, 0) && Sys("fsync", [&] { return ::fsync(fd); }) == 0 &&
+           (!keepBits || Sys("fchmod", [&] { return ::fchmod(fd, keepBits->st_mode & 07777); }) == 0);
 }
 
-void RemoveTemp(const std::string& name) { Sys("unlink", [&] { return ::unlink(name.c_str()); }); }
+// Ends a temporary file's life: removed unless `renamed`, then closed, which lets go of its lock
+// only once its name is gone. Flushed before, nothing of the file depends on the close.
+void EndTemp(const Temp& temp, bool renamed) {
+    if (!renamed) Sys("unlink", [&] { return ::unlink(temp.name.c_str()); });
+    Close(temp.fd);
+}
 
 }  // namespace
 
 bool WriteFileAtomic(const char* name, const void* data, size_t size, std::string* failure) {
     WritingHold saving;
     const std::string path = Resolve(name);
-    auto fail = [&](int error, const std::string& about = {}) {
-        if (failure) *failure = about + std::strerror(error);
-        return false;
-    };
+    // The name itself: a link there is replaced by the file, whatever it points to.
     struct stat old;
-    const bool exists = Sys("stat", [&] { return ::stat(path.c_str(), &old); }) == 0;
-    if (!exists && errno != ENOENT) return fail(errno);
-    if (exists && !S_ISREG(old.st_mode)) return fail(EISDIR);
-    if (exists && Sys("access", [&] { return ::access(path.c_str(), W_OK); }) != 0) return fail(errno);
+    const bool exists = Sys("lstat", [&] { return ::lstat(path.c_str(), &old); }) == 0;
+    if (!exists && errno != ENOENT) return Failed(failure, std::strerror(errno));
+    const bool regular = exists && S_ISREG(old.st_mode);
+    if (exists && !regular && !S_ISLNK(old.st_mode)) return Failed(failure, KindOf(old.st_mode));
+    if (regular && Sys("access", [&] { return ::access(path.c_str(), W_OK); }) != 0)
+        return Failed(failure, std::strerror(errno));
     // A new file gets what fopen would give it; a replaced one its old bits, once it is written.
-    const Temp temp = MakeTemp(path, exists ? 0600 : 0666);
+    const Temp temp = MakeTemp(path, regular ? 0600 : 0666);
     if (temp.fd < 0) {
-        if (exists && temp.refused) {
-            if (WriteInPlace(path, static_cast<const char*>(data), size, temp.error)) return true;
-            return fail(errno);
+        if (regular && temp.refused) {
+            const std::string inPlace = WriteInPlace(path, static_cast<const char*>(data), size, temp.error);
+            return inPlace.empty() || Failed(failure, inPlace);
         }
         // Anything else in the way of the temporary file (a missing folder, a full disk) fails the
         // save and leaves the old file as it is; the reason names the temporary file.
-        return fail(temp.error, "its temporary file " + temp.name + " cannot be made: ");
+        return Failed(failure, temp.Failure());
     }
     // The rename replaces the name itself: a link there becomes the file, its target untouched.
-    if (!FillTemp(temp.fd, data, size, exists ? &old : nullptr) ||
-        Sys("rename", [&] { return ::rename(temp.name.c_str(), path.c_str()); }) != 0) {
-        const int error = errno;
-        RemoveTemp(temp.name);
-        return fail(error);
-    }
-    return true;
+    const bool written = FillTemp(temp.fd, data, size, regular ? &old : nullptr) &&
+                         Sys("rename", [&] { return ::rename(temp.name.c_str(), path.c_str()); }) == 0;
+    const int error = errno;
+    EndTemp(temp, written);
+    return written || Failed(failure, std::strerror(error));
 }
 
 NewFile WriteNewFile(const char* name, const void* data, size_t size, std::string* failure) {
     WritingHold saving;
     const std::string path = Resolve(name);
-    auto fail = [&](int error, const std::string& about = {}) {
-        if (failure) *failure = about + std::strerror(error);
-        return NewFile::Failed;
-    };
     const Temp temp = MakeTemp(path, 0666);
-    if (temp.fd < 0) return fail(temp.error, "its temporary file " + temp.name + " cannot be made: ");
+    if (temp.fd < 0) return Failed(failure, temp.Failure()), NewFile::Failed;
     if (!FillTemp(temp.fd, data, size, nullptr)) {
         const int error = errno;
-        RemoveTemp(temp.name);
-        return fail(error);
+        EndTemp(temp, false);
+        return Failed(failure, std::strerror(error)), NewFile::Failed;
     }
     // The whole file takes the name in one step, and only while the name is free. Where the file
     // system cannot rename on that condition, a second link to the file is made instead and the
-    // temporary name removed; should that removal fail, the leftover is removed by the next save
+    // temporary name removed; should that removal fail, the leftover is removed by a later save
     // of the same name.
-    if (Sys("renameat2",
-            [&] { return ::renameat2(AT_FDCWD, temp.name.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE); }) == 0)
+    int error = 0;
+    if (Sys("renameat2", [&] {
+            return ::renameat2(AT_FDCWD, temp.name.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
+        }) == 0) {
+        EndTemp(temp, true);
         return NewFile::Written;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
+    }
+    error = errno;
+    if (error == EINVAL || error == ENOSYS)
         error = Sys("link", [&] { return ::link(temp.name.c_str(), path.c_str()); }) == 0 ? 0 : errno;
-    }
-    RemoveTemp(temp.name);
+    EndTemp(temp, false);
     if (error == 0) return NewFile::Written;
-    if (error == EEXIST) {
-        fail(error);
-        return NewFile::NameTaken;
-    }
-    return fail(error);
+    Failed(failure, std::strerror(error));
+    return error == EEXIST ? NewFile::NameTaken : NewFile::Failed;
 }
 
 void SetFailCall(FailCall hook) { Hook = hook; }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -14,8 +15,35 @@ namespace platform::files {
 // (under the folders that do match), which is where a writer creates it.
 std::string Resolve(const char* name);
 
-// fopen on the resolved path.
-FILE* Open(const char* name, const char* mode);
+// Every file the programs read is opened by the two calls below: without waiting, whatever is at
+// the name (a FIFO without a writer, a device), and read only when what was opened is a regular
+// file. A folder, FIFO, socket or device is refused, and the reason says what is there ("it is a
+// FIFO"), as it gives the error for a file that is missing or cannot be read.
+
+// Opens a file for reading ("r" or "rb"; any other mode fails with EINVAL): the stream, or
+// nullptr with errno set (EISDIR for a folder, ENXIO for anything else that is not a file) and
+// the reason in `why` when given.
+FILE* Open(const char* name, const char* mode, std::string* why = nullptr);
+
+// Which file a read found: it is the same file, unchanged, while all four are.
+struct FileStamp {
+    uint64_t device = 0, inode = 0, size = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// What ReadFile found.
+struct FileRead {
+    bool opened = false;   // a regular file was opened
+    bool ok = false;       // and read without an error, up to the limit
+    bool refused = false;  // something other than a file is at the name; `why` says what
+    std::string why;       // when !ok: the error, or what is at the name
+    FileStamp stamp;       // when opened: the file as it was opened, its whole length included
+};
+
+// Reads at most `limit` bytes of a file from its start. On a read error `bytes` keeps what came
+// before it.
+FileRead ReadFile(const char* name, size_t limit, std::vector<uint8_t>* bytes);
 
 // The files (not folders) of a folder whose names match a wildcard mask ('*' and '?',
 // case-insensitive), sorted case-insensitively so every order is repeatable. Names only.
@@ -23,32 +51,50 @@ std::vector<std::string> FindFiles(const char* folder, const char* mask);
 // The same search over every kind of entry: files, folders and anything else the folder holds.
 std::vector<std::string> FindEntries(const char* folder, const char* mask);
 
+// A write past the process's file-size limit raises SIGXFSZ, whose default action ends the
+// program: this sets it to be ignored when it is at its default (a handler or an ignore someone
+// set stays), so such a write fails with EFBIG instead. The programs call it first thing in main,
+// before any library can write (the sound server's client sizes a shared-memory file); every save
+// calls it too, for tools that do not.
+void IgnoreFileSizeSignal();
+
 // Every file the programs write goes through the two writers below, which hold to one rule:
-// - whatever fails, the old file is left byte for byte, or the whole new file is there, and no
-//   temporary file is left behind (short of removing it being what fails: a later save of the
-//   same name then removes it);
+// - whatever fails, the old file is left byte for byte, or the whole new file is there;
+// - a save's temporary file is its own: it is made beside the file under a name no other writer
+//   picks ("<name>.tmp.<process id>.<count>"), locked (flock) while it is written, and only it is
+//   renamed over the name. Another save of the same name, in this program or another, never
+//   removes, writes or renames it. Two programs saving one name each put a whole file there, the
+//   last rename winning, and each reports truly what it did;
+// - what is left behind: nothing, after a save that ends, whether it worked or failed, short of
+//   removing the temporary file being what fails. A save cut short by `kill -9` or a power loss
+//   leaves its temporary file; the next save of the same name, by any program, removes it, and
+//   any other "<name>.tmp" or "<name>.tmp.*" whose writer is gone (no lock held on it). What cannot
+//   be removed (a folder, an immutable file, another user's file) stays, in no save's way;
 // - nothing is written outside the folder of the file: no link is followed at the temporary
-//   file's name, nor at the file's own name when it is written in place, and a leftover temporary
-//   file is removed or passed by for the next free name ("<name>.tmp.1" to ".tmp.9"), never
-//   written through and never taken for the folder's refusal of new files;
-// - no failure ends the program, a file-size limit included (each save first sets SIGXFSZ to be
-//   ignored when it is at its default, so such a write fails with EFBIG instead); the reason
-//   given is the failing call's own error, and the caller keeps what it wanted to write;
+//   file's name, nor at the file's own name, and a leftover is never written through and never
+//   taken for the folder's refusal of new files;
+// - no failure ends the program, a file-size limit included (see IgnoreFileSizeSignal); the reason
+//   given is the failing call's own error, or what stands at the name ("it is a FIFO"), and the
+//   caller keeps what it wanted to write;
 // - interrupted calls are resumed;
 // - a quit signal does not cut a save short.
 //
 // WriteFileAtomic writes a whole file through a temporary file beside it, flushed to the disk and
-// renamed over the name; a replaced file keeps its permission bits, a new one gets what fopen
-// would give it (read and write for all, less the umask). A link at the name itself is replaced
-// by the file, not written through. Only where the folder refuses new files for want of
-// permission (a read-only or write-protected folder) and the existing file is a regular file that
-// may be written is the file written in place instead: its old contents are read first, a longer
-// file is written past its old end before any old byte is touched (so a full disk or a size limit
-// shows first, on any file system), and on any failure the old contents are put back. Standard
-// error says so the first time for each file, since a save in place cut short by a power loss or
-// `kill -9` can leave the file part old, part new. A file that may not be written (write-protected)
-// or is not a regular file is left alone. Returns false when the file could not be written, with
-// the reason in `failure` when given, naming the temporary file when that is what could not be made.
+// renamed over the name; a replaced file keeps its permission bits (its temporary file is private,
+// 0600, until then), a new one gets what fopen would give it (read and write for all, less the
+// umask). A link at the name itself is replaced by the file, whatever it points to (a folder, a
+// file that may not be written), and its target is left alone. Only where the folder refuses new
+// files for want of permission (a read-only or write-protected folder) and the existing file is a
+// regular file with no other name (hard link) that may be written is the file written in place
+// instead: its old contents are read first, a longer file is written past its old end before any
+// old byte is touched (so a full disk or a size limit shows first, on any file system), and on a
+// failure the old contents are put back, each step of that tried whatever the one before did; the
+// reason then says when they could not be, and the file may be damaged. Standard error says
+// so the first time for each file, since a save in place cut short by a power loss or `kill -9`
+// can leave the file part old, part new. A file that may not be written (write-protected), a file
+// with hard links in a folder that refuses new files, and anything but a file or link at the name
+// are left alone. Returns false when the file could not be written, with the reason in `failure`
+// when given, naming the temporary file when that is what could not be made.
 bool WriteFileAtomic(const char* name, const void* data, size_t size, std::string* failure = nullptr);
 
 // Writes a file that must not exist yet: through a temporary file beside it that takes the name
@@ -58,8 +104,8 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size, std::strin
 enum class NewFile { Written, NameTaken, Failed };
 NewFile WriteNewFile(const char* name, const void* data, size_t size, std::string* failure = nullptr);
 
-// For tests: asked before each system call a save makes, with the call's name ("open", "pwrite",
-// "fsync", ...); a non-zero answer fails that call with that error number instead of making it.
+// For tests: asked before each system call a save or a read makes, with the call's name ("open",
+// "pwrite", "fsync", "pread", ...); a non-zero answer fails that call with that error number instead of making it.
 // nullptr (the start-up value, and after Reset) lets every call through.
 using FailCall = int (*)(const char* call);
 void SetFailCall(FailCall hook);

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include <climits>
+#include <cstdio>
 #include <string>
 
 #include "platform/files/files.h"
@@ -101,9 +102,15 @@ void Free(FfmpegStream* s) {
     delete s;
 }
 
+constexpr char FileProtocol[] = "file:";
+
 // Always the file protocol, and only it for anything the file refers to: a movie name is never
-// taken for a network address.
+// taken for a network address. Only a regular file is handed to the library, whose open would
+// wait for ever on a FIFO without a writer.
 AVFormatContext* OpenInput(const std::string& url) {
+    FILE* file = files::Open(url.c_str() + sizeof FileProtocol - 1, "rb");
+    if (file == nullptr) return nullptr;
+    std::fclose(file);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* format = nullptr;
@@ -406,7 +413,7 @@ void QuietOnce() {
 
 Stream* OpenFfmpeg(const char* name) {
     QuietOnce();
-    const std::string url = "file:" + files::Resolve(name);
+    const std::string url = FileProtocol + files::Resolve(name);
     AVFormatContext* format = OpenInput(url);
     if (format == nullptr) return nullptr;
     auto* s = new FfmpegStream;

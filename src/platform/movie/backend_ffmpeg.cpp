@@ -60,7 +60,7 @@ struct FfmpegStream : Stream {
     bool awaitKey = true;    // at the start and after a seek: drop packets up to a key frame
     bool probed = false;     // the header was completed by reading ahead
     Landing landing = Landing::None;  // how the stream came where it stands, until a picture
-    std::string url;         // for opening the file again
+    std::string name;        // as the show spells it, for opening the file again
 };
 
 bool Positive(AVRational r) { return r.num > 0 && r.den > 0; }
@@ -102,15 +102,14 @@ void Free(FfmpegStream* s) {
     delete s;
 }
 
-constexpr char FileProtocol[] = "file:";
-
 // Always the file protocol, and only it for anything the file refers to: a movie name is never
 // taken for a network address. Only a regular file is handed to the library, whose open would
 // wait for ever on a FIFO without a writer.
-AVFormatContext* OpenInput(const std::string& url) {
-    FILE* file = files::Open(url.c_str() + sizeof FileProtocol - 1, "rb");
+AVFormatContext* OpenInput(const std::string& name) {
+    FILE* file = files::Open(name.c_str(), "rb");
     if (file == nullptr) return nullptr;
     std::fclose(file);
+    const std::string url = "file:" + files::Resolve(name.c_str());
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext* format = nullptr;
@@ -248,7 +247,7 @@ bool Rewind(FfmpegStream& s) {
 // Back to the first frame by opening the file again, for files whose seeking misses (some
 // formats seek by estimate) or that cannot seek at all.
 bool Reopen(FfmpegStream& s) {
-    AVFormatContext* format = OpenInput(s.url);
+    AVFormatContext* format = OpenInput(s.name);
     if (format == nullptr) return false;
     const bool same = (!s.probed || avformat_find_stream_info(format, nullptr) >= 0) &&
                       FirstVideoStream(format) == s.index &&
@@ -413,15 +412,14 @@ void QuietOnce() {
 
 Stream* OpenFfmpeg(const char* name) {
     QuietOnce();
-    const std::string url = FileProtocol + files::Resolve(name);
-    AVFormatContext* format = OpenInput(url);
+    AVFormatContext* format = OpenInput(name);
     if (format == nullptr) return nullptr;
     auto* s = new FfmpegStream;
     s->backend = &FfmpegBackend;
     s->info = StreamInfo{};
     s->length = 0;
     s->format = format;
-    s->url = url;
+    s->name = name;
     if (!Setup(*s) || !Prime(*s)) {
         Free(s);
         return nullptr;

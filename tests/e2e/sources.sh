@@ -16,16 +16,15 @@ set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 use_build_dir "$@"
-require_tools Xvfb xdotool xdpyinfo import convert pulseaudio pactl parec od cc
-require_built livestage musicstage libe2e_stuckread.so
+require_tools Xvfb xdotool xdpyinfo import convert pulseaudio pactl parec od
+require_built livestage musicstage libe2e_stuckread.so libe2e_slowread.so
 if [ ! -f "$BUILD/stage/MUSIC/demo-120bpm.mp3" ]; then
   echo "missing $BUILD/stage/MUSIC/demo-120bpm.mp3: build everything first (cmake --build $BUILD)" >&2
   exit 2
 fi
 start_session sources-e2e
 # Reads of files named "*slowread*" that take 200 ms each.
-SLOWREAD="$WORK/slowread.so"
-cc -shared -fPIC -o "$SLOWREAD" "$(dirname "${BASH_SOURCE[0]}")/slowread.c" -ldl
+SLOWREAD="$BUILD/libe2e_slowread.so"
 
 if [ -n "$HEADLESS_PULSE_PID" ]; then
   timeout 5 pactl load-module module-null-sink sink_name=tone >/dev/null

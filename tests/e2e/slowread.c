@@ -1,6 +1,6 @@
 // Preloaded into a program under test (LD_PRELOAD): every read of a file whose path holds
-// "slowread" takes 200 ms, as on a slow network share or a failing USB stick. Built by
-// tests/e2e/sources.sh, which the build makes it for.
+// "slowread" takes 200 ms, as on a slow network share or a failing USB stick. The build makes it
+// for tests/e2e/sources.sh.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>

@@ -468,20 +468,6 @@ TEST_F(UnplayableMusic, TheProgramThreadOpensNoFile) {
     ExpectEachNamedOnce(testing::internal::GetCapturedStderr());
 }
 
-// A DSP unit that, once armed, keeps the first left sample of the first mixed block that is not
-// silent: where a track's sound starts.
-struct FirstSound {
-    std::atomic<bool> armed{false};
-    std::atomic<int> sample{0};
-};
-void* FirstSoundTap(void* mix, void* chain, int, void* user) {
-    FirstSound& first = *static_cast<FirstSound*>(user);
-    const int16_t sample = static_cast<const int16_t*>(mix)[0];
-    int none = 0;
-    if (first.armed.load() && sample != 0) first.sample.compare_exchange_strong(none, sample);
-    return chain;
-}
-
 // With the decoder's threads, as in the programs: a track change onto a track on slow storage
 // (the decoder's read of its first chunk held here) holds no pass, not even the one that plays
 // the track found and rewinds it, and the track's sound starts at its first frame once the read
@@ -493,8 +479,8 @@ TEST_F(MusicFolder, ATrackOnSlowStorageHoldsNoPassAndStartsAtItsFirstFrame) {
     WriteSamples("b.mp3", ramp);
     sound::UseManual(true);
     Start();
-    FirstSound first;
-    sound::FSOUND_DSP_SetActive(sound::FSOUND_DSP_Create(FirstSoundTap, 0, &first), 1);
+    soundfilespy::FirstSound first;
+    sound::FSOUND_DSP_SetActive(sound::FSOUND_DSP_Create(soundfilespy::FirstSoundTap, 0, &first), 1);
     // a.mp3 plays to its end.
     for (int i = 0; i < 5000 && !sound::FSOUND_IsPlaying(0); ++i) {
         h.RunPasses(1);

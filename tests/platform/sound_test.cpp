@@ -105,20 +105,6 @@ void* FirstSampleTap(void* mix, void* chain, int, void* user) {
     return chain;
 }
 
-// A DSP unit that, once armed, keeps the first left sample of the first mixed block that is not
-// silent: where a stream's sound starts.
-struct FirstSound {
-    std::atomic<bool> armed{false};
-    std::atomic<int> sample{0};
-};
-void* FirstSoundTap(void* mix, void* chain, int, void* user) {
-    FirstSound& first = *static_cast<FirstSound*>(user);
-    const int16_t sample = static_cast<const int16_t*>(mix)[0];
-    int none = 0;
-    if (first.armed.load() && sample != 0) first.sample.compare_exchange_strong(none, sample);
-    return chain;
-}
-
 // Waits up to ten seconds for `when` to hold.
 template <typename When>
 bool WaitFor(When when) {
@@ -786,8 +772,8 @@ TEST_F(ManualSound, ASeekDuringASlowReadReturnsAtOnceAndPlaysFromTheFrameSought)
     WriteSamples("ramp.wav", ramp);
     UseManual(true);
     ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
-    FirstSound first;
-    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSoundTap, 0, &first), 1);
+    soundfilespy::FirstSound first;
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(soundfilespy::FirstSoundTap, 0, &first), 1);
     const Stream stream = FSOUND_Stream_OpenFile("ramp.wav", 0x130, 0);
     ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
     struct Case { unsigned frame; int want; };
@@ -827,8 +813,8 @@ TEST_F(ManualSound, ASeekDuringTheReadThatFindsTheEndPlaysNothingFromBeforeIt) {
     WriteSamples("short.wav", ramp);
     UseManual(true);
     ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
-    FirstSound first;
-    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSoundTap, 0, &first), 1);
+    soundfilespy::FirstSound first;
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(soundfilespy::FirstSoundTap, 0, &first), 1);
     soundfilespy::ReleaseLater watchdog(8);
     soundfilespy::HoldReadsAfter(1);
     const Stream stream = FSOUND_Stream_OpenFile("short.wav", 0x130, 0);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -116,6 +117,14 @@ ReleaseLater::~ReleaseLater() {
     done_.notify_all();
     thread_.join();
     Release();
+}
+
+void* FirstSoundTap(void* mix, void* chain, int, void* user) {
+    FirstSound& first = *static_cast<FirstSound*>(user);
+    const int16_t sample = static_cast<const int16_t*>(mix)[0];
+    int none = 0;
+    if (first.armed.load() && sample != 0) first.sample.compare_exchange_strong(none, sample);
+    return chain;
 }
 
 }  // namespace soundfilespy

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -44,5 +45,14 @@ private:
     bool finished_ = false;
     std::thread thread_;
 };
+
+// A DSP unit (FSOUND_DSP_Create with FirstSoundTap and a FirstSound) that, once armed, keeps the
+// first left sample of the first mixed block that is not silent: where what was read starts to
+// sound.
+struct FirstSound {
+    std::atomic<bool> armed{false};
+    std::atomic<int> sample{0};
+};
+void* FirstSoundTap(void* mix, void* chain, int, void* user);
 
 }  // namespace soundfilespy

@@ -20,12 +20,31 @@ struct Unread {
 };
 std::vector<Unread> UnreadFiles;
 
+std::string KeptName(const std::string& path, int n) {
+    return path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
+}
+constexpr int KeptNames = 1000;
+
+bool SameFile(const struct stat& status, const files::FileStamp& stamp) {
+    return uint64_t(status.st_dev) == stamp.device && uint64_t(status.st_ino) == stamp.inode;
+}
+
+// The name a file that did not read whole will be kept under: the first kept name that is free,
+// or one it already has (an earlier run kept it by a link and its save then failed).
+std::string NextKeptName(const std::string& path, const files::FileStamp& stamp) {
+    for (int n = 0; n < KeptNames; ++n) {
+        struct stat status;
+        if (::lstat(KeptName(path, n).c_str(), &status) != 0 || SameFile(status, stamp)) return KeptName(path, n);
+    }
+    return KeptName(path, KeptNames);
+}
+
 // Writes `bytes` to a new "<path>.unreadable[.n]", never over an earlier copy: the copy's name, or
 // "" with the reason in `failure`. A name that is taken is passed by before anything is written
 // for it; one taken meanwhile is refused by the write itself.
 std::string WriteCopy(const std::string& path, const std::vector<uint8_t>& bytes, std::string* failure) {
-    for (int n = 0; n < 1000; ++n) {
-        const std::string copy = path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
+    for (int n = 0; n < KeptNames; ++n) {
+        const std::string copy = KeptName(path, n);
         struct stat status;
         if (::lstat(copy.c_str(), &status) == 0) continue;
         switch (files::WriteNewFile(copy.c_str(), bytes.data(), bytes.size(), failure)) {
@@ -38,37 +57,63 @@ std::string WriteCopy(const std::string& path, const std::vector<uint8_t>& bytes
     return "";
 }
 
-// Before a save over `path`: keeps aside the bytes of a file there that did not read whole. False
-// with the reason when they are there and no copy of them could be kept.
-bool KeepUnread(const std::string& path, std::string* failure) {
+// Keeps the file at `file` itself under a free "<path>.unreadable[.n]", without reading it: by a
+// second link, or by moving it there (`moved`). The kept name, or "" with the reason in `failure`.
+std::string KeepItself(const std::string& path, const std::string& file, const files::FileStamp& stamp, bool* moved,
+                       std::string* failure) {
+    *moved = false;
+    for (int n = 0; n < KeptNames; ++n) {
+        const std::string kept = KeptName(path, n);
+        struct stat status;
+        if (::lstat(kept.c_str(), &status) == 0) {
+            if (SameFile(status, stamp)) return kept;  // kept by an earlier run already
+            continue;
+        }
+        switch (files::KeepUnderName(file.c_str(), kept.c_str(), moved, failure)) {
+            case files::NewFile::Written: return kept;
+            case files::NewFile::NameTaken: break;
+            case files::NewFile::Failed: return "";
+        }
+    }
+    *failure = std::strerror(EEXIST);
+    return "";
+}
+
+// Before a save over `path`: keeps aside the bytes of a file there that did not read whole, by a
+// copy where they can be read and by the file itself under the kept name where they cannot (or
+// are too many to copy). False with the reason when they are there and could not be kept.
+// `movedTo` names where the file itself went when it was moved rather than linked, so a failed
+// save can put it back.
+bool KeepUnread(const std::string& path, std::string* failure, std::string* movedTo) {
     struct stat status;
     // Nothing at the name, or a link, which the save replaces: no bytes are written over.
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
-    const auto unread = std::find_if(UnreadFiles.begin(), UnreadFiles.end(), [&](const Unread& u) {
-        return u.stamp.device == uint64_t(status.st_dev) && u.stamp.inode == uint64_t(status.st_ino);
-    });
+    const auto unread = std::find_if(UnreadFiles.begin(), UnreadFiles.end(),
+                                     [&](const Unread& u) { return SameFile(status, u.stamp); });
     if (unread == UnreadFiles.end()) return true;
+    // Written since it was read, or nothing to keep: those bytes are not there.
+    if (!(files::StampOf(status) == unread->stamp) || status.st_size == 0) {
+        UnreadFiles.erase(unread);
+        return true;
+    }
+    std::string kept;
+    bool moved = false;
     std::vector<uint8_t> bytes;
-    const files::FileRead read = files::ReadFile(path.c_str(), LargestKeptBytes + 1, &bytes);
+    const bool copyable = uint64_t(status.st_size) <= LargestKeptBytes;
+    const files::FileRead read =
+        copyable ? files::ReadFile(path.c_str(), LargestKeptBytes, &bytes) : files::FileRead{};
     if (read.opened && !(read.stamp == unread->stamp)) {
-        UnreadFiles.erase(unread);  // written since it was read: those bytes are gone already
+        UnreadFiles.erase(unread);  // replaced between the look and the read
         return true;
     }
-    if (read.opened && read.stamp.size == 0) {
-        UnreadFiles.erase(unread);  // nothing to keep
-        return true;
+    if (read.ok) {
+        kept = WriteCopy(unread->path, bytes, failure);
+    } else {
+        kept = KeepItself(unread->path, path, unread->stamp, &moved, failure);
     }
-    if (!read.ok) {
-        *failure = read.why;
-        return false;
-    }
-    if (read.stamp.size > LargestKeptBytes) {
-        *failure = std::strerror(EFBIG);
-        return false;
-    }
-    const std::string copy = WriteCopy(unread->path, bytes, failure);
-    if (copy.empty()) return false;
-    std::fprintf(stderr, "%s did not load whole: its old contents are kept in %s\n", unread->path.c_str(), copy.c_str());
+    if (kept.empty()) return false;
+    std::fprintf(stderr, "%s did not load whole: its old contents are kept in %s\n", unread->path.c_str(), kept.c_str());
+    if (moved) *movedTo = kept;
     UnreadFiles.erase(unread);
     return true;
 }
@@ -77,9 +122,19 @@ bool KeepUnread(const std::string& path, std::string* failure) {
 
 bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes, files::FileStamp* stamp) {
     const files::FileRead read = files::ReadFile(name, limit, bytes);
-    if (read.refused) std::fprintf(stderr, "Cannot read %s: %s\n", files::Resolve(name).c_str(), read.why.c_str());
     if (stamp) *stamp = read.stamp;
-    return read.ok || !bytes->empty();
+    if (read.ok || read.missing) return read.ok;
+    // Something is at the name that could not be read (whole): say what, and where a file's bytes
+    // will be kept before a save writes over it.
+    const std::string path = files::Resolve(name);
+    if (read.unreadable) {
+        NoteRead(name, read.stamp, false);
+        std::fprintf(stderr, "Cannot read %s: %s; it is kept as %s before anything is saved over it\n", path.c_str(),
+                     read.why.c_str(), NextKeptName(path, read.stamp).c_str());
+    } else {
+        std::fprintf(stderr, "Cannot read %s: %s\n", path.c_str(), read.why.c_str());
+    }
+    return !bytes->empty();
 }
 
 void NoteRead(const char* name, const files::FileStamp& stamp, bool whole) {
@@ -92,11 +147,21 @@ void NoteRead(const char* name, const files::FileStamp& stamp, bool whole) {
 
 bool Save(const char* name, const std::vector<uint8_t>& bytes, std::string* failure) {
     const std::string path = files::Resolve(name);
-    std::string why;
-    if (!KeepUnread(path, &why)) {
+    std::string why, movedTo;
+    if (!KeepUnread(path, &why, &movedTo)) {
         why = "it did not load whole and no copy of it could be kept (" + why + ")";
     } else if (files::WriteFileAtomic(name, bytes.data(), bytes.size(), &why)) {
         return true;
+    } else if (!movedTo.empty()) {
+        // The file itself was moved aside for a save that then failed: it goes back to its name,
+        // marked again, so the next save keeps it as this one did.
+        bool moved = false;
+        struct stat status;
+        if (files::KeepUnderName(movedTo.c_str(), path.c_str(), &moved) == files::NewFile::Written &&
+            ::lstat(path.c_str(), &status) == 0) {
+            UnreadFiles.push_back({path, files::StampOf(status)});
+            std::fprintf(stderr, "%s is back at %s, since the save failed\n", movedTo.c_str(), path.c_str());
+        }
     }
     std::fprintf(stderr, "Could not save %s: %s\n", path.c_str(), why.c_str());
     if (failure) *failure = why;

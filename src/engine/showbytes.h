@@ -91,23 +91,28 @@ private:
 };
 
 // Reads at most `limit` bytes of a file, opened for reading only and without waiting on whatever
-// is at the name. False when the file cannot be opened or read at all; a read error part way keeps
-// what came before it. Something other than a file at the name (a folder, a FIFO, a socket, a
-// device) is not read, and standard error says what is there. `stamp`, when given, says which
-// file was read, its whole length included.
+// is at the name. False when the file is missing or cannot be read at all; a read error part way
+// keeps what came before it. Whatever stands at the name and cannot be read whole is named on
+// standard error: something other than a file (a folder, a FIFO, a socket, a device, a link that
+// leads to no file or round in a loop) with what it is, and a file that cannot be opened or read
+// with the error. Such a file is still the performer's: it is marked as NoteRead marks a file
+// that did not read whole, and the message says where it will be kept. `stamp`, when given, says
+// which file was read, its whole length included.
 bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes,
           platform::files::FileStamp* stamp = nullptr);
 
-// The most of a damaged file kept aside: far more than any show, and more than any reader takes.
-// A larger file is not copied, so it is not written over either.
+// The most of a damaged file copied aside: far more than any show, and more than any reader
+// takes. A larger file is kept under the kept name itself, as one that cannot be read is.
 constexpr size_t LargestKeptBytes = size_t(64) << 20;
 
 // Marks the file `name` as read (`stamp` from Load): when it did not read whole (another version,
-// cut short, longer than its reader takes), its bytes are still the performer's, and the first
-// save over it, whoever makes it, first keeps them in "<name>.unreadable" (or ".unreadable.1",
-// ".2"... never over an earlier copy) and says so on standard error; when no copy can be kept,
-// the save fails. Should the file have changed since (another program saved over it), the bytes
-// are no longer there: nothing is kept and nothing said. A whole read forgets an earlier mark.
+// cut short, longer than its reader takes, a read error), its bytes are still the performer's,
+// and the first save over it, whoever makes it, first keeps them in "<name>.unreadable" (or
+// ".unreadable.1", ".2"... never over an earlier copy) and says so on standard error: a copy
+// where they can be read, else the file itself under that name (a second link, or where the file
+// system has none, a move, undone should the save then fail). When they cannot be kept, the save
+// fails. Should the file have changed since (another program saved over it), the bytes are no
+// longer there: nothing is kept and nothing said. A whole read forgets an earlier mark.
 void NoteRead(const char* name, const platform::files::FileStamp& stamp, bool whole);
 
 // Replaces a file with `bytes` through a temporary file and a rename, so a failed or interrupted

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "engine/assets.h"
 #include "engine/banks.h"
@@ -101,7 +102,17 @@ void ReadColor(FILE* file, SkinColor* color) {
 
 void ReadSkinFile() {
     SkinPaths[0][0] = SkinPaths[1][0] = 0;
-    FILE* file = platform::files::Open(SkinFile, "r");
+    // Read whole with a bound first, so no file at the name, however large, holds the page.
+    std::vector<uint8_t> bytes;
+    const platform::files::FileRead read = platform::files::ReadFile(SkinFile, LargestSkinFileBytes + 1, &bytes);
+    if (read.opened && read.stamp.size > LargestSkinFileBytes) {
+        std::fprintf(stderr, "Cannot read %s: it is larger than any skin file (%llu bytes, at most %zu)\n",
+                     platform::files::Resolve(SkinFile).c_str(), static_cast<unsigned long long>(read.stamp.size),
+                     LargestSkinFileBytes);
+        return;
+    }
+    if (bytes.empty()) return;
+    FILE* file = ::fmemopen(bytes.data(), bytes.size(), "r");
     if (!file) return;
     // The normal and lit skin paths, then the four colours; a missing item leaves its path empty
     // or its colour as it was.

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "panel/parambox.h"
@@ -14,6 +15,9 @@ extern int32_t BrowserLimit;  // start 2
 // The skin file: the sequencer page's normal and lit skin paths, then four colours.
 constexpr const char* SkinFile = "Data\\STAGESKIN.INI";
 constexpr int SkinPathBytes = 255;
+// The largest skin file read: a real one holds six short items, so a file this large is no skin
+// file (a damaged or hostile one) and is refused, as if it were missing.
+constexpr size_t LargestSkinFileBytes = size_t(64) << 10;
 extern char SkinPaths[2][SkinPathBytes];  // [0] normal, [1] lit; empty when missing
 extern uint8_t ParamboxSetUp;             // the Parambox's controls and pictures exist (once per run)
 extern uint8_t WorkingShowUnsaved;        // 1: the last departure's save failed, so the show in memory is newer

@@ -309,16 +309,16 @@ case_read_only_folder() {
 # shared-memory file), with SIGXFSZ at its default: the program starts and runs on with no save
 # made yet; leaving the panel page then saves the show and fails, standard error says "File too
 # large", the program goes on, the old show stays whole and no temporary file is left; Shift+Escape
-# still ends it with 0.
+# still ends it with 0. $1: the program, livestage or musicstage.
 case_file_size_limit() {
-  local stage before
+  local program=$1 stage before
   stage=$(stage_copy)
   before=$(md5sum <"$stage/Data/PREF.BIN")
   if [ "$(stat -c %s "$stage/Data/PREF.BIN")" -le 102400 ]; then
     REASON="the demo show is not larger than the limit"
     return 1
   fi
-  (cd "$stage" && ulimit -f 100 && exec env --default-signal=HUP,INT,XFSZ "$BUILD/livestage") \
+  (cd "$stage" && ulimit -f 100 && exec env --default-signal=HUP,INT,XFSZ "$BUILD/$program") \
     </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
   PID=$!
   WINDOW=""
@@ -519,7 +519,8 @@ run_case "started with SIGTERM blocked: one SIGTERM saves the edit and ends with
 run_case "a link at the temporary file's name: not followed, the show saved" case_save_passes_by_the_temporary_name link
 run_case "a folder in the temporary file's place: passed by, the show saved" case_save_passes_by_the_temporary_name folder
 run_case "read-only folder: the save is reported or done in place" case_read_only_folder
-run_case "ulimit -f 100: the program runs, a save fails, the old show whole" case_file_size_limit
+run_case "ulimit -f 100: livestage runs, a save fails, the old show whole" case_file_size_limit livestage
+run_case "ulimit -f 100: musicstage runs, a save fails, the old show whole" case_file_size_limit musicstage
 run_case "FIFOs at the settings and the working show at start-up: no wait, SIGTERM ends with 0" case_fifo_at_startup
 run_case "a FIFO at the working show during the show: E does not wait, SIGTERM ends with 0" case_fifo_during_show
 run_case "Space freezes and unfreezes with 150 ms presses" case_space_freezes_and_unfreezes

@@ -606,8 +606,12 @@ TEST_F(ShowFiles, ShowThatCannotBeKeptIsNotWrittenOver) {
     const Case cases[] = {
         {"the copy cannot be written", [](const char* call) { return std::strcmp(call, "pwrite") == 0 ? ENOSPC : 0; },
          "No space left on device"},
-        {"the show cannot be read again", [](const char* call) { return std::strcmp(call, "pread") == 0 ? EIO : 0; },
-         "Input/output error"},
+        {"the show cannot be read again, nor linked or moved",
+         [](const char* call) {
+             if (std::strcmp(call, "pread") == 0) return EIO;
+             return std::strcmp(call, "link") == 0 || std::strcmp(call, "rename") == 0 ? EPERM : 0;
+         },
+         "Operation not permitted"},
     };
     for (const Case& c : cases) {
         for (const std::string& name : platform::files::FindEntries("Data", "*"))
@@ -632,6 +636,196 @@ TEST_F(ShowFiles, ShowThatCannotBeKeptIsNotWrittenOver) {
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), version19) << c.what;
         EXPECT_EQ(Read("Data/PREF.BIN"), PatternBytes()) << c.what;
+    }
+}
+
+namespace {
+int PreadsSeen = 0;
+int SecondPreadFails(const char* call) { return std::strcmp(call, "pread") == 0 && ++PreadsSeen == 2 ? EIO : 0; }
+int ReadsFail(const char* call) { return std::strcmp(call, "pread") == 0 ? EIO : 0; }
+int ReadsAndLinksFail(const char* call) { return std::strcmp(call, "link") == 0 ? EPERM : ReadsFail(call); }
+int ReadsLinksAndFlushesFail(const char* call) {
+    return std::strcmp(call, "fsync") == 0 ? EIO : ReadsAndLinksFail(call);
+}
+}  // namespace
+
+// A show whose bytes cannot be read again when it is saved over (a bad sector), or that is too
+// large to copy, is kept as it is: the file itself takes the kept name, by a second link, or where
+// the file system makes none by a move, which a failed save undoes.
+TEST_F(ShowFiles, AShowThatCannotBeCopiedIsKeptItself) {
+    struct Case { const char* what; platform::files::FailCall hook; bool saved, moved; };
+    const Case cases[] = {
+        {"linked", ReadsFail, true, false},
+        {"moved, where no link can be made", ReadsAndLinksFail, true, true},
+        {"moved back, as the save failed", ReadsLinksAndFlushesFail, false, true},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : platform::files::FindEntries("Data", "*"))
+            ::unlink((root + "/Data/" + name).c_str());
+        FreshShow();
+        Bytes version19 = PatternBytes();
+        version19[0] = 19;
+        Write("Data/PREF.BIN", version19);
+        struct stat before;
+        ::stat((root + "/Data/PREF.BIN").c_str(), &before);
+        ReadPattern("Data\\PREF.BIN");
+        platform::files::SetFailCall(c.hook);
+        testing::internal::CaptureStderr();
+        const bool saved = WritePattern("Data\\PREF.BIN");
+        const std::string report = testing::internal::GetCapturedStderr();
+        platform::files::SetFailCall(nullptr);
+        EXPECT_EQ(saved, c.saved) << c.what << ": " << report;
+        EXPECT_NE(report.find("its old contents are kept in " + root + "/Data/PREF.BIN.unreadable"), std::string::npos)
+            << c.what << ": " << report;
+        struct stat kept;
+        if (c.saved) {
+            ASSERT_EQ(::stat((root + "/Data/PREF.BIN.unreadable").c_str(), &kept), 0) << c.what;
+            EXPECT_EQ(kept.st_ino, before.st_ino) << c.what;
+            EXPECT_EQ(kept.st_nlink, 1u) << c.what;
+            EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), version19) << c.what;
+            EXPECT_EQ(Read("Data/PREF.BIN"), PatternBytes()) << c.what;
+        } else {
+            // Back at its name, and still marked: the next save keeps it again.
+            EXPECT_NE(report.find("is back at " + root + "/Data/PREF.BIN"), std::string::npos) << report;
+            EXPECT_FALSE(Exists("Data/PREF.BIN.unreadable")) << c.what;
+            EXPECT_EQ(Read("Data/PREF.BIN"), version19) << c.what;
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(WritePattern("Data\\PREF.BIN")) << c.what;
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), version19) << c.what;
+        }
+    }
+
+    // Kept by a link in an earlier run whose save then failed: that name keeps it, no second one.
+    for (const std::string& name : platform::files::FindEntries("Data", "*"))
+        ::unlink((root + "/Data/" + name).c_str());
+    Write("Data/PREF.BIN", Bytes{19, 0, 0, 0});
+    ASSERT_EQ(::link((root + "/Data/PREF.BIN").c_str(), (root + "/Data/PREF.BIN.unreadable").c_str()), 0);
+    platform::files::SetFailCall(ReadsFail);
+    testing::internal::CaptureStderr();
+    ReadPattern("Data\\PREF.BIN");
+    EXPECT_TRUE(WritePattern("Data\\PREF.BIN"));
+    const std::string again = testing::internal::GetCapturedStderr();
+    platform::files::SetFailCall(nullptr);
+    EXPECT_NE(again.find("it is kept as " + root + "/Data/PREF.BIN.unreadable before"), std::string::npos) << again;
+    EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), (Bytes{19, 0, 0, 0}));
+    EXPECT_FALSE(Exists("Data/PREF.BIN.unreadable.1"));
+
+    // Larger than any copy is made of (a sparse file): kept whole, as itself.
+    for (const std::string& name : platform::files::FindEntries("Data", "*"))
+        ::unlink((root + "/Data/" + name).c_str());
+    FreshShow();
+    Write("Data/PREF.BIN", PatternBytes());
+    const off_t huge = off_t(showbytes::LargestKeptBytes) + 1;
+    ASSERT_EQ(::truncate((root + "/Data/PREF.BIN").c_str(), huge), 0);
+    ReadPattern("Data\\PREF.BIN");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(WritePattern("Data\\PREF.BIN"));
+    testing::internal::GetCapturedStderr();
+    struct stat kept;
+    ASSERT_EQ(::stat((root + "/Data/PREF.BIN.unreadable").c_str(), &kept), 0);
+    EXPECT_EQ(kept.st_size, huge);
+}
+
+// A read that fails part way loads the part before the failure, as a cut file does, and the file
+// is kept before it is saved over.
+TEST_F(ShowFiles, AReadThatFailsPartWayLoadsWhatCameBeforeIt) {
+    FreshShow();
+    show::SlideEffect[2] = 7;
+    show::ReserveParamE[63][23] = 123;  // the last value of the file
+    const Bytes whole = PatternBytes();
+    ASSERT_GT(whole.size(), size_t(64) << 10);  // more than one piece of a read
+    Write("Data/PREF.BIN", whole);
+    FreshShow();
+    PreadsSeen = 0;
+    platform::files::SetFailCall(SecondPreadFails);
+    testing::internal::CaptureStderr();
+    ReadPattern("Data\\PREF.BIN");
+    const std::string report = testing::internal::GetCapturedStderr();
+    platform::files::SetFailCall(nullptr);
+    EXPECT_EQ(show::SlideEffect[2], 7);
+    EXPECT_NE(show::ReserveParamE[63][23], 123);
+    EXPECT_EQ(report, "Cannot read " + root + "/Data/PREF.BIN: Input/output error; it is kept as " + root +
+                          "/Data/PREF.BIN.unreadable before anything is saved over it\n");
+    testing::internal::CaptureStderr();
+    WritePattern("Data\\PREF.BIN");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), whole);
+}
+
+namespace {
+
+// What a run of the program did in a child process, as `user` (root: the test's own): its exit
+// status and standard error.
+struct ChildRun {
+    int status = -1;
+    std::string report;
+};
+ChildRun RunInChild(uid_t user, const std::function<int()>& body) {
+    int err[2];
+    if (::pipe(err) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(err[0]);
+        ::dup2(err[1], 2);
+        if (user != ::geteuid() && (::setgid(user) != 0 || ::setuid(user) != 0)) ::_exit(3);
+        ::_exit(body());
+    }
+    ::close(err[1]);
+    ChildRun run;
+    char chunk[256];
+    for (ssize_t got; (got = ::read(err[0], chunk, sizeof chunk)) > 0;) run.report.append(chunk, size_t(got));
+    ::close(err[0]);
+    ::waitpid(child, &run.status, 0);
+    return run;
+}
+
+}  // namespace
+
+// A working show that is there but cannot be read at all (no right to read it, an I/O error on
+// its first read) is not the empty show's to replace: start-up says so and where its bytes will
+// be, and they are kept there before the page change's save and the exit's write over its name.
+TEST_F(ShowFiles, AShowThatCannotBeReadKeepsItsBytesThroughAPageChangeAndTheExit) {
+    FreshShow();
+    show::SlideEffect[2] = 7;
+    const Bytes original = PatternBytes();
+    struct Case { const char* what; uid_t user; platform::files::FailCall hook; const char* why; };
+    const Case cases[] = {
+        {"its open fails", 65534, nullptr, "Permission denied"},
+        {"its first read fails", ::geteuid(), ReadsFail, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        for (const std::string& name : platform::files::FindEntries("Data", "*"))
+            ::unlink((root + "/Data/" + name).c_str());
+        Write("Data/PREF.BIN", original);
+        // Another user may write the file and the folder, not read the file.
+        ::chmod(root.c_str(), 0755);
+        ::chmod((root + "/Data").c_str(), 0777);
+        ::chmod((root + "/Data/PREF.BIN").c_str(), c.hook ? 0644 : 0222);
+        const ChildRun run = RunInChild(c.user, [&] {
+            Harness h;
+            platform::files::SetFailCall(c.hook);
+            ::alarm(60);
+            h.Start().RunUntilPanelOpen();
+            show::SlideDuration[1] = 99;  // the performer's edit
+            h.HoldKey('p').RunPasses(1).ReleaseAll().RunPasses(5);
+            ShutdownEngine();
+            return 0;
+        });
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << c.what << ": " << run.status;
+        const std::string show = root + "/Data/PREF.BIN", kept = show + ".unreadable";
+        EXPECT_NE(run.report.find("Cannot read " + show + ": " + c.why + "; it is kept as " + kept +
+                                  " before anything is saved over it\n"),
+                  std::string::npos)
+            << c.what << ": " << run.report;
+        EXPECT_NE(run.report.find(show + " did not load whole: its old contents are kept in " + kept + "\n"),
+                  std::string::npos)
+            << c.what << ": " << run.report;
+        EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), original) << c.what;
+        EXPECT_FALSE(Exists("Data/PREF.BIN.unreadable.1")) << c.what;
+        FreshShow();
+        ReadPattern("Data\\PREF.BIN");
+        EXPECT_EQ(show::SlideDuration[1], 99) << c.what;
     }
 }
 
@@ -667,6 +861,26 @@ TEST_F(ShowFiles, ADamagedShowIsKeptBeforeAnySaveOverItsNameAndOnlyWhileItIsTher
     WritePattern("Data\\PREF.BIN");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(Exists("Data/PREF.BIN.unreadable.2"));
+
+    // As the programs run: names under the working directory, and Save Pattern aimed at the show
+    // by the full path the file chooser gives.
+    {
+        for (const std::string& name : platform::files::FindEntries("Data", "*"))
+            ::unlink((root + "/Data/" + name).c_str());
+        Write("Data/PREF.BIN", version19);
+        char* const cwd = ::getcwd(nullptr, 0);
+        ASSERT_EQ(::chdir(root.c_str()), 0);
+        platform::files::SetRoot("");
+        ReadPattern("Data\\PREF.BIN");
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(showbytes::Save((root + "/Data/PREF.BIN").c_str(), PatternBytes()));
+        const std::string said = testing::internal::GetCapturedStderr();
+        platform::files::SetRoot(root);
+        EXPECT_EQ(::chdir(cwd), 0);
+        std::free(cwd);
+        EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), version19);
+        EXPECT_NE(said.find("kept in Data/PREF.BIN.unreadable"), std::string::npos) << said;
+    }
 
     struct Case { const char* what; std::function<void()> change; };
     const Case cases[] = {

@@ -1,5 +1,6 @@
 #include <FL/Enumerations.H>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -560,9 +561,35 @@ TEST(PanelPages, SkinFileIsReadAsFormattedReadsTakeIt) {
             ini += round < 400 ? alphabet[next() % alphabet.size()] : char(next() & 0xFF);
         ASSERT_EQ(ReadSkinItems(ini).Text(), ScanSkinItems(ini).Text()) << "round " << round;
     }
-    // A large file of a long word and a long number: read to its end without harm.
-    const std::string huge = std::string(1 << 20, 'p') + " b " + std::string(1 << 20, '9') + ",1,2";
-    EXPECT_EQ(ReadSkinItems(huge).Text(), (SkinItems{"", "b", {{INT32_MAX, 1, 2}, K, K, K}}).Text());
+    // A file of a long word and a long number, as large as a skin file may be: read to its end
+    // without harm.
+    const size_t half = panel::LargestSkinFileBytes / 2 - 8;
+    const std::string large = std::string(half, 'p') + " b " + std::string(half, '9') + ",1,2";
+    ASSERT_LE(large.size(), panel::LargestSkinFileBytes);
+    EXPECT_EQ(ReadSkinItems(large).Text(), (SkinItems{"", "b", {{INT32_MAX, 1, 2}, K, K, K}}).Text());
+}
+
+// A skin file larger than any real one is refused at once, whatever its first bytes hold, and
+// named on standard error; the page opens as it does without one. Sparse files: a gigabyte costs
+// the test no disk.
+TEST(PanelPages, ASkinFileLargerThanAnyIsRefusedAtOnce) {
+    const std::string items = "a.jpg b.jpg 1,2,3 4,5,6 7,8,9 10,11,12\n";
+    for (const off_t size : {off_t(panel::LargestSkinFileBytes) + 1, off_t(1) << 30}) {
+        StageFolder stage;
+        stage.Folder("Data");
+        stage.File("Data/STAGESKIN.INI", items);
+        ASSERT_EQ(::truncate((stage.root + "/Data/STAGESKIN.INI").c_str(), size), 0);
+        panel::TextColorA = panel::BackColorA = panel::TextColorB = panel::BackColorB = Unread;
+        testing::internal::CaptureStderr();
+        panel::ReadSkinFile();
+        const std::string report = testing::internal::GetCapturedStderr();
+        const SkinItems read{panel::SkinPaths[0], panel::SkinPaths[1],
+                             {panel::TextColorA, panel::BackColorA, panel::TextColorB, panel::BackColorB}};
+        EXPECT_EQ(read.Text(), (SkinItems{"", "", {Unread, Unread, Unread, Unread}}).Text()) << size;
+        EXPECT_EQ(report, "Cannot read " + stage.root + "/Data/STAGESKIN.INI: it is larger than any skin file (" +
+                              std::to_string(size) + " bytes, at most " +
+                              std::to_string(panel::LargestSkinFileBytes) + ")\n");
+    }
 }
 
 TEST(PanelPages, DamagedEffectNumbersActAsEmpty) {

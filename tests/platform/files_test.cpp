@@ -242,11 +242,23 @@ TEST(Files, AFolderThatRefusesNewFilesHasItsFilesWrittenInPlace) {
     EXPECT_TRUE(grown.ok) << grown.why;
     EXPECT_EQ(stage.Read("Data/SETTINGS.BIN"), longer);
 
+    // A size limit fails the save; the reason says the file is as it was only because it is: the
+    // bytes the failed write changed are put back, and only those, so a file already past the
+    // limit (as large as the save, or the same show saved again) is put back whole.
+    struct Limited { const char* what; std::string old, bytes; };
+    const Limited limits[] = {
+        {"growing", old, std::string(1000, 'x')},
+        {"over the limit already", std::string(1000, 'o'), std::string(1000, 'x')},
+        {"the same bytes again", std::string(1000, 'o'), std::string(1000, 'o')},
+    };
+    for (const Limited& l : limits) {
+        stage.File("Data/PREF.BIN", l.old);
+        ChildSave limited = SaveInChild("Data\\PREF.BIN", l.bytes, 500);
+        EXPECT_FALSE(limited.ok) << l.what;
+        EXPECT_EQ(limited.why, "File too large; the file is as it was") << l.what;
+        EXPECT_EQ(stage.Read("Data/PREF.BIN"), l.old) << l.what;
+    }
     stage.File("Data/PREF.BIN", old);
-    ChildSave limited = SaveInChild("Data\\PREF.BIN", std::string(1000, 'x'), 500);
-    EXPECT_FALSE(limited.ok);
-    EXPECT_EQ(limited.why, "File too large");
-    EXPECT_EQ(stage.Read("Data/PREF.BIN"), old);
 
     ChildSave locked = SaveInChild("Data\\LOCKED.BIN", "x");
     EXPECT_FALSE(locked.ok);

@@ -384,7 +384,8 @@ TEST(FilesFaults, AFullDiskFailsTheSaveWithTheOldFileWhole) {
         EXPECT_EQ(ok, c.fits) << c.name << ": " << why;
         EXPECT_EQ(disk.Read("Data/PREF.BIN"), c.fits ? bytes : old) << c.name;
         if (!c.fits) {
-            EXPECT_EQ(why, std::strerror(ENOSPC)) << c.name;
+            // In place, nothing of the old file was changed, and the reason says so.
+            EXPECT_EQ(why, std::string(std::strerror(ENOSPC)) + (c.inPlace ? "; the file is as it was" : "")) << c.name;
         }
         EXPECT_EQ(files::FindEntries("Data", "*.tmp*"), std::vector<std::string>{}) << c.name;
     }

@@ -290,6 +290,7 @@ TEST(FilesWriters, TheNameItselfIsJudgedByWhatStandsThere) {
 
 namespace {
 int PwriteCalls = 0;
+int FsyncCalls = 0;
 bool Refused = false;
 // The folder refuses the temporary file; then the disk fills up after the first write.
 int RefusedThenFull(const char* call) {
@@ -297,11 +298,20 @@ int RefusedThenFull(const char* call) {
     if (std::strcmp(call, "pwrite") == 0 && ++PwriteCalls >= 2) return ENOSPC;
     return 0;
 }
+// The folder refuses the temporary file; the new contents are written, their flush fails, and
+// the disk is full by the time the old ones are written back.
+int RefusedThenFlushFails(const char* call) {
+    if (!Refused && std::strcmp(call, "open") == 0) return Refused = true, EACCES;
+    if (std::strcmp(call, "fsync") == 0 && ++FsyncCalls == 1) return EIO;
+    if (std::strcmp(call, "pwrite") == 0 && ++PwriteCalls >= 3) return ENOSPC;
+    return 0;
+}
 }  // namespace
 
 // In place: a file with another name (a hard link) is not written, since that name would change
-// too; and when the old contents cannot all be written back after a failure, the cut to the old
-// length is made all the same and the reason says the old contents could not be put back.
+// too. A failure that changed no old byte needs nothing put back and says the file is as it was;
+// when the old contents cannot all be written back after one that did, the cut to the old length
+// is made all the same and the reason says the old contents could not be put back.
 TEST(FilesWriters, InPlaceSparesHardLinksAndTriesEveryRestoreStep) {
     StageFolder stage;
     stage.Folder("Data");
@@ -319,6 +329,8 @@ TEST(FilesWriters, InPlaceSparesHardLinksAndTriesEveryRestoreStep) {
     EXPECT_EQ(stage.Read("other-name.bin"), old);
     ::unlink((stage.root + "/other-name.bin").c_str());
 
+    // The part past the old end is written, the overwrite of the old bytes fails: only the growth
+    // is undone.
     PwriteCalls = 0;
     Refused = false;
     files::SetFailCall(RefusedThenFull);
@@ -326,9 +338,20 @@ TEST(FilesWriters, InPlaceSparesHardLinksAndTriesEveryRestoreStep) {
     const std::string full = Save(Pattern(5000, 'n'));
     testing::internal::GetCapturedStderr();
     files::Reset();
-    EXPECT_EQ(full, "No space left on device, and its old contents could not be put back (No space left on device): "
-                    "it may be damaged");
+    EXPECT_EQ(full, "No space left on device; the file is as it was");
     EXPECT_EQ(stage.Read("Data/PREF.BIN"), old);
+
+    PwriteCalls = 0;
+    FsyncCalls = 0;
+    Refused = false;
+    files::SetFailCall(RefusedThenFlushFails);
+    testing::internal::CaptureStderr();
+    const std::string damaged = Save(Pattern(5000, 'n'));
+    testing::internal::GetCapturedStderr();
+    files::Reset();
+    EXPECT_EQ(damaged, "Input/output error, and its old contents could not be put back (No space left on device): "
+                       "it may be damaged");
+    EXPECT_EQ(stage.Read("Data/PREF.BIN"), Pattern(5000, 'n').substr(0, 3000));
 }
 
 namespace {

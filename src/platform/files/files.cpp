@@ -185,10 +185,13 @@ int OpenToRead(const std::string& path, std::string* why, bool* refused, struct 
     *refused = false;
     const int fd = Sys("open", [&] { return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (fd < 0) {
-        // Some kinds cannot be opened at all (a socket): still named for what they are.
+        // Some kinds cannot be opened at all (a socket): still named for what they are. A link
+        // that leads to no file is named as such, not as a missing file.
         const int error = errno;
         *refused = ::stat(path.c_str(), status) == 0 && !S_ISREG(status->st_mode);
-        *why = *refused ? KindOf(status->st_mode) : std::strerror(error);
+        struct stat own;
+        const bool dangling = error == ENOENT && ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+        *why = *refused ? KindOf(status->st_mode) : dangling ? "it is a link that leads to no file" : std::strerror(error);
         errno = error;
         return -1;
     }
@@ -209,20 +212,27 @@ int OpenToRead(const std::string& path, std::string* why, bool* refused, struct 
     return fd;
 }
 
-// Writes all `size` bytes at `offset`; false with errno set.
-bool PutAll(int fd, const char* data, size_t size, off_t offset) {
+// Writes all `size` bytes at `offset`; false with errno set. `put`, when given, counts the bytes
+// written from the start of `data`, also when a later write fails.
+bool PutAll(int fd, const char* data, size_t size, off_t offset, size_t* put = nullptr) {
+    if (put) *put = 0;
     while (size > 0) {
-        const ssize_t put = Sys("pwrite", [&] { return ::pwrite(fd, data, size, offset); });
-        if (put <= 0) {
-            if (put == 0) errno = EIO;
+        const ssize_t wrote = Sys("pwrite", [&] { return ::pwrite(fd, data, size, offset); });
+        if (wrote <= 0) {
+            if (wrote == 0) errno = EIO;
             return false;
         }
-        data += put;
-        size -= static_cast<size_t>(put);
-        offset += put;
+        data += wrote;
+        size -= static_cast<size_t>(wrote);
+        offset += wrote;
+        if (put) *put += static_cast<size_t>(wrote);
     }
     return true;
 }
+
+// The most one read asks for. A file is read in pieces, so an error part way (a bad sector)
+// keeps every piece before it, as the kernel hands them out.
+constexpr size_t ReadPiece = size_t(64) << 10;
 
 // Reads up to `size` bytes from the start into `bytes`, fewer where the file ends first; false
 // with errno set, `bytes` then holding what came before the failure.
@@ -232,7 +242,8 @@ bool GetAll(int fd, size_t size, std::vector<Byte>* bytes) {
     size_t got = 0;
     bool ok = true;
     while (got < size) {
-        const ssize_t read = Sys("pread", [&] { return ::pread(fd, bytes->data() + got, size - got, off_t(got)); });
+        const size_t want = std::min(ReadPiece, size - got);
+        const ssize_t read = Sys("pread", [&] { return ::pread(fd, bytes->data() + got, want, off_t(got)); });
         if (read < 0) {
             ok = false;
             break;
@@ -270,17 +281,37 @@ FILE* Open(const char* name, const char* mode, std::string* why) {
     return file;
 }
 
+FileStamp StampOf(const struct stat& status) {
+    return {uint64_t(status.st_dev), uint64_t(status.st_ino), uint64_t(status.st_size),
+            int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
 FileRead ReadFile(const char* name, size_t limit, std::vector<uint8_t>* bytes) {
     FileRead result;
     bytes->clear();
+    const std::string path = Resolve(name);
     struct stat status;
-    const int fd = OpenToRead(Resolve(name), &result.why, &result.refused, &status);
-    if (fd < 0) return result;
-    result.stamp = {uint64_t(status.st_dev), uint64_t(status.st_ino), uint64_t(status.st_size),
-                    int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    const int fd = OpenToRead(path, &result.why, &result.refused, &status);
+    if (fd < 0) {
+        // A file that is there but cannot be opened (no right to read it, an I/O error): which
+        // file it is, as far as its folder says.
+        const int error = errno;
+        struct stat there;
+        if (!result.refused && error != ENOENT && ::stat(path.c_str(), &there) == 0 && S_ISREG(there.st_mode)) {
+            result.unreadable = true;
+            result.stamp = StampOf(there);
+        }
+        result.missing = ::lstat(path.c_str(), &there) != 0 && (errno == ENOENT || errno == ENOTDIR);
+        errno = error;
+        return result;
+    }
+    result.stamp = StampOf(status);
     result.opened = true;
     result.ok = GetAll(fd, std::min(limit, size_t(status.st_size)), bytes);
-    if (!result.ok) result.why = std::strerror(errno);
+    if (!result.ok) {
+        result.why = std::strerror(errno);
+        result.unreadable = true;
+    }
     Close(fd);
     return result;
 }
@@ -396,30 +427,63 @@ Temp MakeTemp(const std::string& path, mode_t mode) {
     return temp;
 }
 
+// What laying new contents over an old file changed, up to the first failure.
+struct Laid {
+    int error = 0;           // the first failure's error, or 0
+    size_t overwritten = 0;  // old bytes [0, overwritten) written over
+    bool cut = false;        // cut below its old length, to the new one
+};
+
 // Lays `size` bytes of `data` over an open file of `length` bytes: the part past the old end
 // first, so a full disk or a size limit shows before any old byte is touched (on any file system,
 // without reserving blocks, which not every one can do), then the start, then a cut to the new
-// length, and only then the flush, the new length included. `everyStep`: each step is made
-// whatever the one before did, as when putting old contents back, where each one that works
-// brings the file nearer; else the first failure stops. The first failure's error, or 0.
-int Lay(int fd, const char* data, size_t size, size_t length, bool everyStep) {
-    int error = 0;
-    auto step = [&](bool done) {
-        if (!done && error == 0) error = errno;
-        return everyStep || error == 0;
-    };
+// length, and only then the flush, the new length included. The first failure stops it.
+Laid Lay(int fd, const char* data, size_t size, size_t length) {
+    Laid laid;
     const size_t overlap = std::min(size, length);
-    if (step(PutAll(fd, data + overlap, size - overlap, off_t(overlap))) && step(PutAll(fd, data, overlap, 0)) &&
-        step(size >= length || Sys("ftruncate", [&] { return ::ftruncate(fd, off_t(size)); }) == 0))
-        step(Sys("fsync", [&] { return ::fsync(fd); }) == 0);
+    if (!PutAll(fd, data + overlap, size - overlap, off_t(overlap)) || !PutAll(fd, data, overlap, 0, &laid.overwritten)) {
+        laid.error = errno;
+        return laid;
+    }
+    if (size < length) {
+        if (Sys("ftruncate", [&] { return ::ftruncate(fd, off_t(size)); }) != 0) {
+            laid.error = errno;
+            return laid;
+        }
+        laid.cut = true;
+    }
+    if (Sys("fsync", [&] { return ::fsync(fd); }) != 0) laid.error = errno;
+    return laid;
+}
+
+// After a failed Lay of `size` bytes: puts back what it changed and only that (the old bytes it
+// wrote over, the part it cut off, the old length), each step tried whatever the one before did,
+// since each one that works brings the file nearer to what it was; then the flush. A file the lay
+// left as it was is not touched. The first failure's error, or 0 when the file is as it was.
+int PutBack(int fd, const std::vector<char>& old, size_t size, const Laid& laid) {
+    int error = 0;
+    bool changed = false;
+    auto step = [&](bool done) {
+        changed = true;
+        if (!done && error == 0) error = errno;
+    };
+    if (laid.overwritten > 0) step(PutAll(fd, old.data(), laid.overwritten, 0));
+    if (laid.cut) step(PutAll(fd, old.data() + size, old.size() - size, off_t(size)));
+    struct stat now;
+    if (Sys("fstat", [&] { return ::fstat(fd, &now); }) != 0) {
+        step(false);
+    } else if (uint64_t(now.st_size) != old.size()) {
+        step(Sys("ftruncate", [&] { return ::ftruncate(fd, off_t(old.size())); }) == 0);
+    }
+    if (changed) step(Sys("fsync", [&] { return ::fsync(fd); }) == 0);
     return error;
 }
 
 // Over the existing file itself: used only when the folder refuses new files, for the reason
-// `refusal`. The old contents are read first and put back if anything fails. A save cut short
-// by a power loss leaves the file part old, part new, so the first such save of each file says
-// so; the show saves at every page change, and a line each time would bury the news. A file with
-// other names (hard links) is not written: they would all change with it. The failure, or "".
+// `refusal`. The old contents are read first and what a failure changed is put back. A save cut
+// short by a power loss leaves the file part old, part new, so the first such save of each file
+// says so; the show saves at every page change, and a line each time would bury the news. A file
+// with other names (hard links) is not written: they would all change with it. The failure, or "".
 std::string WriteInPlace(const std::string& path, const char* data, size_t size, int refusal) {
     const int fd = Sys("open", [&] { return ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
     if (fd < 0) return std::strerror(errno);
@@ -445,11 +509,14 @@ std::string WriteInPlace(const std::string& path, const char* data, size_t size,
                          "can leave it damaged\n",
                          path.c_str(), std::strerror(refusal));
         }
-        if (const int error = Lay(fd, data, size, old.size(), false)) {
-            failure = std::strerror(error);
-            if (const int back = Lay(fd, old.data(), old.size(), std::max(size, old.size()), true))
+        const Laid laid = Lay(fd, data, size, old.size());
+        if (laid.error) {
+            failure = std::strerror(laid.error);
+            if (const int back = PutBack(fd, old, size, laid))
                 failure += std::string(", and its old contents could not be put back (") + std::strerror(back) +
                            "): it may be damaged";
+            else
+                failure += "; the file is as it was";
         }
     }
     // Once flushed, nothing of the file depends on the close.
@@ -540,6 +607,31 @@ NewFile WriteNewFile(const char* name, const void* data, size_t size, std::strin
         error = Sys("link", [&] { return ::link(temp.name.c_str(), path.c_str()); }) == 0 ? 0 : errno;
     EndTemp(temp, false);
     if (error == 0) return NewFile::Written;
+    Failed(failure, std::strerror(error));
+    return error == EEXIST ? NewFile::NameTaken : NewFile::Failed;
+}
+
+NewFile KeepUnderName(const char* name, const char* newName, bool* moved, std::string* failure) {
+    *moved = false;
+    const std::string from = Resolve(name), to = Resolve(newName);
+    if (Sys("link", [&] { return ::link(from.c_str(), to.c_str()); }) == 0) return NewFile::Written;
+    if (errno == EEXIST) return Failed(failure, std::strerror(EEXIST)), NewFile::NameTaken;
+    // No second link (a file system without them, a file the system protects from links): the
+    // file itself moves to the new name, which it takes only while it is free. Where the file
+    // system cannot rename on that condition, the name is checked first.
+    int renamed = Sys("rename", [&] {
+        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    });
+    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        struct stat there;
+        if (::lstat(to.c_str(), &there) == 0) return Failed(failure, std::strerror(EEXIST)), NewFile::NameTaken;
+        renamed = Sys("rename", [&] { return ::rename(from.c_str(), to.c_str()); });
+    }
+    if (renamed == 0) {
+        *moved = true;
+        return NewFile::Written;
+    }
+    const int error = errno;
     Failed(failure, std::strerror(error));
     return error == EEXIST ? NewFile::NameTaken : NewFile::Failed;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,17 +34,24 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// The stamp of what stat or fstat found.
+FileStamp StampOf(const struct stat& status);
+
 // What ReadFile found.
 struct FileRead {
-    bool opened = false;   // a regular file was opened
-    bool ok = false;       // and read without an error, up to the limit
-    bool refused = false;  // something other than a file is at the name; `why` says what
-    std::string why;       // when !ok: the error, or what is at the name
-    FileStamp stamp;       // when opened: the file as it was opened, its whole length included
+    bool opened = false;      // a regular file was opened
+    bool ok = false;          // and read without an error, up to the limit
+    bool missing = false;     // nothing at all is at the name
+    bool refused = false;     // something other than a file is at the name; `why` says what
+    bool unreadable = false;  // a file is there (through a link too) that could not be opened, or
+                              // whose read failed part way: `why` says why
+    std::string why;          // when !ok: the error, or what is at the name ("it is a link that leads
+                              // to no file" for a dangling link)
+    FileStamp stamp;          // when opened or unreadable: the file, its whole length included
 };
 
-// Reads at most `limit` bytes of a file from its start. On a read error `bytes` keeps what came
-// before it.
+// Reads at most `limit` bytes of a file from its start, a piece at a time. On a read error `bytes`
+// keeps the pieces that came before it.
 FileRead ReadFile(const char* name, size_t limit, std::vector<uint8_t>* bytes);
 
 // The files (not folders) of a folder whose names match a wildcard mask ('*' and '?',
@@ -88,8 +97,9 @@ void IgnoreFileSizeSignal();
 // regular file with no other name (hard link) that may be written is the file written in place
 // instead: its old contents are read first, a longer file is written past its old end before any
 // old byte is touched (so a full disk or a size limit shows first, on any file system), and on a
-// failure the old contents are put back, each step of that tried whatever the one before did; the
-// reason then says when they could not be, and the file may be damaged. Standard error says
+// failure what it changed of the old contents, and only that, is put back, each step of that tried
+// whatever the one before did; the reason then says either that the file is as it was or that its
+// old contents could not be put back and it may be damaged. Standard error says
 // so the first time for each file, since a save in place cut short by a power loss or `kill -9`
 // can leave the file part old, part new. A file that may not be written (write-protected), a file
 // with hard links in a folder that refuses new files, and anything but a file or link at the name
@@ -103,6 +113,12 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size, std::strin
 // The failure text is as for WriteFileAtomic.
 enum class NewFile { Written, NameTaken, Failed };
 NewFile WriteNewFile(const char* name, const void* data, size_t size, std::string* failure = nullptr);
+
+// Gives the file at `name` the further name `newName` without reading a byte of it (for a file
+// that cannot be read, or is too large to copy): a second link, or where the file system makes
+// none (a FAT stick), a move, which leaves `name` free and sets `moved`. Only while `newName` is
+// free: NameTaken when it is not. The failure text is the failing call's own error.
+NewFile KeepUnderName(const char* name, const char* newName, bool* moved, std::string* failure = nullptr);
 
 // For tests: asked before each system call a save or a read makes, with the call's name ("open",
 // "pwrite", "fsync", "pread", ...); a non-zero answer fails that call with that error number instead of making it.

@@ -753,6 +753,25 @@ TEST_F(ShowFiles, AReadThatFailsPartWayLoadsWhatCameBeforeIt) {
     EXPECT_EQ(Read("Data/PREF.BIN.unreadable"), whole);
 }
 
+// Start-up names what stands at the show's name when nothing can be read there, and says
+// nothing when nothing is there.
+TEST_F(ShowFiles, WhatStandsAtTheShowsNameIsNamedWhenItCannotBeRead) {
+    struct Case { const char* what; const char* target; const char* said; };
+    const Case cases[] = {
+        {"nothing", nullptr, ""},
+        {"a link that leads to no file", "nothing.bin", ": it is a link that leads to no file\n"},
+        {"a link loop", "PREF.BIN", ": Too many levels of symbolic links\n"},
+    };
+    for (const Case& c : cases) {
+        ::unlink((root + "/Data/PREF.BIN").c_str());
+        if (c.target) ASSERT_EQ(::symlink(c.target, (root + "/Data/PREF.BIN").c_str()), 0) << c.what;
+        testing::internal::CaptureStderr();
+        ReadPattern("Data\\PREF.BIN");
+        const std::string report = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(report, *c.said ? "Cannot read " + root + "/Data/PREF.BIN" + c.said : "") << c.what;
+    }
+}
+
 namespace {
 
 // What a run of the program did in a child process, as `user` (root: the test's own): its exit

@@ -370,6 +370,8 @@ TEST(FilesReads, OnlyRegularFilesAreReadAndNothingWaits) {
     ASSERT_EQ(::mkfifo((data + "Fifo.BIN").c_str(), 0666), 0);
     ASSERT_EQ(::symlink("/dev/null", (data + "Device.BIN").c_str()), 0);
     ASSERT_EQ(::symlink((data + "Show.BIN").c_str(), (data + "Link.BIN").c_str()), 0);
+    ASSERT_EQ(::symlink((data + "Nothing.BIN").c_str(), (data + "Dangling.BIN").c_str()), 0);
+    ASSERT_EQ(::symlink((data + "Loop.BIN").c_str(), (data + "Loop.BIN").c_str()), 0);
     const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -382,6 +384,8 @@ TEST(FilesReads, OnlyRegularFilesAreReadAndNothingWaits) {
         {"Data\\fifo.bin", "it is a FIFO"},        {"Data\\socket.bin", "it is a socket"},
         {"Data\\folder.bin", "it is a folder"},    {"Data\\device.bin", "it is a character device"},
         {"Data\\missing.bin", "No such file or directory"}, {"Data\\link.bin", "a show"},
+        {"Data\\dangling.bin", "it is a link that leads to no file"},
+        {"Data\\loop.bin", "Too many levels of symbolic links"},
     };
     for (const Case& c : cases) {
         const std::string opened = InChild([&] {

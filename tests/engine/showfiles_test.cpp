@@ -48,6 +48,20 @@ struct ShowFiles : ::testing::Test, StageFolder {
         for (int s = 0; s < show::SlideCount; ++s) show::SlideEffect[s] = show::EmptySlide;
     }
     Bytes Read(const std::string& name) { return ReadBytes(name); }
+    void ClearData() const {
+        for (const std::string& name : platform::files::FindEntries("Data", "*"))
+            ::unlink((root + "/Data/" + name).c_str());
+    }
+    // An empty Data folder but for a working show of another version, the fresh show's bytes
+    // with version 19: returned.
+    Bytes OtherVersionShow() {
+        ClearData();
+        FreshShow();
+        Bytes version19 = PatternBytes();
+        version19[0] = 19;
+        Write("Data/PREF.BIN", version19);
+        return version19;
+    }
     void Write(const std::string& name, const Bytes& bytes) { File(name, bytes); }
 };
 
@@ -614,12 +628,7 @@ TEST_F(ShowFiles, ShowThatCannotBeKeptIsNotWrittenOver) {
          "Operation not permitted"},
     };
     for (const Case& c : cases) {
-        for (const std::string& name : platform::files::FindEntries("Data", "*"))
-            ::unlink((root + "/Data/" + name).c_str());
-        FreshShow();
-        Bytes version19 = PatternBytes();
-        version19[0] = 19;
-        Write("Data/PREF.BIN", version19);
+        const Bytes version19 = OtherVersionShow();
         ReadPattern("Data\\PREF.BIN");
         platform::files::SetFailCall(c.hook);
         testing::internal::CaptureStderr();
@@ -660,12 +669,7 @@ TEST_F(ShowFiles, AShowThatCannotBeCopiedIsKeptItself) {
         {"moved back, as the save failed", ReadsLinksAndFlushesFail, false, true},
     };
     for (const Case& c : cases) {
-        for (const std::string& name : platform::files::FindEntries("Data", "*"))
-            ::unlink((root + "/Data/" + name).c_str());
-        FreshShow();
-        Bytes version19 = PatternBytes();
-        version19[0] = 19;
-        Write("Data/PREF.BIN", version19);
+        const Bytes version19 = OtherVersionShow();
         struct stat before;
         ::stat((root + "/Data/PREF.BIN").c_str(), &before);
         ReadPattern("Data\\PREF.BIN");
@@ -697,8 +701,7 @@ TEST_F(ShowFiles, AShowThatCannotBeCopiedIsKeptItself) {
     }
 
     // Kept by a link in an earlier run whose save then failed: that name keeps it, no second one.
-    for (const std::string& name : platform::files::FindEntries("Data", "*"))
-        ::unlink((root + "/Data/" + name).c_str());
+    ClearData();
     Write("Data/PREF.BIN", Bytes{19, 0, 0, 0});
     ASSERT_EQ(::link((root + "/Data/PREF.BIN").c_str(), (root + "/Data/PREF.BIN.unreadable").c_str()), 0);
     platform::files::SetFailCall(ReadsFail);
@@ -712,8 +715,7 @@ TEST_F(ShowFiles, AShowThatCannotBeCopiedIsKeptItself) {
     EXPECT_FALSE(Exists("Data/PREF.BIN.unreadable.1"));
 
     // Larger than any copy is made of (a sparse file): kept whole, as itself.
-    for (const std::string& name : platform::files::FindEntries("Data", "*"))
-        ::unlink((root + "/Data/" + name).c_str());
+    ClearData();
     FreshShow();
     Write("Data/PREF.BIN", PatternBytes());
     const off_t huge = off_t(showbytes::LargestKeptBytes) + 1;
@@ -814,8 +816,7 @@ TEST_F(ShowFiles, AShowThatCannotBeReadKeepsItsBytesThroughAPageChangeAndTheExit
         {"its first read fails", ::geteuid(), ReadsFail, "Input/output error"},
     };
     for (const Case& c : cases) {
-        for (const std::string& name : platform::files::FindEntries("Data", "*"))
-            ::unlink((root + "/Data/" + name).c_str());
+        ClearData();
         Write("Data/PREF.BIN", original);
         // Another user may write the file and the folder, not read the file.
         ::chmod(root.c_str(), 0755);
@@ -884,8 +885,7 @@ TEST_F(ShowFiles, ADamagedShowIsKeptBeforeAnySaveOverItsNameAndOnlyWhileItIsTher
     // As the programs run: names under the working directory, and Save Pattern aimed at the show
     // by the full path the file chooser gives.
     {
-        for (const std::string& name : platform::files::FindEntries("Data", "*"))
-            ::unlink((root + "/Data/" + name).c_str());
+        ClearData();
         Write("Data/PREF.BIN", version19);
         char* const cwd = ::getcwd(nullptr, 0);
         ASSERT_EQ(::chdir(root.c_str()), 0);
@@ -911,8 +911,7 @@ TEST_F(ShowFiles, ADamagedShowIsKeptBeforeAnySaveOverItsNameAndOnlyWhileItIsTher
          }},
     };
     for (const Case& c : cases) {
-        for (const std::string& name : platform::files::FindEntries("Data", "*"))
-            ::unlink((root + "/Data/" + name).c_str());
+        ClearData();
         Write("Data/PREF.BIN", version19);
         ReadPattern("Data\\PREF.BIN");
         ::usleep(10000);  // a later modification time, on file systems that keep it coarsely

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,51 @@ TEST_F(MovieFiles, DamagedOrForeignFilesFailQuietly) {
     const int want[] = {3, -1, 0, -1, 5};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(NumberShown(half, order[i]), want[i]) << order[i];
     movie::Close(half);
+}
+
+// What a test puts at a movie's name once its file is open and checked.
+enum class Swap { Fifo, Nothing, OtherMovie };
+Swap SwapTo = Swap::Nothing;
+
+void SwapAtName(const char*) {
+    const std::string folder = platform::files::GetRoot() + "/AnimText/";
+    ::unlink((folder + "count.avi").c_str());
+    if (SwapTo == Swap::Fifo) ::mkfifo((folder + "count.avi").c_str(), 0666);
+    if (SwapTo == Swap::OtherMovie) ::rename((folder + "other.avi").c_str(), (folder + "count.avi").c_str());
+}
+
+TEST_F(MovieFiles, TheFileCheckedIsTheFilePlayedWhateverIsPutAtItsNameThen) {
+    // Once the file is checked, the library reads it and nothing else: a FIFO put at the name
+    // cannot hold the open, a removed name does not stop the movie, and another movie at the
+    // name is not the one played. Each runs in a child an alarm ends, so a library that opened
+    // the FIFO would fail the test rather than hang it. MPEG-4 with a key frame every 16 frames
+    // makes the jumps below seek in the file.
+    struct Case { Swap swap; const char* what; };
+    const Case cases[] = {{Swap::Fifo, "a FIFO"}, {Swap::Nothing, "nothing"}, {Swap::OtherMovie, "another movie"}};
+    for (const Case& c : cases) {
+        std::remove((root + "/AnimText/count.avi").c_str());  // the FIFO an earlier case left
+        ASSERT_NO_FATAL_FAILURE(WriteCounter("AnimText\\count.avi", movie::Codec::Mpeg4, 16));
+        ASSERT_TRUE(movie::WriteMovie("AnimText\\other.avi", 32, 16, 25, 3, PaintNumber, nullptr));
+        SwapTo = c.swap;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(20);
+            movie::SetMovieOpenedHook(SwapAtName);
+            movie::Stream* stream = movie::Open("AnimText\\count.avi");
+            if (stream == nullptr) ::_exit(2);
+            if (movie::Length(stream) != Frames || movie::Info(stream).width != 160) ::_exit(3);
+            for (int64_t n : {0, 63, 5, 40, 17, 1}) {
+                if (NumberShown(stream, n) != n) ::_exit(4);
+            }
+            movie::Close(stream);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.what << " at the name: " << (WIFSIGNALED(status) ? "killed by signal " : "exit ")
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    }
 }
 
 TEST_F(MovieFiles, ManyStreamsPlayAtOnce) {

@@ -174,16 +174,22 @@ TEST_F(MovieFiles, DamagedOrForeignFilesFailQuietly) {
     EXPECT_EQ(movie::Open("AnimText\\missing.avi"), nullptr);
     EXPECT_EQ(movie::Open("AnimText"), nullptr);
     EXPECT_EQ(movie::Open(""), nullptr);
-    // A FIFO is refused at once, not waited on (in a child an alarm would end).
+    // A FIFO is refused at once, not waited on, whether it stands at the movie's name or a playlist
+    // in the movie's file names it: a movie is one file, and nothing it refers to is opened. Each
+    // open runs in a child an alarm would end.
     ASSERT_EQ(::mkfifo((platform::files::GetRoot() + "/AnimText/fifo.avi").c_str(), 0666), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(20);
-        ::_exit(movie::Open("AnimText\\fifo.avi") == nullptr ? 0 : 1);
+    Put("AnimText/playlist.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfifo.avi\n#EXT-X-ENDLIST\n");
+    Put("AnimText/concat.avi", "ffconcat version 1.0\nfile fifo.avi\n");
+    for (const char* name : {"AnimText\\fifo.avi", "AnimText\\playlist.avi", "AnimText\\concat.avi"}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(20);
+            ::_exit(movie::Open(name) == nullptr ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": status " << status;
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
     // Cut files: what still decodes is the right frame, what is gone gives no picture. Cutting
     // 100 bytes loses only the index at the end; half the file keeps its first frames.

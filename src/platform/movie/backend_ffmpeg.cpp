@@ -168,8 +168,7 @@ void Free(FfmpegStream* s) {
 }
 
 // The library's input over the movie's open file, read from its start; `path` names it in the
-// library's messages and its ending helps the format guess. Only the file protocol, and only for
-// anything the file refers to: nothing in a movie is taken for a network address.
+// library's messages and its ending helps the format guess.
 AVFormatContext* OpenInput(FILE* file, const std::string& path) {
     auto* buffer = static_cast<uint8_t*>(av_malloc(IoBufferSize));
     if (buffer == nullptr) return nullptr;
@@ -188,7 +187,11 @@ AVFormatContext* OpenInput(FILE* file, const std::string& path) {
     format->pb = io;
     format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // A movie is one file. Whatever else it names for the library to open (a playlist's parts, a
+    // reference movie's data) is refused, whether a file or a network address: the library would
+    // open it by name and wait for ever on a FIFO there. No protocol is allowed (none is named
+    // "none"), and the inputs the library makes for such parts take the same list.
+    av_dict_set(&options, "protocol_whitelist", "none", 0);
     // A failed open frees the format context but leaves the input context to its caller.
     const int opened = avformat_open_input(&format, path.c_str(), nullptr, &options);
     av_dict_free(&options);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,13 @@ protected:
 
 std::string Le16(uint32_t v) { return {char(v & 255), char(v >> 8 & 255)}; }
 std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+// Descriptors the process holds, to show that streams give back the file they read.
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
 
 // The number frame `n` of the stream shows, or -1 for no picture.
 int NumberShown(movie::Stream* stream, int64_t n) {
@@ -167,10 +175,12 @@ TEST_F(MovieFiles, DamagedOrForeignFilesFailQuietly) {
     struct Case { const char* name; std::string bytes; };
     const Case unopenable[] = {{"empty.avi", ""}, {"garbage.avi", garbage}, {"text.avi", "not a movie at all\n"},
                                {"sound.avi", wave}, {"header.avi", good.substr(0, 64)}};
+    const int held = OpenDescriptors();
     for (const Case& c : unopenable) {
         Put(std::string("AnimText/") + c.name, c.bytes);
         EXPECT_EQ(movie::Open((std::string("AnimText\\") + c.name).c_str()), nullptr) << c.name;
     }
+    EXPECT_EQ(OpenDescriptors(), held) << "a file kept by an open that failed";
     EXPECT_EQ(movie::Open("AnimText\\missing.avi"), nullptr);
     EXPECT_EQ(movie::Open("AnimText"), nullptr);
     EXPECT_EQ(movie::Open(""), nullptr);
@@ -261,6 +271,7 @@ TEST_F(MovieFiles, TheFileCheckedIsTheFilePlayedWhateverIsPutAtItsNameThen) {
 TEST_F(MovieFiles, ManyStreamsPlayAtOnce) {
     WriteCounter("AnimText\\jpeg.avi");
     WriteCounter("AnimText\\mpeg4.avi", movie::Codec::Mpeg4, 16);
+    const int held = OpenDescriptors();
     movie::Stream* streams[18];
     for (int i = 0; i < 18; ++i) {
         streams[i] = movie::Open(i % 2 ? "AnimText\\mpeg4.avi" : "AnimText\\jpeg.avi");
@@ -273,6 +284,7 @@ TEST_F(MovieFiles, ManyStreamsPlayAtOnce) {
         }
     }
     for (movie::Stream* s : streams) movie::Close(s);
+    EXPECT_EQ(OpenDescriptors(), held) << "a file kept by a closed stream";
 }
 
 TEST_F(MovieFiles, WritingIsRepeatableAndRefusesBadArguments) {

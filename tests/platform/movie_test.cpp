@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +62,13 @@ protected:
 
 std::string Le16(uint32_t v) { return {char(v & 255), char(v >> 8 & 255)}; }
 std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+// Descriptors the process holds, to show that streams give back the file they read.
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
 
 // The number frame `n` of the stream shows, or -1 for no picture.
 int NumberShown(movie::Stream* stream, int64_t n) {
@@ -166,23 +175,31 @@ TEST_F(MovieFiles, DamagedOrForeignFilesFailQuietly) {
     struct Case { const char* name; std::string bytes; };
     const Case unopenable[] = {{"empty.avi", ""}, {"garbage.avi", garbage}, {"text.avi", "not a movie at all\n"},
                                {"sound.avi", wave}, {"header.avi", good.substr(0, 64)}};
+    const int held = OpenDescriptors();
     for (const Case& c : unopenable) {
         Put(std::string("AnimText/") + c.name, c.bytes);
         EXPECT_EQ(movie::Open((std::string("AnimText\\") + c.name).c_str()), nullptr) << c.name;
     }
+    EXPECT_EQ(OpenDescriptors(), held) << "a file kept by an open that failed";
     EXPECT_EQ(movie::Open("AnimText\\missing.avi"), nullptr);
     EXPECT_EQ(movie::Open("AnimText"), nullptr);
     EXPECT_EQ(movie::Open(""), nullptr);
-    // A FIFO is refused at once, not waited on (in a child an alarm would end).
+    // A FIFO is refused at once, not waited on, whether it stands at the movie's name or a playlist
+    // in the movie's file names it: a movie is one file, and nothing it refers to is opened. Each
+    // open runs in a child an alarm would end.
     ASSERT_EQ(::mkfifo((platform::files::GetRoot() + "/AnimText/fifo.avi").c_str(), 0666), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::alarm(20);
-        ::_exit(movie::Open("AnimText\\fifo.avi") == nullptr ? 0 : 1);
+    Put("AnimText/playlist.avi", "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\nfifo.avi\n#EXT-X-ENDLIST\n");
+    Put("AnimText/concat.avi", "ffconcat version 1.0\nfile fifo.avi\n");
+    for (const char* name : {"AnimText\\fifo.avi", "AnimText\\playlist.avi", "AnimText\\concat.avi"}) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(20);
+            ::_exit(movie::Open(name) == nullptr ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": status " << status;
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
     // Cut files: what still decodes is the right frame, what is gone gives no picture. Cutting
     // 100 bytes loses only the index at the end; half the file keeps its first frames.
@@ -206,9 +223,55 @@ TEST_F(MovieFiles, DamagedOrForeignFilesFailQuietly) {
     movie::Close(half);
 }
 
+// What a test puts at a movie's name once its file is open and checked.
+enum class Swap { Fifo, Nothing, OtherMovie };
+Swap SwapTo = Swap::Nothing;
+
+void SwapAtName(const char*) {
+    const std::string folder = platform::files::GetRoot() + "/AnimText/";
+    ::unlink((folder + "count.avi").c_str());
+    if (SwapTo == Swap::Fifo) ::mkfifo((folder + "count.avi").c_str(), 0666);
+    if (SwapTo == Swap::OtherMovie) ::rename((folder + "other.avi").c_str(), (folder + "count.avi").c_str());
+}
+
+TEST_F(MovieFiles, TheFileCheckedIsTheFilePlayedWhateverIsPutAtItsNameThen) {
+    // Once the file is checked, the library reads it and nothing else: a FIFO put at the name
+    // cannot hold the open, a removed name does not stop the movie, and another movie at the
+    // name is not the one played. Each runs in a child an alarm ends, so a library that opened
+    // the FIFO would fail the test rather than hang it. MPEG-4 with a key frame every 16 frames
+    // makes the jumps below seek in the file.
+    struct Case { Swap swap; const char* what; };
+    const Case cases[] = {{Swap::Fifo, "a FIFO"}, {Swap::Nothing, "nothing"}, {Swap::OtherMovie, "another movie"}};
+    for (const Case& c : cases) {
+        std::remove((root + "/AnimText/count.avi").c_str());  // the FIFO an earlier case left
+        ASSERT_NO_FATAL_FAILURE(WriteCounter("AnimText\\count.avi", movie::Codec::Mpeg4, 16));
+        ASSERT_TRUE(movie::WriteMovie("AnimText\\other.avi", 32, 16, 25, 3, PaintNumber, nullptr));
+        SwapTo = c.swap;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(20);
+            movie::SetMovieOpenedHook(SwapAtName);
+            movie::Stream* stream = movie::Open("AnimText\\count.avi");
+            if (stream == nullptr) ::_exit(2);
+            if (movie::Length(stream) != Frames || movie::Info(stream).width != 160) ::_exit(3);
+            for (int64_t n : {0, 63, 5, 40, 17, 1}) {
+                if (NumberShown(stream, n) != n) ::_exit(4);
+            }
+            movie::Close(stream);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << c.what << " at the name: " << (WIFSIGNALED(status) ? "killed by signal " : "exit ")
+            << (WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+    }
+}
+
 TEST_F(MovieFiles, ManyStreamsPlayAtOnce) {
     WriteCounter("AnimText\\jpeg.avi");
     WriteCounter("AnimText\\mpeg4.avi", movie::Codec::Mpeg4, 16);
+    const int held = OpenDescriptors();
     movie::Stream* streams[18];
     for (int i = 0; i < 18; ++i) {
         streams[i] = movie::Open(i % 2 ? "AnimText\\mpeg4.avi" : "AnimText\\jpeg.avi");
@@ -221,6 +284,7 @@ TEST_F(MovieFiles, ManyStreamsPlayAtOnce) {
         }
     }
     for (movie::Stream* s : streams) movie::Close(s);
+    EXPECT_EQ(OpenDescriptors(), held) << "a file kept by a closed stream";
 }
 
 TEST_F(MovieFiles, WritingIsRepeatableAndRefusesBadArguments) {

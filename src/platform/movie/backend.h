@@ -28,6 +28,12 @@ extern const Backend HeadlessBackend;
 void ResetHeadless();
 void QuietLibraryLog();
 
+// For tests: called by the FFmpeg backend with the movie's name once its file is open and found to
+// be a regular file, before the library reads it, so a test can change what is at the name then.
+// nullptr (the start-up value) calls nothing.
+using MovieOpenedHook = void (*)(const char* name);
+void SetMovieOpenedHook(MovieOpenedHook hook);
+
 // Pictures larger than this many pixels are refused, so a hostile header cannot size a huge buffer.
 constexpr int64_t MaxPicturePixels = int64_t(4096) * 4096;
 

@@ -4,7 +4,12 @@
 // the decoder gives, frame n the one shown n x scale / rate seconds after it. A stream whose
 // pictures carry no timestamps, or whose rate is unknown, is counted from its start instead, and
 // every jump back rewinds to it. Where a seek misses (some formats seek by estimate), the stream
-// goes back to its start, by timestamp or by opening the file again, and decodes forward.
+// goes back to its start, by timestamp or by reading the file again from its start, and decodes
+// forward.
+//
+// A movie's file is opened once, by the files layer (without waiting, and only a regular file is
+// kept), and the library reads that descriptor through its own input context: it never opens the
+// name itself, so nothing put at the name after the check can hold the program.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -13,6 +18,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -31,6 +40,10 @@ constexpr int64_t FarFrames = 64;
 constexpr int MaxFailures = 256;
 // Bytes past the picture, because the converter may store a few bytes beyond its last row.
 constexpr size_t PicturePadding = 64;
+// Bytes the library reads from the file at a time.
+constexpr int IoBufferSize = 32 * 1024;
+
+MovieOpenedHook OpenedHook = nullptr;
 
 enum class Landing { None, Seek, Rewind };
 
@@ -60,7 +73,8 @@ struct FfmpegStream : Stream {
     bool awaitKey = true;    // at the start and after a seek: drop packets up to a key frame
     bool probed = false;     // the header was completed by reading ahead
     Landing landing = Landing::None;  // how the stream came where it stands, until a picture
-    std::string name;        // as the show spells it, for opening the file again
+    FILE* file = nullptr;    // the movie's file, opened once; every input of the stream reads it
+    std::string path;        // where the file was found, for the library's messages
 };
 
 bool Positive(AVRational r) { return r.num > 0 && r.den > 0; }
@@ -92,30 +106,100 @@ bool TimestampOf(const FfmpegStream& s, int64_t frame, int64_t* pts) {
     return !__builtin_add_overflow(s.firstPts, offset, pts);
 }
 
+// Where one input of the library stands in the movie's file. Each input keeps its own place and
+// reads by position, so inputs over the same descriptor never move each other.
+struct Reader {
+    int fd = -1;
+    int64_t position = 0;
+};
+
+int ReadBytes(void* opaque, uint8_t* data, int size) {
+    auto& r = *static_cast<Reader*>(opaque);
+    ssize_t got;
+    do {
+        got = ::pread(r.fd, data, size_t(size), off_t(r.position));
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return AVERROR(errno);
+    if (got == 0) return AVERROR_EOF;
+    r.position += got;
+    return static_cast<int>(got);
+}
+
+// The library asks for the file's size or moves to a position from the start: its seeks by
+// other measures are turned into one from the start before they come here.
+int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
+    auto& r = *static_cast<Reader*>(opaque);
+    whence &= ~AVSEEK_FORCE;
+    if (whence == AVSEEK_SIZE) {
+        struct stat status;
+        return ::fstat(r.fd, &status) == 0 ? int64_t(status.st_size) : AVERROR(errno);
+    }
+    if (whence != SEEK_SET) return AVERROR(EINVAL);
+    r.position = offset;
+    return offset;
+}
+
+// Frees an input context made by OpenInput with its reader and buffer; the library may have
+// replaced the buffer it was given, so the one it holds now is freed.
+void FreeIo(AVIOContext* io) {
+    if (io == nullptr) return;
+    delete static_cast<Reader*>(io->opaque);
+    av_freep(&io->buffer);
+    avio_context_free(&io);
+}
+
+// Closes an input from OpenInput: the library leaves an input context it was given to its caller.
+void CloseInput(AVFormatContext** format) {
+    if (*format == nullptr) return;
+    AVIOContext* io = (*format)->pb;
+    avformat_close_input(format);
+    FreeIo(io);
+}
+
 void Free(FfmpegStream* s) {
     sws_freeContext(s->scaler);
     av_frame_free(&s->frame);
     av_packet_free(&s->packet);
     avcodec_free_context(&s->codec);
-    avformat_close_input(&s->format);
+    CloseInput(&s->format);
     av_free(s->rgb);
+    if (s->file != nullptr) std::fclose(s->file);
     delete s;
 }
 
-// Always the file protocol, and only it for anything the file refers to: a movie name is never
-// taken for a network address. Only a regular file is handed to the library, whose open would
-// wait for ever on a FIFO without a writer.
-AVFormatContext* OpenInput(const std::string& name) {
-    FILE* file = files::Open(name.c_str(), "rb");
-    if (file == nullptr) return nullptr;
-    std::fclose(file);
-    const std::string url = "file:" + files::Resolve(name.c_str());
+// The library's input over the movie's open file, read from its start; `path` names it in the
+// library's messages and its ending helps the format guess.
+AVFormatContext* OpenInput(FILE* file, const std::string& path) {
+    auto* buffer = static_cast<uint8_t*>(av_malloc(IoBufferSize));
+    if (buffer == nullptr) return nullptr;
+    auto* reader = new Reader{::fileno(file), 0};
+    AVIOContext* io = avio_alloc_context(buffer, IoBufferSize, 0, reader, ReadBytes, nullptr, SeekBytes);
+    if (io == nullptr) {
+        av_free(buffer);
+        delete reader;
+        return nullptr;
+    }
+    AVFormatContext* format = avformat_alloc_context();
+    if (format == nullptr) {
+        FreeIo(io);
+        return nullptr;
+    }
+    format->pb = io;
+    format->flags |= AVFMT_FLAG_CUSTOM_IO;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    AVFormatContext* format = nullptr;
-    const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
+    // A movie is one file. Whatever else it names for the library to open (a playlist's parts, a
+    // reference movie's data) is refused, whether a file or a network address: the library would
+    // open it by name and wait for ever on a FIFO there. No protocol is allowed (none is named
+    // "none"), and the inputs the library makes for such parts take the same list.
+    av_dict_set(&options, "protocol_whitelist", "none", 0);
+    // A failed open frees the format context but leaves the input context to its caller.
+    const int opened = avformat_open_input(&format, path.c_str(), nullptr, &options);
     av_dict_free(&options);
-    return opened < 0 ? nullptr : format;
+    if (opened < 0) {
+        FreeIo(io);
+        return nullptr;
+    }
+    return format;
 }
 
 // The first video stream that is a movie (not a cover picture), or -1.
@@ -244,20 +328,20 @@ bool Rewind(FfmpegStream& s) {
     return true;
 }
 
-// Back to the first frame by opening the file again, for files whose seeking misses (some
-// formats seek by estimate) or that cannot seek at all.
+// Back to the first frame by reading the file again from its start, for files whose seeking
+// misses (some formats seek by estimate) or that cannot seek at all.
 bool Reopen(FfmpegStream& s) {
-    AVFormatContext* format = OpenInput(s.name);
+    AVFormatContext* format = OpenInput(s.file, s.path);
     if (format == nullptr) return false;
     const bool same = (!s.probed || avformat_find_stream_info(format, nullptr) >= 0) &&
                       FirstVideoStream(format) == s.index &&
                       format->streams[s.index]->codecpar->codec_id == s.video->codecpar->codec_id;
     if (!same) {
-        avformat_close_input(&format);
+        CloseInput(&format);
         return false;
     }
     DiscardOthers(format, s.index);
-    avformat_close_input(&s.format);
+    CloseInput(&s.format);
     s.format = format;
     s.video = format->streams[s.index];
     Restart(s, Landing::Rewind);
@@ -412,15 +496,17 @@ void QuietOnce() {
 
 Stream* OpenFfmpeg(const char* name) {
     QuietOnce();
-    AVFormatContext* format = OpenInput(name);
-    if (format == nullptr) return nullptr;
+    FILE* file = files::Open(name, "rb");
+    if (file == nullptr) return nullptr;
     auto* s = new FfmpegStream;
     s->backend = &FfmpegBackend;
     s->info = StreamInfo{};
     s->length = 0;
-    s->format = format;
-    s->name = name;
-    if (!Setup(*s) || !Prime(*s)) {
+    s->file = file;
+    s->path = files::Resolve(name);
+    if (OpenedHook != nullptr) OpenedHook(name);
+    s->format = OpenInput(file, s->path);
+    if (s->format == nullptr || !Setup(*s) || !Prime(*s)) {
         Free(s);
         return nullptr;
     }
@@ -455,5 +541,7 @@ const uint8_t* GetFfmpegFrame(Stream* stream, int64_t frame) {
 const Backend FfmpegBackend = {OpenFfmpeg, CloseFfmpeg, GetFfmpegFrame};
 
 void QuietLibraryLog() { av_log_set_level(AV_LOG_QUIET); }
+
+void SetMovieOpenedHook(MovieOpenedHook hook) { OpenedHook = hook; }
 
 }  // namespace platform::movie

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -370,7 +371,14 @@ void SaveAfterError() {
 
 }  // namespace
 
-void QuitOnSignals() { platform::quit::CatchSignals(); }
+bool QuitOnSignals() {
+    const int error = platform::quit::CatchSignals();
+    if (error == 0) return true;
+    std::fprintf(stderr,
+                 "Cannot start: the thread that takes the quit signals (SIGTERM, SIGINT, SIGHUP) could not be made: %s\n",
+                 std::strerror(error));
+    return false;
+}
 
 int Main(const SoundSource& source) {
     try {

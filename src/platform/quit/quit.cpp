@@ -106,23 +106,24 @@ void* Wait(void*) {
 // Starts the waiting thread with every quit signal blocked from its first instruction, also one
 // the calling thread leaves unblocked because it was ignored (a later call may catch it at its
 // default action): outside its wait the thread takes none, so they stay queued for the next wait,
-// and none can end the process through it.
-void StartWaiting() {
+// and none can end the process through it. 0, or the error that kept it from starting.
+int StartWaiting() {
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     for (int signal : Signals) sigaddset(&mask, signal);
     pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
+    if (const int error = pthread_attr_init(&attributes)) return error;
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setsigmask_np(&attributes, &mask);
+    int error = pthread_attr_setsigmask_np(&attributes, &mask);
     pthread_t thread;
-    pthread_create(&thread, &attributes, Wait, nullptr);
+    if (error == 0) error = pthread_create(&thread, &attributes, Wait, nullptr);
     pthread_attr_destroy(&attributes);
+    return error;
 }
 
 }  // namespace
 
-void CatchSignals() {
+int CatchSignals() {
     sigset_t caught, ignored;
     sigemptyset(&caught);
     sigemptyset(&ignored);
@@ -136,7 +137,10 @@ void CatchSignals() {
     // for the waiting thread: a SIGTERM ignored at start is taken as the others are.
     pthread_sigmask(SIG_UNBLOCK, &ignored, nullptr);
     pthread_sigmask(SIG_BLOCK, &caught, nullptr);
-    if (WaitingIn.exchange(getpid()) != getpid()) StartWaiting();
+    if (WaitingIn.load() == getpid()) return 0;
+    const int error = StartWaiting();
+    if (error == 0) WaitingIn.store(getpid());
+    return error;
 }
 
 bool Requested() { return FirstSignalMs.load(std::memory_order_relaxed) != 0; }

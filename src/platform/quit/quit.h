@@ -22,7 +22,9 @@ constexpr unsigned ExitBoundSeconds = 10;
 // toolkit's, the sound library's, ours) blocks them too, and starts one thread of our own that
 // waits for them and is the only one to take them. A SIGHUP or SIGINT ignored when the program
 // started (nohup, a background job of a non-interactive shell) stays ignored; SIGTERM is always
-// caught, also when the parent started the program with it ignored or blocked.
+// caught, also when the parent started the program with it ignored or blocked. Returns 0, or the
+// error that kept the waiting thread from starting (a full pids cgroup): then nothing takes the
+// quit signals, and the program must not run on.
 //
 // The first quit signal, of any caught kind, only sets the flag. A further one within
 // RepeatIgnoredMs of it does not end the program. A later one ends the program with that signal's
@@ -35,7 +37,7 @@ constexpr unsigned ExitBoundSeconds = 10;
 // going on, as soon as its call returns.
 //
 // Called again (tests), it takes the dispositions as they are then; the waiting thread stays.
-void CatchSignals();
+int CatchSignals();
 
 // Whether a quit has been asked for.
 bool Requested();

@@ -32,9 +32,10 @@ constexpr unsigned ExitBoundSeconds = 10;
 // (HoldWriting): then it ends the program as soon as the last hold is released, so no signal cuts
 // a save short. Any further signal, early or late, also starts the ExitBoundSeconds bound: a
 // program still running then is ended with the first further signal's default action, from the
-// waiting thread, whatever the other threads are doing. A thread asleep in the kernel where no
-// signal wakes it (a write to a frozen file system) is then the only one left, and it ends, without
-// going on, as soon as its call returns.
+// waiting thread, whatever the other threads are doing, after the SayAtBound text, if any, has gone
+// to standard error. A thread asleep in the kernel where no signal wakes it (a write to a frozen
+// file system) is then the only one left, and it ends, without going on, as soon as its call
+// returns.
 //
 // Called again (tests), it takes the dispositions as they are then; the waiting thread stays.
 int CatchSignals();
@@ -49,8 +50,14 @@ bool Requested();
 void HoldWriting();
 void ReleaseWriting();
 
-// No quit asked for, nothing held; the caught signals stay caught and the waiting thread waits on.
-// For tests, before they send their signals.
+// The text standard error gets when the bound ends the program, from then on; nullptr: none. The
+// waiting thread writes it as it is, with write calls alone, whatever another thread holds, so it
+// is made beforehand and must stay as it is until replaced.
+void SayAtBound(const char* text);
+const char* TextAtBound();
+
+// No quit asked for, nothing held, no text for the bound; the caught signals stay caught and the
+// waiting thread waits on. For tests, before they send their signals.
 void Reset();
 
 // For tests: sends `signal` to the process, as `kill` does, and returns true once the waiting

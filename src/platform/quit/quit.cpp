@@ -15,8 +15,6 @@
 namespace platform::quit {
 namespace {
 
-constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
-
 // Set by the waiting thread, the holds by the program thread, each read by the other: lock-free
 // atomics. Every access uses the default sequentially consistent order, which the reasoning in
 // Take and ReleaseWriting rests on. The first signal's time is the quit flag.
@@ -147,19 +145,7 @@ int StartWaiting() {
 }  // namespace
 
 int CatchSignals() {
-    sigset_t caught, ignored;
-    sigemptyset(&caught);
-    sigemptyset(&ignored);
-    for (int signal : Signals) {
-        struct sigaction now {};
-        const bool keepIgnored =
-            signal != SIGTERM && sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
-        sigaddset(keepIgnored ? &ignored : &caught, signal);
-    }
-    // Unblocked, an ignored signal is dropped as it comes. A blocked one, ignored or not, waits
-    // for the waiting thread: a SIGTERM ignored at start is taken as the others are.
-    pthread_sigmask(SIG_UNBLOCK, &ignored, nullptr);
-    pthread_sigmask(SIG_BLOCK, &caught, nullptr);
+    BlockSignals();
     if (WaitingIn.load() == getpid()) return 0;
     const int error = StartWaiting();
     if (error == 0) WaitingIn.store(getpid());

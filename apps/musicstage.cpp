@@ -5,7 +5,7 @@
 #include "program/mainloop.h"
 
 int main(int, char**, char**) {
-    mainloop::QuitOnSignals();  // first, so every thread blocks the quit signals
+    if (!mainloop::QuitOnSignals()) return 1;  // first, so every thread blocks the quit signals
     platform::files::IgnoreFileSizeSignal();  // before any library runs: a size limit fails writes instead
     ripples::DoublePrecisionDropRoot = true;  // musicstage's drops take their root in double precision
     return mainloop::Main(musicplayer::Source);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -40,6 +41,13 @@ const SoundSource* Source = nullptr;
 // Where the run is: the exit steps are owed from the end of start-up until they have run.
 bool ExitStepsOwed = false;
 bool ExitHandlerInstalled = false;
+
+// What standard error says when the quit's bound ends the program after start-up and before the
+// exit steps have written the working show (ShutdownEngine takes it back once they have).
+constexpr const char* UnsavedShowText =
+    "Ending without saving Data\\PREF.BIN: the program did not finish its exit within 10 s of the further quit "
+    "signal; the edits since its last save are lost\n";
+static_assert(platform::quit::ExitBoundSeconds == 10, "the text says how long the bound is");
 
 // Frozen passes draw nothing, so nothing else paces them: this many milliseconds apart, the
 // freezing delay of 2000 passes lasts about two seconds and a frozen program stays idle.
@@ -370,7 +378,14 @@ void SaveAfterError() {
 
 }  // namespace
 
-void QuitOnSignals() { platform::quit::CatchSignals(); }
+bool QuitOnSignals() {
+    const int error = platform::quit::CatchSignals();
+    if (error == 0) return true;
+    std::fprintf(stderr,
+                 "Cannot start: the thread that takes the quit signals (SIGTERM, SIGINT, SIGHUP) could not be made: %s\n",
+                 std::strerror(error));
+    return false;
+}
 
 int Main(const SoundSource& source) {
     try {
@@ -380,6 +395,7 @@ int Main(const SoundSource& source) {
         // quit finds the program, in a pattern save, between two saves or setting a damaged show
         // aside, the show it holds is still written.
         platform::quit::HoldWriting();
+        platform::quit::SayAtBound(UnsavedShowText);
         ExitStepsOwed = true;
         if (!ExitHandlerInstalled) ExitHandlerInstalled = std::atexit(ExitHandler) == 0;
         if (platform::quit::Requested()) ui::QuitRequest = 1;

@@ -16,8 +16,9 @@ int Main(const SoundSource& source);
 // SIGTERM, SIGINT and SIGHUP end the program as Shift+Escape does: an open dialog closes as if
 // cancelled, the main loop (or the start-up prompt) stops at the end of its pass and the exit
 // steps run. Further signals end it as platform::quit::CatchSignals says. Call it first in main,
-// before anything starts a thread.
-void QuitOnSignals();
+// before anything starts a thread. False, with the reason on standard error, when the thread that
+// takes the signals could not be made: the program must end then, since nothing would answer them.
+bool QuitOnSignals();
 
 // The pieces of Main, for the headless harness. Startup and RunPass throw integer error codes.
 void Startup(const SoundSource& source);

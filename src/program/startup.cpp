@@ -16,6 +16,7 @@
 #include "engine/showfiles.h"
 #include "engine/soundanalysis.h"
 #include "panel/panel.h"
+#include "platform/quit/quit.h"
 
 void ShowLoadingScreen() {
     // Without the file the slot keeps what it held: black at start-up.
@@ -88,6 +89,8 @@ void ShutdownEngine() {
         catalogue::LeaveHook();
     }
     WritePattern("Data\\PREF.BIN");
+    // Written, or its failure reported: a bound that ends the program from here on loses nothing.
+    platform::quit::SayAtBound(nullptr);
     analysis::FreeSoundTap();
     analysis::DisableFftUnit();
     MovieSystemExit();

@@ -8,7 +8,8 @@
 # action. A save that never returns (a flush that hangs) cannot hold the program: after a further
 # signal it ends within the bound, also where the save sleeps in the kernel where no signal reaches
 # it (a frozen file system, as a hung share or disk is): every other thread ends at the bound, and
-# the stuck one once its call returns, with the old working show whole.
+# the stuck one once its call returns, with the old working show whole; standard error says the
+# working show was not saved.
 #
 #   tests/e2e/slowexit.sh BUILD_DIR
 #
@@ -130,6 +131,14 @@ case_pattern_save_under_way() {
   no_temporary_files
 }
 
+# The bound ended the program before the exit steps had written the working show: standard error
+# says so, naming it.
+unsaved_said() {
+  grep -qF 'Ending without saving Data\PREF.BIN: ' "$WORK/stderr" && return 0
+  REASON="nothing on standard error says the working show was not saved: $(stderr_tail)"
+  return 1
+}
+
 # A flush that never returns: the first signal's exit steps hang in it, and a further signal
 # ends the program within the bound, the old working show whole.
 case_hung_save_is_bounded() {
@@ -151,6 +160,7 @@ case_hung_save_is_bounded() {
     REASON="the old working show was changed by the cut-off save"
     return 1
   fi
+  unsaved_said || return 1
   echo "  (ended ${elapsed} s after the further signal)"
 }
 
@@ -256,14 +266,16 @@ case_frozen_save_is_bounded() {
     REASON="the working show was written after the program gave up"
     return 1
   fi
+  unsaved_said
 }
 
 run_case "a late SIGINT while the working show is written: written first, status 130" case_working_show
 run_case "a late SIGTERM while a damaged show is set aside: both written, status 143" case_damaged_show_set_aside
 run_case "a late SIGINT during a pattern save: pattern and show written, status 130" case_pattern_save_under_way
-run_case "a hung save: a further SIGTERM ends the program within the bound" case_hung_save_is_bounded
+run_case "a hung save: a further SIGTERM ends the program within the bound, saying the show is unsaved" \
+  case_hung_save_is_bounded
 if freeze_allowed; then
-  run_case "a save on a frozen file system: every other thread ends at the bound, then status 143, the old show whole" \
+  run_case "a save on a frozen file system: every other thread ends at the bound, then status 143, the old show whole, said unsaved" \
     case_frozen_save_is_bounded
   release_mount
 else

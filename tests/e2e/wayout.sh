@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end tests of the ways a show ends and of what keeps it going: a music error, quit
-# signals, saves with something in their way, a working show another version wrote, the sound
-# server going away and coming back, and the Space freeze with presses of normal length.
+# signals (from the first moment of start-up on, and where no thread can take them), saves with
+# something in their way, a working show another version wrote, the sound server going away and
+# coming back, and the Space freeze with presses of normal length.
 #
 #   tests/e2e/wayout.sh BUILD_DIR
 #
@@ -13,7 +14,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 use_build_dir "$@"
 require_tools Xvfb xdotool xdpyinfo import convert pulseaudio pactl parec od md5sum
-require_built livestage musicstage e2e_wmclose
+require_built livestage musicstage e2e_wmclose e2e_killearly e2e_quitatload.so e2e_nothread.so
 start_session wayout-e2e
 
 LOUD_AT_LEAST=3000  # loudest sample that shows music is playing (of 32768)
@@ -217,6 +218,66 @@ case_blocked_term_caught() {
     REASON="the cut is not in the working show; stderr: $(stderr_tail)"
     return 1
   fi
+}
+
+# The working show is as it was in $1 (its md5sum then: $2), with nothing beside it: no copy set
+# aside, no temporary file.
+show_untouched() {
+  if [ "$(md5sum <"$1/Data/PREF.BIN")" != "$2" ]; then
+    REASON="the working show was changed"
+    return 1
+  fi
+  if [ -n "$(find "$1/Data" -name 'PREF.BIN?*')" ]; then
+    REASON="left beside the show: $(find "$1/Data" -name 'PREF.BIN?*' | tr '\n' ' ')"
+    return 1
+  fi
+}
+
+# A quit asked for at start-up, from the first moment after exec on: SIGTERM from the dynamic
+# loader's first step, before it has mapped or linked any of the program's libraries (an audit
+# library), and from outside 10, 100 and 1000 ms after exec, each to a fresh start. Every run ends
+# with status 0 and leaves the working show as it was, read whole and written back the same.
+case_quit_at_start() {
+  local stage before when
+  stage=$(stage_copy)
+  before=$(md5sum <"$stage/Data/PREF.BIN")
+  for when in loader 10 100 1000; do
+    if [ "$when" = loader ]; then
+      (cd "$stage" && exec env --default-signal=HUP,INT LD_AUDIT="$BUILD/e2e_quitatload.so" E2E_QUIT_AT_LOAD=livestage \
+        "$BUILD/livestage") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+    else
+      (cd "$stage" && exec "$BUILD/e2e_killearly" "$when" "$BUILD/livestage") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+    fi
+    PID=$!
+    wait_exit 50 "SIGTERM at start-up ($when)" || return 1
+    if ! ended_with 0 || ! show_untouched "$stage" "$before"; then
+      REASON="SIGTERM at start-up ($when): $REASON"
+      return 1
+    fi
+  done
+}
+
+# Where no thread can be made (a full pids cgroup; here preloaded, pthread_create or the call that
+# gives a thread its signal mask fails), nothing could take the quit signals: the program says so
+# and ends with status 1 at once, the working show untouched.
+case_no_waiting_thread() {
+  local stage before how
+  stage=$(stage_copy)
+  before=$(md5sum <"$stage/Data/PREF.BIN")
+  for how in create sigmask; do
+    (cd "$stage" && exec env --default-signal=HUP,INT LD_PRELOAD="$BUILD/e2e_nothread.so" E2E_NO_THREAD="$how" \
+      "$BUILD/livestage") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+    PID=$!
+    wait_exit 10 "a failed thread start ($how)" || return 1
+    if ! ended_with 1 || ! show_untouched "$stage" "$before"; then
+      REASON="no thread ($how): $REASON"
+      return 1
+    fi
+    if ! grep -q 'Cannot start: the thread that takes the quit signals .* could not be made: ' "$WORK/stderr"; then
+      REASON="no thread ($how): no message: $(stderr_tail)"
+      return 1
+    fi
+  done
 }
 
 # A working show written by another version (19) loads as an empty show; at exit its bytes are
@@ -514,6 +575,9 @@ run_case "a version-19 working show survives beside the new one" case_other_vers
 run_case "SIGTERM twice 10 ms apart: nothing lost" case_second_signal_loses_nothing TERM TERM 0.01
 run_case "SIGINT then SIGHUP 30 ms apart: nothing lost" case_second_signal_loses_nothing INT HUP 0.03
 run_case "SIGHUP then SIGTERM 5 ms apart: nothing lost" case_second_signal_loses_nothing HUP TERM 0.005
+run_case "SIGTERM from the loader's first step, 10, 100 and 1000 ms after exec: status 0, the show as it was" \
+  case_quit_at_start
+run_case "no thread for the quit signals: a message, status 1, the show as it was" case_no_waiting_thread
 run_case "started under nohup, SIGHUP is ignored" case_nohup_keeps_running
 run_case "started with SIGTERM blocked: one SIGTERM saves the edit and ends with 0" case_blocked_term_caught
 run_case "a link at the temporary file's name: not followed, the show saved" case_save_passes_by_the_temporary_name link

@@ -144,20 +144,35 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
 // that is stuck (in a save that never returns, or anywhere else) ends within the bound, with the
 // first further signal's default action, even when the stuck thread is one no signal wakes, as
 // one asleep in a write to a frozen file system is. A third signal, late, neither restarts the
-// bound nor changes the signal it ends with.
+// bound nor changes the signal it ends with. The text the program left for the bound goes to
+// standard error first, and none once taken back; standard error a pipe no one reads any more
+// does not change the signal the program ends with.
 TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
-    struct Case { const char* name; int first, second; bool late, inSave, deaf; int third = 0; };
+    enum Text { None, Left, TakenBack, ToAClosedPipe };
+    struct Case { const char* name; int first, second; bool late, inSave, deaf; int third; Text text; };
     const Case cases[] = {
-        {"a late signal, stuck in a save", SIGTERM, SIGINT, true, true, false},
-        {"an early repeat, stuck in a save", SIGINT, SIGHUP, false, true, false},
-        {"an early repeat, stuck outside a save", SIGHUP, SIGTERM, false, false, false},
-        {"a late signal, stuck in a save where no signal wakes it", SIGTERM, SIGTERM, true, true, true},
-        {"an early repeat, stuck in a save where no signal wakes it", SIGINT, SIGTERM, false, true, true},
-        {"an early repeat then a late third signal, stuck in a save", SIGTERM, SIGINT, false, true, false, SIGHUP},
+        {"a late signal, stuck in a save", SIGTERM, SIGINT, true, true, false, 0, Left},
+        {"an early repeat, stuck in a save", SIGINT, SIGHUP, false, true, false, 0, None},
+        {"an early repeat, stuck outside a save", SIGHUP, SIGTERM, false, false, false, 0, TakenBack},
+        {"a late signal, stuck in a save where no signal wakes it", SIGTERM, SIGTERM, true, true, true, 0, Left},
+        {"an early repeat, stuck in a save where no signal wakes it", SIGINT, SIGTERM, false, true, true, 0, None},
+        {"an early repeat then a late third signal, stuck in a save", SIGTERM, SIGINT, false, true, false, SIGHUP, None},
+        {"an early repeat, stuck, standard error a closed pipe", SIGHUP, SIGINT, false, false, false, 0, ToAClosedPipe},
     };
+    const char* const unsaved = "unsaved show\n";
     const long long boundMs = quit::ExitBoundSeconds * 1000LL;
     const long long lateMs = quit::RepeatIgnoredMs + 300;
     const std::vector<Ending> endings = RunEachInAChild(cases, [&](const Case& c, int out) {
+        if (c.text == ToAClosedPipe) {
+            int closed[2];
+            if (::pipe(closed) != 0) ::_exit(9);
+            ::close(closed[0]);
+            ::dup2(closed[1], STDERR_FILENO);
+        } else {
+            ::dup2(out, STDERR_FILENO);
+        }
+        if (c.text != None) quit::SayAtBound(unsaved);
+        if (c.text == TakenBack) quit::SayAtBound(nullptr);
         if (c.inSave) quit::HoldWriting();
         quit::SendAndWait(c.first);
         Sleep(c.late ? lateMs : 10);
@@ -178,7 +193,7 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
         const Case& c = cases[i];
         const long long secondAt = c.late ? lateMs : 10;
         const Ending& ending = endings[i];
-        EXPECT_EQ(ending.said, "stuck ") << c.name;
+        EXPECT_EQ(ending.said, std::string("stuck ") + (c.text == Left ? unsaved : "")) << c.name;
         EXPECT_EQ(ending.signal, c.second) << c.name << " (SIGKILL: the bound never ended it)";
         // Not before the bound: the signal alone did not end it, the bound did.
         EXPECT_GE(ending.ms, secondAt + boundMs - 500) << c.name;

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "engine/catalogue.h"
 #include "engine/movies.h"
 #include "engine/screen.h"
 #include "engine/showfiles.h"
@@ -520,6 +521,48 @@ TEST(ErrorPaths, QuitDuringAPassEndsTheLoopWithThatPass) {
     EXPECT_EQ(mainloop::Main(QuittingMusic), 0);
     EXPECT_EQ(MusicTicks, 3);
     EXPECT_TRUE(stage.Exists("Data/PREF.BIN"));
+}
+
+// The text the quit's bound says before it ends the program is left from the end of start-up until
+// the exit steps have written the working show, on the normal end and on the error path alike:
+// none during start-up, with nothing edited yet; still there when the running effect leaves just
+// before the write; taken back once the show is written, by the time the sound closes.
+namespace {
+enum Moment { AtStartup, InAPass, AsTheEffectLeaves, AsTheSoundCloses, Moments };
+const char* TextAt[Moments];
+int32_t TickResult;
+int InitNoting() {
+    TextAt[AtStartup] = platform::quit::TextAtBound();
+    return 0;
+}
+void LeaveNoting() { TextAt[AsTheEffectLeaves] = platform::quit::TextAtBound(); }
+int TickNoting(int32_t) {
+    TextAt[InAPass] = platform::quit::TextAtBound();
+    catalogue::LeaveHook = LeaveNoting;
+    ui::QuitRequest = 1;
+    return TickResult;
+}
+void CloseNoting() { TextAt[AsTheSoundCloses] = platform::quit::TextAtBound(); }
+const SoundSource NotingSource = {InitNoting, Succeed, CloseNoting, NothingLevel, TickNoting, StopMusic, PlayMusic, SkipTrack};
+}  // namespace
+
+TEST(ErrorPaths, TheBoundSaysTheShowIsUnsavedOnlyUntilTheExitStepsWriteIt) {
+    StageFolder stage;
+    stage.Folder("Data");
+    for (int32_t result : {0, 0x2005}) {
+        std::fill(std::begin(TextAt), std::end(TextAt), "not reached");
+        TickResult = result;
+        Harness h;
+        h.Button(3, true);
+        EXPECT_EQ(mainloop::Main(NotingSource), result == 0 ? 0 : -1);
+        EXPECT_EQ(TextAt[AtStartup], nullptr) << result;
+        ASSERT_NE(TextAt[InAPass], nullptr) << result;
+        EXPECT_NE(std::string(TextAt[InAPass]).find("Ending without saving Data\\PREF.BIN"), std::string::npos);
+        EXPECT_EQ(TextAt[AsTheEffectLeaves], TextAt[InAPass]) << result;
+        EXPECT_EQ(TextAt[AsTheSoundCloses], nullptr) << result;
+        EXPECT_TRUE(stage.Exists("Data/PREF.BIN")) << result;
+    }
+    TickResult = 0;
 }
 
 TEST(MusicHooks, MusicFailureEndsTheProgramWithItsText) {

@@ -8,13 +8,12 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
 namespace platform::quit {
 namespace {
-
-constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Set by the waiting thread, the holds by the program thread, each read by the other: lock-free
 // atomics. Every access uses the default sequentially consistent order, which the reasoning in
@@ -26,6 +25,7 @@ std::atomic<int> BoundSignal{0};          // the first further signal, to end wi
 std::atomic<long long> BoundEndsMs{0};    // when the bound runs out, on the monotonic clock; 0: not running
 std::atomic<unsigned> SignalsTaken{0};    // how many signals the waiting thread has acted on
 std::atomic<pid_t> WaitingIn{0};          // the process the waiting thread runs in: a forked child has none
+std::atomic<const char*> BoundText{nullptr};  // what standard error gets before the bound ends the program
 static_assert(std::atomic<long long>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 long long NowMs() {
@@ -39,6 +39,21 @@ sigset_t QuitSignals() {
     sigemptyset(&set);
     for (int signal : Signals) sigaddset(&set, signal);
     return set;
+}
+
+// The bound's text, if the program left one, on standard error in write calls alone: no lock or
+// allocation another thread may hold, stuck, and nothing that can block but the write itself.
+void SayBoundText() {
+    const char* text = BoundText.load();
+    if (text == nullptr) return;
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        const ssize_t put = ::write(STDERR_FILENO, text, left);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return;
+        text += put;
+        left -= static_cast<size_t>(put);
+    }
 }
 
 // Ends the process as the signal's default action does, so the parent sees the signal: the action
@@ -93,7 +108,10 @@ void* Wait(void*) {
             const long long left = std::max(endsMs - NowMs(), 0LL);
             const timespec wait{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
             signal = sigtimedwait(&set, &info, &wait);
-            if (signal < 0 && errno == EAGAIN) EndWith(BoundSignal.load());
+            if (signal < 0 && errno == EAGAIN) {
+                SayBoundText();
+                EndWith(BoundSignal.load());
+            }
         }
         if (signal > 0) {
             Take(signal);
@@ -106,42 +124,41 @@ void* Wait(void*) {
 // Starts the waiting thread with every quit signal blocked from its first instruction, also one
 // the calling thread leaves unblocked because it was ignored (a later call may catch it at its
 // default action): outside its wait the thread takes none, so they stay queued for the next wait,
-// and none can end the process through it.
-void StartWaiting() {
+// and none can end the process through it. SIGPIPE too, so the bound's text written to a closed
+// pipe only fails and the program still ends with the bound's own signal. 0, or the error that
+// kept it from starting.
+int StartWaiting() {
     sigset_t mask;
     pthread_sigmask(SIG_BLOCK, nullptr, &mask);
     for (int signal : Signals) sigaddset(&mask, signal);
+    sigaddset(&mask, SIGPIPE);
     pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
+    if (const int error = pthread_attr_init(&attributes)) return error;
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_attr_setsigmask_np(&attributes, &mask);
+    int error = pthread_attr_setsigmask_np(&attributes, &mask);
     pthread_t thread;
-    pthread_create(&thread, &attributes, Wait, nullptr);
+    if (error == 0) error = pthread_create(&thread, &attributes, Wait, nullptr);
     pthread_attr_destroy(&attributes);
+    return error;
 }
 
 }  // namespace
 
-void CatchSignals() {
-    sigset_t caught, ignored;
-    sigemptyset(&caught);
-    sigemptyset(&ignored);
-    for (int signal : Signals) {
-        struct sigaction now {};
-        const bool keepIgnored =
-            signal != SIGTERM && sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
-        sigaddset(keepIgnored ? &ignored : &caught, signal);
-    }
-    // Unblocked, an ignored signal is dropped as it comes. A blocked one, ignored or not, waits
-    // for the waiting thread: a SIGTERM ignored at start is taken as the others are.
-    pthread_sigmask(SIG_UNBLOCK, &ignored, nullptr);
-    pthread_sigmask(SIG_BLOCK, &caught, nullptr);
-    if (WaitingIn.exchange(getpid()) != getpid()) StartWaiting();
+int CatchSignals() {
+    BlockSignals();
+    if (WaitingIn.load() == getpid()) return 0;
+    const int error = StartWaiting();
+    if (error == 0) WaitingIn.store(getpid());
+    return error;
 }
 
 bool Requested() { return FirstSignalMs.load(std::memory_order_relaxed) != 0; }
 
 void HoldWriting() { WritingHolds.fetch_add(1); }
+
+void SayAtBound(const char* text) { BoundText.store(text); }
+
+const char* TextAtBound() { return BoundText.load(); }
 
 void ReleaseWriting() {
     if (WritingHolds.fetch_sub(1) != 1) return;
@@ -154,6 +171,7 @@ void Reset() {
     EndingSignal.store(0);
     BoundSignal.store(0);
     BoundEndsMs.store(0);
+    BoundText.store(nullptr);
 }
 
 bool SendAndWait(int signal) {

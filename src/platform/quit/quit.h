@@ -1,10 +1,15 @@
 #pragma once
 
+#include <csignal>
+
 // A quit asked for from outside the program (a signal from a session manager, a terminal or
 // `kill`): one flag, set by the thread that waits for the quit signals and read wherever the
 // program waits. The main loop reads it between passes, the start-up prompt between frames, and an
 // open dialog while it waits, closing as if cancelled.
 namespace platform::quit {
+
+// The signals that ask for the quit.
+constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // How long after the first quit signal further ones do not end the program: it is saving and
 // ending by then, and a repeated ^C or a session manager's SIGTERM followed by SIGHUP must not cut
@@ -17,12 +22,22 @@ constexpr long long RepeatIgnoredMs = 2000;
 // manager waits before SIGKILL.
 constexpr unsigned ExitBoundSeconds = 10;
 
+// Blocks the quit signals in the calling thread, so that each one that comes waits, queued, for
+// the thread CatchSignals starts, which takes it as the first or a further quit signal. A SIGHUP
+// or SIGINT ignored when the program started (nohup, a background job of a non-interactive shell)
+// is unblocked instead and stays ignored, so the kernel drops it; SIGTERM is always blocked, also
+// when the parent started the program with it ignored. Each program runs it in its first step, a
+// small static executable that starts the program proper, so before the dynamic loader links the
+// program's libraries: the mask and the signals queued are kept across exec, so a signal from the
+// first moment on is taken.
+void BlockSignals();
+
 // Makes SIGTERM, SIGINT and SIGHUP ask for the quit. Call it first in main, before anything starts
-// a thread: it blocks them in the calling thread, so every thread started afterwards (the
-// toolkit's, the sound library's, ours) blocks them too, and starts one thread of our own that
-// waits for them and is the only one to take them. A SIGHUP or SIGINT ignored when the program
-// started (nohup, a background job of a non-interactive shell) stays ignored; SIGTERM is always
-// caught, also when the parent started the program with it ignored or blocked.
+// a thread: it blocks them (BlockSignals) in the calling thread, so every thread started afterwards
+// (the toolkit's, the sound library's, ours) blocks them too, and starts one thread of our own that
+// waits for them and is the only one to take them, a signal that came before it included. Returns
+// 0, or the error that kept that thread from starting (a full pids cgroup): then nothing takes the
+// quit signals, and the program must not run on.
 //
 // The first quit signal, of any caught kind, only sets the flag. A further one within
 // RepeatIgnoredMs of it does not end the program. A later one ends the program with that signal's
@@ -30,12 +45,13 @@ constexpr unsigned ExitBoundSeconds = 10;
 // (HoldWriting): then it ends the program as soon as the last hold is released, so no signal cuts
 // a save short. Any further signal, early or late, also starts the ExitBoundSeconds bound: a
 // program still running then is ended with the first further signal's default action, from the
-// waiting thread, whatever the other threads are doing. A thread asleep in the kernel where no
-// signal wakes it (a write to a frozen file system) is then the only one left, and it ends, without
-// going on, as soon as its call returns.
+// waiting thread, whatever the other threads are doing, after the SayAtBound text, if any, has gone
+// to standard error. A thread asleep in the kernel where no signal wakes it (a write to a frozen
+// file system) is then the only one left, and it ends, without going on, as soon as its call
+// returns.
 //
 // Called again (tests), it takes the dispositions as they are then; the waiting thread stays.
-void CatchSignals();
+int CatchSignals();
 
 // Whether a quit has been asked for.
 bool Requested();
@@ -47,8 +63,14 @@ bool Requested();
 void HoldWriting();
 void ReleaseWriting();
 
-// No quit asked for, nothing held; the caught signals stay caught and the waiting thread waits on.
-// For tests, before they send their signals.
+// The text standard error gets when the bound ends the program, from then on; nullptr: none. The
+// waiting thread writes it as it is, with write calls alone, whatever another thread holds, so it
+// is made beforehand and must stay as it is until replaced.
+void SayAtBound(const char* text);
+const char* TextAtBound();
+
+// No quit asked for, nothing held, no text for the bound; the caught signals stay caught and the
+// waiting thread waits on. For tests, before they send their signals.
 void Reset();
 
 // For tests: sends `signal` to the process, as `kill` does, and returns true once the waiting

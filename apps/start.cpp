@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,12 @@
 
 int main(int, char** argv) {
     platform::quit::BlockSignals();
+    // A write past the file-size limit fails instead of ending the program: SIGXFSZ ignored (when
+    // at its default) before any library of the program proper runs, as an ignore is kept across
+    // exec. The program proper does the same first thing in main, for when it is run directly.
+    struct sigaction now {};
+    if (::sigaction(SIGXFSZ, nullptr, &now) == 0 && !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL)
+        std::signal(SIGXFSZ, SIG_IGN);
     char self[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {

@@ -766,7 +766,9 @@ TEST_F(ShowFiles, WhatStandsAtTheShowsNameIsNamedWhenItCannotBeRead) {
     };
     for (const Case& c : cases) {
         ::unlink((root + "/Data/PREF.BIN").c_str());
-        if (c.target) ASSERT_EQ(::symlink(c.target, (root + "/Data/PREF.BIN").c_str()), 0) << c.what;
+        if (c.target) {
+            ASSERT_EQ(::symlink(c.target, (root + "/Data/PREF.BIN").c_str()), 0) << c.what;
+        }
         testing::internal::CaptureStderr();
         ReadPattern("Data\\PREF.BIN");
         const std::string report = testing::internal::GetCapturedStderr();

@@ -714,7 +714,8 @@ TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
 // thread. One whose call does not answer (held here, as on a hung network mount: the check of the
 // file, its open or its header read) is left behind after the storage wait: it fails, named once,
 // and the open asked for after it goes on with another reader. While that reader is stuck its
-// name is refused without a call; once the call returns, the file opens again.
+// name is refused without a call; once the call returns, the file opens again, and the stream
+// that gave up on it stays failed.
 TEST_F(ManualSound, AnOpenWhoseStorageDoesNotAnswerIsLeftBehind) {
     WriteConstant("stuck.wav", 700, 64 * Block);
     WriteConstant("next.wav", 300, 64 * Block);
@@ -736,11 +737,12 @@ TEST_F(ManualSound, AnOpenWhoseStorageDoesNotAnswerIsLeftBehind) {
                                           : soundfilespy::WaitForHeldCalls(count, limit);
         };
         testing::internal::CaptureStderr();
+        Stream stuck = Stream::None;
         {
             soundfilespy::ReleaseLater watchdog(10);  // an open that waits for the call fails instead of hanging
             if (c.call == "sf_open_fd") soundfilespy::Hold("stuck.wav");
             else soundfilespy::HoldCalls(c.call, "stuck.wav");
-            const Stream stuck = FSOUND_Stream_OpenFile("stuck.wav", Background, 0);
+            stuck = FSOUND_Stream_OpenFile("stuck.wav", Background, 0);
             const Stream next = FSOUND_Stream_OpenFile("next.wav", Background, 0);
             ASSERT_TRUE(held(1, std::chrono::seconds(10)));
             EXPECT_EQ(WaitOpen(next), StreamReady);
@@ -751,7 +753,7 @@ TEST_F(ManualSound, AnOpenWhoseStorageDoesNotAnswerIsLeftBehind) {
             EXPECT_EQ(WaitOpen(again), StreamFailed);
             EXPECT_FALSE(held(2, std::chrono::milliseconds(0)));  // no second call made
             EXPECT_TRUE(held(1, std::chrono::milliseconds(0)));   // all of it while the first is held
-            for (const Stream stream : {stuck, again, next}) FSOUND_Stream_Close(stream);
+            for (const Stream stream : {again, next}) FSOUND_Stream_Close(stream);
         }
         // Once its reader is back, the file opens again.
         int state = StreamFailed;
@@ -762,6 +764,8 @@ TEST_F(ManualSound, AnOpenWhoseStorageDoesNotAnswerIsLeftBehind) {
             if (state != StreamReady) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         EXPECT_EQ(state, StreamReady);
+        EXPECT_EQ(FSOUND_Stream_GetOpenState(stuck), StreamFailed);
+        FSOUND_Stream_Close(stuck);
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Could not play " + c.shown + ": its storage did not answer within 200 ms\n");
         EXPECT_EQ(soundfilespy::CallsOnWatchedThread(), 0);

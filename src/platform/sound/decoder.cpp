@@ -715,7 +715,6 @@ void RunOpener(uint32_t run) {
             stream.path = errand->name;
             std::replace(stream.path.begin(), stream.path.end(), '\\', '/');
         }
-        stream.stamp = FileStamp{};  // unknown: a file that answers later is tried again
         char reason[96];
         std::snprintf(reason, sizeof reason, "its storage did not answer within %lld ms",
                       static_cast<long long>(StorageWait.count()));

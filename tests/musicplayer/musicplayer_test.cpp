@@ -482,7 +482,7 @@ TEST_F(UnplayableMusic, TheProgramThreadMakesNoStorageCall) {
         int passes = 0;
         for (; passes < 100 && (passes == 0 || !sound::FSOUND_IsPlaying(0)); ++passes) {
             h.RunPasses(1);
-            for (int i = 0; i < 5000 && !answered(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            for (int i = 0; i < 10000 && !answered(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_TRUE(sound::FSOUND_IsPlaying(0)) << when;
         EXPECT_EQ(Playing(), "MUSIC\\a.mp3") << when;

@@ -8,7 +8,6 @@
 #include "engine/banks.h"
 #include "engine/screen.h"
 #include "platform/clock/clock.h"
-#include "platform/files/files.h"
 
 namespace movie = platform::movie;
 namespace sound = platform::sound;
@@ -174,11 +173,10 @@ bool PlaySoundtrackStream(const char* name, int position) {
     std::snprintf(path, sizeof path, "%.*s", show::NameBytes - 1, name);
     if (char* dot = std::strrchr(path, '.')) *dot = '\0';
     std::strcat(path, ".wav");
-    FILE* probe = platform::files::Open(path, "rb");
-    if (probe == nullptr) return false;
-    std::fclose(probe);
-    // Opened in the background and played at once: the decoder reads the header, and the channel
-    // is silent until the first chunk is decoded (for good, if the file gives no stream).
+    // Opened in the background and played at once: the sound layer's reader threads resolve the
+    // name, check the file and read its header, so the slide waits for no storage call; the
+    // channel is silent until the first chunk is decoded, and for good when there is no such file
+    // or it gives no stream.
     const sound::Stream stream = sound::FSOUND_Stream_OpenFile(path, 0x130 | sound::ModeOpenInBackground, 0);
     if (stream == sound::Stream::None) return false;
     if (sound::FSOUND_Stream_Stop(stream) == -1 || (sound::FSOUND_Stream_SetPosition(stream, 0),

@@ -5,7 +5,6 @@
 #include "engine/media.h"
 #include "engine/movies.h"
 #include "engine/show.h"
-#include "platform/files/files.h"
 
 namespace musicplayer {
 
@@ -36,8 +35,9 @@ uint8_t SearchedAfresh = 0;
 // silent rather than ending the run.
 uint8_t StartingUp = 0;
 
-// Ends the search; the next track then comes from a new one.
+// Ends the search, and the listing it waits for; the next track then comes from a new one.
 void CloseSearch() {
+    if (MusicSearch.listing != Listing::None) CloseListing(MusicSearch.listing);
     MusicSearch = FolderSearch{};
     MusicRescan = 1;
 }
@@ -66,12 +66,22 @@ bool OpenFromSearch() {
 
 bool OpenFirstTrack() {
     if (MusicRescan != 1) return false;
-    std::snprintf(media::PathBuffer, sizeof media::PathBuffer, "%s%s", Folder, Mask);
-    CloseSearch();
-    SearchedAfresh = 1;
-    // Folders and other entries too, so that each one named "*.mp3" is said once to be passed over.
-    MusicSearch.names = platform::files::FindEntries(Folder, Mask);
-    if (MusicSearch.names.empty()) return false;
+    if (MusicSearch.listing == Listing::None) {
+        std::snprintf(media::PathBuffer, sizeof media::PathBuffer, "%s%s", Folder, Mask);
+        CloseSearch();
+        SearchedAfresh = 1;
+        // Folders and other entries too, so that each one named "*.mp3" is said once to be passed
+        // over.
+        MusicSearch.listing = ListFolder(Folder, Mask);
+        if (MusicSearch.listing == Listing::None) return false;
+    }
+    std::vector<std::string> names;
+    const int listed = GetListing(MusicSearch.listing, names);
+    if (listed == StreamOpening) return false;
+    CloseListing(MusicSearch.listing);
+    MusicSearch.listing = Listing::None;
+    if (listed != StreamReady || names.empty()) return false;
+    MusicSearch.names = std::move(names);
     MusicSearch.open = true;
     MusicRescan = 0;
     if (OpenFromSearch()) return true;
@@ -94,16 +104,28 @@ namespace {
 enum class Search { Waiting, Ready, NothingPlays };
 
 // Starts opening the next file of the folder as MusicStream: the rest of the folder, then the
-// folder again from its first file. False when neither has one left.
-bool OpenNextFile() { return OpenNextTrack() || (!SearchedAfresh && OpenFirstTrack()); }
+// folder again from its first file once it has been listed. Waiting while a file opens or the
+// folder is being listed; NothingPlays when neither has a file left.
+Search OpenNextFile() {
+    if (MusicSearch.listing == Listing::None) {
+        if (OpenNextTrack()) return Search::Waiting;
+        if (SearchedAfresh) return Search::NothingPlays;
+    }
+    if (OpenFirstTrack()) return Search::Waiting;
+    return MusicSearch.listing != Listing::None ? Search::Waiting : Search::NothingPlays;
+}
 
 // One step of the look for the next track: where the open of MusicStream stands (a new one
 // started when there is none), Ready or Waiting for the decoder. A file found not to play (named
 // then on standard error) costs no further pass: the next one starts opening at once, and the
-// next step asks after it. So a step asks after one file's header at most (without the decoder's
-// thread, that is where the header is read) and never waits for one.
+// next step asks after it. So a step asks after one file at most (without the decoder's threads,
+// that is where it is checked and its header read) and never waits for one, nor for the folder's
+// listing.
 Search LookForTrack() {
-    if (MusicStream == Stream::None && !OpenNextFile()) return Search::NothingPlays;
+    if (MusicStream == Stream::None) {
+        const Search started = OpenNextFile();
+        if (MusicStream == Stream::None) return started;
+    }
     switch (FSOUND_Stream_GetOpenState(MusicStream)) {
     case StreamReady:
         return Search::Ready;
@@ -113,7 +135,7 @@ Search LookForTrack() {
         break;
     }
     CloseStream();
-    return OpenNextFile() ? Search::Waiting : Search::NothingPlays;
+    return OpenNextFile();
 }
 
 // Plays the track found at a track change, from its start.

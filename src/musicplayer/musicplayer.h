@@ -10,20 +10,25 @@
 // other as a stream on channel 0, over and over, and the show analyses what it plays. The name
 // of the file being played is kept in media::PathBuffer ("MUSIC\" and the name).
 //
-// A track is opened in the background: the decoder's thread reads the file while the show goes
-// on, and the next pass plays it or, when it will not play, starts opening the next file at once.
-// So however many unplayable files the folder holds, a pass asks after at most one, never waits
-// for one, and each costs the search no more than the pass that finds it will not play; the sound
-// layer remembers them, so an unchanged one is passed over at once in later rounds.
+// The folder is listed and a track opened in the background: the sound layer's reader threads
+// list the folder, resolve the name, check the file and read its header while the show goes on,
+// and a later pass plays it or, when it will not play, starts opening the next file at once. So a
+// track change makes no storage call on the program thread; however many unplayable files the
+// folder holds, a pass asks after at most one, never waits for one, and each costs the search no
+// more than the pass that finds it will not play; the sound layer remembers them, so an unchanged
+// one is not read again in later rounds. A file whose storage does not answer within a few
+// seconds is passed over the same way.
 namespace musicplayer {
 
 constexpr int GapPasses = 100;  // silent passes between two tracks
 
-// The folder search, kept between tracks: the names found and the next one to try.
+// The folder search, kept between tracks: the names found and the next one to try, or the
+// listing a new search waits for.
 struct FolderSearch {
     bool open = false;
     std::vector<std::string> names;
     size_t next = 0;
+    platform::sound::Listing listing = platform::sound::Listing::None;
 };
 
 extern platform::sound::Stream MusicStream;  // the track on channel 0; None when there is none
@@ -56,9 +61,11 @@ void StopMusic();  // Space freezes the output
 void PlayMusic();  // Space unfreezes it
 void SkipTrack();  // BackSpace: the next track on the next pass; nothing while one is looked for
 
-// Starts opening a track as MusicStream, from a new search of the folder (only while MusicRescan
-// is 1) or from the search going on. Names that do not fit the path buffer and files refused at
-// once (known not to play, empty, folders) are passed over; false when the search ran out.
+// Start opening a track as MusicStream, from a new search of the folder (only while MusicRescan
+// is 1) or from the search going on. Names that do not fit the path buffer are passed over; false
+// when no track was opened. OpenFirstTrack asks for the folder to be listed and returns false
+// while the listing is under way (MusicSearch.listing is then not None); a later call takes the
+// names once they have come and opens the first.
 bool OpenFirstTrack();
 bool OpenNextTrack();
 

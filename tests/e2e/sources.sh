@@ -3,9 +3,10 @@
 # is the null sink "null": musicstage plays the stage folder's demo track there once the show
 # starts; livestage records a second null sink, "tone", through its monitor (so it never records
 # its own output) and a tone played into that sink drives a bass-sensor parameter of the show,
-# which the working show it saves at exit shows; a sound thread stuck in a read holds no exit; a
-# track on slow storage holds neither the picture nor the keys; without a sound server both
-# programs end at start-up with their message.
+# which the working show it saves at exit shows; a sound thread stuck in a read holds no exit and
+# keeps no later track from playing; a track on slow storage, and storage that never answers at a
+# track change or a soundtrack's start, hold neither the picture nor the keys; without a sound
+# server both programs end at start-up with their message.
 #
 #   tests/e2e/sources.sh BUILD_DIR
 #
@@ -217,9 +218,20 @@ case_no_server_ends_at_startup() {
   fi
 }
 
-# A sound thread stuck in a read (a file on a hung network mount; here an open that never returns,
-# preloaded) holds neither the show nor its end: Shift+Escape or SIGTERM ends the program with
-# status 0 and the working show saved.
+# Waits up to $1 seconds for music on the sink's monitor while the program runs.
+wait_for_music() {
+  local deadline=$((SECONDS + $1))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    kill -0 "$PID" 2>/dev/null || return 1
+    [ "$(monitor_peak 1)" -ge "$LOUD_AT_LEAST" ] && return 0
+  done
+  return 1
+}
+
+# A sound thread stuck in a read (a file on a hung network mount; here the first track's header
+# read, which never returns, preloaded) holds neither the show nor its end, nor the tracks after
+# it: the next track plays a few seconds later (a BackSpace meanwhile asks for nothing more), and
+# Shift+Escape or SIGTERM ends the program with status 0 and the working show saved.
 case_stuck_sound_thread_holds_no_exit() {
   needs_server || return 1
   local how=$1 stage="$WORK/musicstage-stuck-$1"
@@ -234,6 +246,11 @@ case_stuck_sound_thread_holds_no_exit() {
   pass_prompt 15 || return 1
   sleep 1
   if [ "$how" = key ]; then
+    hold_keys BackSpace
+    if ! wait_for_music 10; then
+      REASON="no music after the stuck first track; stderr: $(stderr_tail)"
+      return 1
+    fi
     end_with_shift_escape || return 1
   else
     kill -TERM "$PID"
@@ -313,15 +330,78 @@ case_slow_track_holds_no_frame() {
   end_with_shift_escape
 }
 
+# Storage that never answers (a hung network mount; here one call, preloaded, that never returns)
+# holds neither the picture nor the keys where the show meets it: $1 = listing (MUSIC's listing
+# at the track change after the demo track, the folder's only one), check (the next file's stat at
+# a BackSpace) or soundtrack (the open of the soundtrack of a slide's movie, at the slide). The
+# screen keeps changing, the track after a file that does not answer plays, and Shift+Escape ends
+# the program with status 0.
+case_storage_that_never_answers_holds_no_frame() {
+  needs_server || return 1
+  local stage="$WORK/musicstage-hung-$1" still
+  rm -rf "$stage" "$WORK/hang-now"
+  cp -a "$BUILD/stage" "$stage"
+  case $1 in
+  listing) export STUCKREAD_CALL=opendir STUCKREAD_PATH=MUSIC STUCKREAD_AFTER="$WORK/hang-now" ;;
+  check)
+    # In name order: the demo track, the one whose stat never returns, another.
+    cp "$stage/MUSIC/demo-120bpm.mp3" "$stage/MUSIC/e-hung.mp3"
+    cp "$stage/MUSIC/demo-120bpm.mp3" "$stage/MUSIC/f-track.mp3"
+    export STUCKREAD_CALL=stat STUCKREAD_PATH=e-hung.mp3
+    ;;
+  soundtrack)
+    # The spinning flower of the show's fifth slide gets a soundtrack.
+    cp "$stage/AnimBack/stars-1.wav" "$stage/AnimText/flower-1.wav"
+    export STUCKREAD_CALL=open STUCKREAD_PATH=flower-1.wav
+    ;;
+  esac
+  export LD_PRELOAD="$BUILD/libe2e_stuckread.so"
+  start_program musicstage "$stage"
+  unset LD_PRELOAD STUCKREAD_CALL STUCKREAD_PATH STUCKREAD_AFTER
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  sleep 1
+  case $1 in
+  listing)
+    touch "$WORK/hang-now"
+    hold_keys BackSpace
+    ;;
+  check) hold_keys BackSpace ;;
+  soundtrack)
+    for _ in 1 2 3 4; do
+      hold_keys Right
+      sleep 0.2
+    done
+    ;;
+  esac
+  still=$(longest_still_ms 5) || return 1
+  # A held pass stands still for good; a screenshot takes well under a second.
+  if [ "$still" -gt 3000 ]; then
+    REASON="the screen stood still for $still ms"
+    return 1
+  fi
+  if [ "$1" = check ] && ! wait_for_music 5; then
+    REASON="no music after the file whose storage never answers; stderr: $(stderr_tail)"
+    return 1
+  fi
+  end_with_shift_escape
+}
+
 run_case "musicstage plays the demo track on the sink" case_music_plays_on_the_sink
 run_case "BackSpace onto a track on slow storage: the picture goes on, Shift+Escape ends musicstage" \
   case_slow_track_holds_no_frame slow
 run_case "BackSpace onto a track read at full speed: the picture goes on, Shift+Escape ends musicstage" \
   case_slow_track_holds_no_frame control
-run_case "a sound thread stuck in a read: Shift+Escape ends musicstage, show saved" \
+run_case "a sound thread stuck in a read: the next track plays, Shift+Escape ends musicstage, show saved" \
   case_stuck_sound_thread_holds_no_exit key
 run_case "a sound thread stuck in a read: SIGTERM ends musicstage, show saved" \
   case_stuck_sound_thread_holds_no_exit TERM
+run_case "MUSIC's listing never answers at a track change: the picture goes on, Shift+Escape ends musicstage" \
+  case_storage_that_never_answers_holds_no_frame listing
+run_case "the next file's stat never answers at BackSpace: the picture goes on, the track after it plays" \
+  case_storage_that_never_answers_holds_no_frame check
+run_case "a soundtrack's open never answers: the picture goes on, Shift+Escape ends musicstage" \
+  case_storage_that_never_answers_holds_no_frame soundtrack
 run_case "livestage's recorded input drives the show" case_live_input_drives_the_show
 run_case "no sound server: livestage ends at start-up" case_no_server_ends_at_startup livestage
 run_case "no sound server: musicstage ends at start-up" case_no_server_ends_at_startup musicstage

@@ -110,6 +110,31 @@ protected:
         for (int i = 0; i < passes && !NoMusic && !sound::FSOUND_IsPlaying(0); ++i) h.RunPasses(1);
     }
 
+    // With the decoder's threads: passes until a track change has found its track and played it,
+    // or ten seconds have gone.
+    bool RunUntilFound() {
+        for (int i = 0; i < 2000 && musicplayer::TrackChange; ++i) {
+            h.RunPasses(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return musicplayer::TrackChange == 0;
+    }
+    // With the decoder's threads: passes until an open of a sound file is held (the pass that
+    // takes the folder's listing asks for the first file), or ten seconds have gone.
+    bool RunUntilHeld() {
+        for (int i = 0; i < 2000 && !soundfilespy::WaitForHeld(1, std::chrono::milliseconds(0)); ++i) {
+            h.RunPasses(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return soundfilespy::WaitForHeld(1, std::chrono::milliseconds(0));
+    }
+    // Shift+Escape and the exit steps, as the main loop takes them.
+    void Quit() {
+        h.HoldKey(FL_Shift_L).HoldKey(FL_Escape).RunPasses(1).ReleaseAll();
+        EXPECT_EQ(ui::QuitRequest, 1);
+        mainloop::Exit();
+    }
+
     // Started with the show running, no page pending and no key delay.
     void Start() {
         h.Start(musicplayer::Source);
@@ -373,6 +398,7 @@ TEST_F(MusicFolder, ExitStopsAndClosesTheMusicAndTheSoundtracks) {
 class UnplayableMusic : public MusicFolder {
 protected:
     static constexpr int RandomFiles = 6;
+    static constexpr int BadFiles = RandomFiles + 2;  // with the empty file and the folder
     static std::string RandomName(int i) { return "noise" + std::to_string(i) + ".mp3"; }
 
     void SetUp() override {
@@ -421,8 +447,9 @@ TEST_F(UnplayableMusic, EachPassOpensAtMostOneFileAndEachBadFileOnce) {
             h.RunPasses(1);
             EXPECT_LE(AllReads() - before, 1) << "round " << round << ", pass " << passes;
         }
-        // A file that does not play costs no more than the pass that reads it.
-        EXPECT_LE(passes, round == 0 ? RandomFiles + 1 : round == 1 ? 1 : 2) << round;
+        // A file that does not play costs no more than the pass that finds it will not, whether
+        // it is read or known already; then a pass plays the track.
+        EXPECT_LE(passes, BadFiles + 1) << round;
         EXPECT_EQ(Playing(), "MUSIC\\a.mp3") << round;
         EXPECT_EQ(NextSample(), 1000) << round;
     }
@@ -433,36 +460,46 @@ TEST_F(UnplayableMusic, EachPassOpensAtMostOneFileAndEachBadFileOnce) {
     EXPECT_EQ(Reads("x.mp3"), 0);
 }
 
-// With the decoder's own thread, as in the programs, the program thread opens no file at all,
-// neither at start-up nor at a track change.
-TEST_F(UnplayableMusic, TheProgramThreadOpensNoFile) {
+// With the decoder's threads, as in the programs, the program thread makes no storage call on the
+// music folder at all: it neither lists it, nor resolves, checks or reads a file, at start-up or
+// at a track change.
+TEST_F(UnplayableMusic, TheProgramThreadMakesNoStorageCall) {
     testing::internal::CaptureStderr();
     sound::UseManual(true);
+    soundfilespy::WatchCalls("/MUSIC");
     Start();
-    // Passes until a track plays, each after the decoder has told what the last file opened is,
-    // so that the count shows what the search costs, not how fast the files are read.
-    auto runUntilPlaying = [this](const char* when, int maxPasses) {
+    // Passes until a track plays, each after the decoder has told what the last file opened is
+    // (or the folder's listing has come), so that the count shows what the search costs, not how
+    // fast the files are read.
+    auto answered = [] {
+        if (musicplayer::MusicStream != sound::Stream::None)
+            return sound::FSOUND_Stream_GetOpenState(musicplayer::MusicStream) != sound::StreamOpening;
+        std::vector<std::string> names;
+        return musicplayer::MusicSearch.listing == sound::Listing::None ||
+               sound::GetListing(musicplayer::MusicSearch.listing, names) != sound::StreamOpening;
+    };
+    auto runUntilPlaying = [&](const char* when, int maxPasses) {
         int passes = 0;
         for (; passes < 100 && (passes == 0 || !sound::FSOUND_IsPlaying(0)); ++passes) {
             h.RunPasses(1);
-            for (int i = 0; i < 5000 && musicplayer::MusicStream != sound::Stream::None &&
-                            sound::FSOUND_Stream_GetOpenState(musicplayer::MusicStream) == sound::StreamOpening;
-                 ++i)
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            for (int i = 0; i < 10000 && !answered(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_TRUE(sound::FSOUND_IsPlaying(0)) << when;
         EXPECT_EQ(Playing(), "MUSIC\\a.mp3") << when;
         // A file that does not play costs no more than the pass that finds it will not.
         EXPECT_LE(passes, maxPasses) << when;
     };
+    // The pass that takes the listing and opens the file, and the one that finds it ready.
     runUntilPlaying("start-up", 2);
     for (int round = 0; round < 3; ++round) {
         musicplayer::SkipTrack();
-        // The pass that opens the track and the one that finds it ready, and a pass a bad file.
-        runUntilPlaying("track change", round == 0 ? RandomFiles + 2 : 2);
+        // A pass a bad file, then the one that asks for the listing, the one that opens the track
+        // and the one that finds it ready.
+        runUntilPlaying("track change", BadFiles + 3);
     }
     EXPECT_EQ(NoMusic, 0);
     EXPECT_EQ(ReadsOnProgramThread(), 0);
+    EXPECT_EQ(soundfilespy::CallsOnWatchedThread(), 0);
     for (int i = 0; i < RandomFiles; ++i) EXPECT_EQ(Reads(RandomName(i)), 1) << RandomName(i);
     mainloop::Exit();
     ExpectEachNamedOnce(testing::internal::GetCapturedStderr());
@@ -513,23 +550,133 @@ TEST_F(MusicFolder, ATrackOnSlowStorageHoldsNoPassAndStartsAtItsFirstFrame) {
     mainloop::Exit();
 }
 
-// With the decoder's threads, as in the programs, a slide's soundtrack starts without a read on
-// the program thread: the decoder reads its header, and its channel plays it once decoded.
-TEST_F(MusicFolder, ASoundtrackStartsWithoutAReadOnTheProgramThread) {
+// With the decoder's threads, as in the programs, a slide's soundtrack starts without a storage
+// call on the program thread: the decoder resolves its name, checks it and reads its header, and
+// its channel plays it once decoded. A movie without a soundtrack costs the program thread no call
+// either, and plays nothing.
+TEST_F(MusicFolder, ASoundtrackStartsWithoutAStorageCallOnTheProgramThread) {
     WriteConstant("a.mp3", 1000);
     WriteClipSoundtrack();
     sound::UseManual(true);
     Start();
     soundfilespy::Clear();
     soundfilespy::Watch(std::this_thread::get_id());
+    soundfilespy::WatchCalls("/AnimBack");
     ASSERT_TRUE(movies::PlaySoundtrackStream("AnimBack\\clip.avi", 0));
     EXPECT_TRUE(sound::FSOUND_IsPlaying(1));
+    movies::PlaySoundtrackStream("AnimBack\\silent.avi", 1);
     for (int i = 0; i < 5000 && soundfilespy::Reads("clip.wav") == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && sound::FSOUND_IsPlaying(2); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(sound::FSOUND_IsPlaying(2));
     soundfilespy::Watch(std::thread::id());
     EXPECT_EQ(soundfilespy::Reads("clip.wav"), 1);
     EXPECT_EQ(soundfilespy::ReadsOnWatchedThread(), 0);
+    EXPECT_EQ(soundfilespy::CallsOnWatchedThread(), 0);
     mainloop::Exit();
+}
+
+// With the decoder's threads, as in the programs: at a track change a storage call that does not
+// answer (held here, as on a hung network mount) holds no pass and not the quit key, and the exit
+// waits for none. A next file whose check does not answer is passed over after the storage wait:
+// the file after it plays, and BackSpace skips as before. A folder whose listing does not answer
+// leaves the music silent meanwhile.
+TEST_F(MusicFolder, ATrackChangeWaitsForNoStorageCallThatDoesNotAnswer) {
+    struct Case { const char* what; std::vector<std::string> files; const char* call; const char* marker; const char* next; };
+    const Case cases[] = {
+        {"the listing at the folder's end", {"a.mp3"}, "opendir", "/MUSIC", nullptr},
+        {"the next file's check", {"a.mp3", "b.mp3", "c.mp3"}, "stat", "b.mp3", "c.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness fresh;  // every module afresh, in the same stage folder
+        RemoveFolder();
+        for (const std::string& file : c.files) WriteConstant(file, 1000, 64 * Block);
+        sound::UseManual(true);
+        sound::ManualSetStorageWait(200);
+        Start();
+        ASSERT_TRUE(RunUntilFound());
+        ASSERT_EQ(Playing(), "MUSIC\\a.mp3");
+        testing::internal::CaptureStderr();
+        {
+            soundfilespy::ReleaseLater watchdog(10);  // a pass that waits for the call fails instead of hanging
+            soundfilespy::Watch(std::this_thread::get_id());
+            soundfilespy::WatchCalls("/MUSIC");
+            soundfilespy::HoldCalls(c.call, c.marker);
+            Press(FL_BackSpace);
+            ASSERT_TRUE(soundfilespy::WaitForHeldCalls(1));
+            h.RunPasses(20);
+            if (c.next) {
+                EXPECT_TRUE(RunUntilFound());
+                EXPECT_EQ(Playing(), std::string("MUSIC\\") + c.next);
+                Press(FL_BackSpace);  // wraps to the first file
+                EXPECT_TRUE(RunUntilFound());
+                EXPECT_EQ(Playing(), "MUSIC\\a.mp3");
+            } else {
+                EXPECT_EQ(musicplayer::TrackChange, 1);
+                EXPECT_FALSE(sound::FSOUND_IsPlaying(0));
+            }
+            Quit();
+            EXPECT_TRUE(soundfilespy::WaitForHeldCalls(1, std::chrono::milliseconds(0)));  // still held
+            soundfilespy::Watch(std::thread::id());
+            EXPECT_EQ(soundfilespy::CallsOnWatchedThread(), 0);
+        }
+        testing::internal::GetCapturedStderr();
+    }
+}
+
+// With the decoder's threads: a first track whose header never comes (held here) keeps neither the
+// next track from playing, nor BackSpace from skipping, nor the quit key from ending the run.
+TEST_F(MusicFolder, AFirstTrackWhoseHeaderNeverComesLeavesTheOthersToPlay) {
+    WriteConstant("a.mp3", 1000, 64 * Block);
+    WriteConstant("b.mp3", 2000, 64 * Block);
+    WriteConstant("c.mp3", 3000, 64 * Block);
+    sound::UseManual(true);
+    sound::ManualSetStorageWait(200);
+    testing::internal::CaptureStderr();
+    soundfilespy::ReleaseLater watchdog(15);
+    soundfilespy::Hold("a.mp3");
+    Start();
+    ASSERT_TRUE(RunUntilHeld());
+    Press(FL_BackSpace);  // while the first track is looked for: asks for nothing more
+    EXPECT_TRUE(RunUntilFound());
+    EXPECT_EQ(Playing(), "MUSIC\\b.mp3");
+    Press(FL_BackSpace);
+    EXPECT_TRUE(RunUntilFound());
+    EXPECT_EQ(Playing(), "MUSIC\\c.mp3");
+    Press(FL_BackSpace);  // from the first file again, which is still stuck: passed over
+    EXPECT_TRUE(RunUntilFound());
+    EXPECT_EQ(Playing(), "MUSIC\\b.mp3");
+    Quit();
+    EXPECT_TRUE(soundfilespy::WaitForHeld(1, std::chrono::milliseconds(0)));  // still held
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Could not play " + Path("a.mp3") + ": its storage did not answer within 200 ms\n"),
+              std::string::npos)
+        << said;
+}
+
+// With the decoder's threads: a slide's soundtrack whose open never answers (held here) holds no
+// pass: the slide starts it at once, the next track plays once the storage wait is over, and the
+// quit key ends the run.
+TEST_F(MusicFolder, ASoundtrackWhoseOpenNeverAnswersHoldsNoPassAndNoLaterTrack) {
+    WriteConstant("a.mp3", 1000, 64 * Block);
+    WriteConstant("b.mp3", 2000, 64 * Block);
+    WriteClipSoundtrack();
+    sound::UseManual(true);
+    sound::ManualSetStorageWait(200);
+    Start();
+    ASSERT_TRUE(RunUntilFound());
+    testing::internal::CaptureStderr();
+    soundfilespy::ReleaseLater watchdog(10);
+    soundfilespy::HoldCalls("open", "clip.wav");
+    EXPECT_TRUE(movies::PlaySoundtrackStream("AnimBack\\clip.avi", 0));
+    ASSERT_TRUE(soundfilespy::WaitForHeldCalls(1));
+    Press(FL_BackSpace);
+    EXPECT_TRUE(RunUntilFound());
+    EXPECT_EQ(Playing(), "MUSIC\\b.mp3");
+    Quit();
+    EXPECT_TRUE(soundfilespy::WaitForHeldCalls(1, std::chrono::milliseconds(0)));  // still held
+    testing::internal::GetCapturedStderr();
 }
 
 // The exit the way the program ends (the music stream stopped and closed first, then the library)
@@ -540,7 +687,7 @@ TEST_F(MusicFolder, TheExitWaitsForNoHeaderRead) {
     sound::UseManual(true);
     soundfilespy::Hold();
     Start();
-    ASSERT_TRUE(soundfilespy::WaitForHeld(1));
+    ASSERT_TRUE(RunUntilHeld());
     ASSERT_EQ(musicplayer::TrackChange, 1);
     ASSERT_NE(musicplayer::MusicStream, sound::Stream::None);
     const auto start = std::chrono::steady_clock::now();

@@ -112,6 +112,26 @@ bool WaitFor(When when) {
     return when();
 }
 
+constexpr unsigned Background = 0x130 | ModeOpenInBackground;
+
+// The open state of a stream opened in the background once it is known, or StreamOpening after
+// ten seconds.
+int WaitOpen(Stream stream) {
+    int state = StreamOpening;
+    for (int i = 0; i < 10000 && (state = FSOUND_Stream_GetOpenState(stream)) == StreamOpening; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return state;
+}
+
+// The state of a listing once its names have come (they are then in `names`), or StreamOpening
+// after ten seconds.
+int WaitListed(Listing listing, std::vector<std::string>& names) {
+    int state = StreamOpening;
+    for (int i = 0; i < 10000 && (state = GetListing(listing, names)) == StreamOpening; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return state;
+}
+
 }  // namespace
 
 TEST_F(ManualSound, ReportsVersionSizesAndAnIntegerMixer) {
@@ -421,14 +441,15 @@ TEST_F(ManualSound, MissingAndUnreadableFilesOpenNoStream) {
     EXPECT_NE(FSOUND_Stream_OpenFile("fine.wav", 0x130, 0), Stream::None);
 }
 
-// An open in the background returns a handle at once and tells later whether the file plays;
-// what stat shows (empty, a folder) is refused at once, and so is an unchanged file already known
-// not to play, without being read again. A changed one is tried again.
+// An open in the background returns a handle at once and tells later whether the file plays, and
+// why not: missing (not named), or giving no stream. What stat shows (empty, a folder) is refused
+// without a read, and so is an unchanged file already known not to play, whichever way it is
+// opened. A changed one is tried again.
 TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
-    constexpr unsigned Background = 0x130 | ModeOpenInBackground;
     WriteConstant("fine.wav", 700, 4 * Block);
     std::system(("printf 'not a sound' > " + stage_.root + "/noise.mp3").c_str());
     std::system(("touch " + stage_.root + "/empty.mp3 && mkdir " + stage_.root + "/x.mp3").c_str());
+    soundfilespy::Clear();
     testing::internal::CaptureStderr();
 
     const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
@@ -445,18 +466,24 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
     EXPECT_EQ(FSOUND_Stream_Play(1, noise), -1);
     EXPECT_EQ(FSOUND_Stream_Close(noise), 1);
     for (int attempt = 0; attempt < 2; ++attempt) {
-        for (const char* name : {"noise.mp3", "empty.mp3", "x.mp3"}) {
-            for (unsigned mode : {0x130u, Background}) {
-                EXPECT_EQ(FSOUND_Stream_OpenFile(name, mode, 0), Stream::None) << name;
-                EXPECT_EQ(FSOUND_GetError(), ErrFileFormat) << name;
-            }
+        for (const char* name : {"noise.mp3", "empty.mp3", "x.mp3", "missing.mp3"}) {
+            const Error error = std::string(name) == "missing.mp3" ? ErrFileNotFound : ErrFileFormat;
+            EXPECT_EQ(FSOUND_Stream_OpenFile(name, 0x130, 0), Stream::None) << name;
+            EXPECT_EQ(FSOUND_GetError(), error) << name;
+            const Stream stream = FSOUND_Stream_OpenFile(name, Background, 0);
+            ASSERT_NE(stream, Stream::None) << name;
+            EXPECT_EQ(FSOUND_Stream_GetOpenState(stream), StreamFailed) << name;
+            EXPECT_EQ(FSOUND_GetError(), error) << name;
+            EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
         }
     }
+    EXPECT_EQ(soundfilespy::Reads("noise.mp3"), 1);
     std::system(("printf 'still not a sound' > " + stage_.root + "/noise.mp3").c_str());
     const Stream changed = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
     EXPECT_NE(changed, Stream::None);
     EXPECT_EQ(FSOUND_Stream_GetOpenState(changed), StreamFailed);
     FSOUND_Stream_Close(changed);
+    EXPECT_EQ(soundfilespy::Reads("noise.mp3"), 2);
 
     const std::string said = testing::internal::GetCapturedStderr();
     auto count = [&said](const std::string& text) {
@@ -475,7 +502,6 @@ TEST_F(ManualSound, OpensInTheBackgroundAndRemembersFilesThatDoNotPlay) {
 // channel is silent until then and plays the file from the frame sought, or falls silent for good
 // when the file gives no stream, which is named at its close when nobody asked before.
 TEST_F(ManualSound, AStreamStillOpeningPlaysOnceOpenOrFallsSilent) {
-    constexpr unsigned Background = 0x130 | ModeOpenInBackground;
     std::vector<int16_t> ramp(8 * Block);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<int16_t>(i + 1);
     WriteSamples("ramp.wav", ramp);
@@ -586,7 +612,9 @@ TEST_F(ManualSound, BackgroundOpensWhileTheDecoderThreadRuns) {
     std::atomic<int> first{0};
     const DspUnit tap = FSOUND_DSP_Create(FirstSampleTap, 0, &first);
     FSOUND_DSP_SetActive(tap, 1);
-    constexpr unsigned Background = 0x130 | ModeOpenInBackground;
+    // What a round's stream sounds like first, however soon it has played out.
+    soundfilespy::FirstSound heard;
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(soundfilespy::FirstSoundTap, 0, &heard), 1);
     auto waitOpen = [](Stream stream) {
         int state = StreamOpening;
         for (int i = 0; i < 10000 && state == StreamOpening; ++i) {
@@ -611,9 +639,11 @@ TEST_F(ManualSound, BackgroundOpensWhileTheDecoderThreadRuns) {
             ASSERT_NE(other, Stream::None);
             soundfilespy::Release();
             EXPECT_EQ(waitOpen(other), StreamReady);
+            heard.sample.store(0);
+            heard.armed.store(true);
             EXPECT_EQ(FSOUND_Stream_Play(0, other), 0);
-            EXPECT_TRUE(WaitFor([&] { return first.load() != 0; }));
-            EXPECT_EQ(first.load(), 300);
+            EXPECT_TRUE(WaitFor([&] { return heard.sample.load() != 0; }));
+            EXPECT_EQ(heard.sample.load(), 300);
             FSOUND_Stream_Close(other);
             EXPECT_EQ(soundfilespy::Reads("noise.mp3"), 0);
         } else {
@@ -621,15 +651,18 @@ TEST_F(ManualSound, BackgroundOpensWhileTheDecoderThreadRuns) {
             const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", Background, 0);
             ASSERT_NE(fine, Stream::None);
             EXPECT_EQ(waitOpen(fine), StreamReady);
+            heard.sample.store(0);
+            heard.armed.store(true);
             EXPECT_EQ(FSOUND_Stream_Play(0, fine), 0);
             if (noise != Stream::None) {
                 EXPECT_EQ(waitOpen(noise), StreamFailed);
                 FSOUND_Stream_Close(noise);
             }
-            EXPECT_TRUE(WaitFor([&] { return first.load() != 0; }));
-            EXPECT_EQ(first.load(), 700);
+            EXPECT_TRUE(WaitFor([&] { return heard.sample.load() != 0; }));
+            EXPECT_EQ(heard.sample.load(), 700);
             FSOUND_Stream_Close(fine);
         }
+        heard.armed.store(false);
         // The files read for closed streams are closed (by the worker, when it was reading one),
         // and nothing plays.
         EXPECT_TRUE(soundfilespy::WaitForNoOpen());
@@ -674,6 +707,163 @@ TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
     soundfilespy::Release();
     EXPECT_TRUE(FSOUND_IsPlaying(0));
     EXPECT_GT(loud, 20 * silent) << loud << " loud, " << silent << " silent";
+    FSOUND_Close();
+}
+
+// With the decoder's threads, an open in the background makes no storage call on the calling
+// thread. One whose call does not answer (held here, as on a hung network mount: the check of the
+// file, its open or its header read) is left behind after the storage wait: it fails, named once,
+// and the open asked for after it goes on with another reader. While that reader is stuck its
+// name is refused without a call; once the call returns, the file opens again, and the stream
+// that gave up on it stays failed.
+TEST_F(ManualSound, AnOpenWhoseStorageDoesNotAnswerIsLeftBehind) {
+    WriteConstant("stuck.wav", 700, 64 * Block);
+    WriteConstant("next.wav", 300, 64 * Block);
+    struct Case { std::string call; std::string shown; };  // the call held; the file as named
+    const Case cases[] = {{"stat", "stuck.wav"},  // the name is not resolved yet
+                          {"open", stage_.root + "/stuck.wav"},
+                          {"sf_open_fd", stage_.root + "/stuck.wav"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        UseManual(true);
+        ManualSetStorageWait(200);
+        ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+        std::atomic<int> first{0};
+        FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &first), 1);
+        soundfilespy::Watch(std::this_thread::get_id());
+        soundfilespy::WatchCalls(stage_.root);
+        auto held = [&c](int count, std::chrono::milliseconds limit) {
+            return c.call == "sf_open_fd" ? soundfilespy::WaitForHeld(count, limit)
+                                          : soundfilespy::WaitForHeldCalls(count, limit);
+        };
+        testing::internal::CaptureStderr();
+        Stream stuck = Stream::None;
+        {
+            soundfilespy::ReleaseLater watchdog(10);  // an open that waits for the call fails instead of hanging
+            if (c.call == "sf_open_fd") soundfilespy::Hold("stuck.wav");
+            else soundfilespy::HoldCalls(c.call, "stuck.wav");
+            stuck = FSOUND_Stream_OpenFile("stuck.wav", Background, 0);
+            const Stream next = FSOUND_Stream_OpenFile("next.wav", Background, 0);
+            ASSERT_TRUE(held(1, std::chrono::seconds(10)));
+            EXPECT_EQ(WaitOpen(next), StreamReady);
+            EXPECT_EQ(FSOUND_Stream_GetOpenState(stuck), StreamFailed);
+            EXPECT_EQ(FSOUND_Stream_Play(0, next), 0);
+            EXPECT_TRUE(WaitFor([&] { return first.load() == 300; }));
+            const Stream again = FSOUND_Stream_OpenFile("stuck.wav", Background, 0);
+            EXPECT_EQ(WaitOpen(again), StreamFailed);
+            EXPECT_FALSE(held(2, std::chrono::milliseconds(0)));  // no second call made
+            EXPECT_TRUE(held(1, std::chrono::milliseconds(0)));   // all of it while the first is held
+            for (const Stream stream : {again, next}) FSOUND_Stream_Close(stream);
+        }
+        // Once its reader is back, the file opens again.
+        int state = StreamFailed;
+        for (int i = 0; i < 1000 && state != StreamReady; ++i) {
+            const Stream stream = FSOUND_Stream_OpenFile("stuck.wav", Background, 0);
+            state = WaitOpen(stream);
+            FSOUND_Stream_Close(stream);
+            if (state != StreamReady) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_EQ(state, StreamReady);
+        EXPECT_EQ(FSOUND_Stream_GetOpenState(stuck), StreamFailed);
+        FSOUND_Stream_Close(stuck);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "Could not play " + c.shown + ": its storage did not answer within 200 ms\n");
+        EXPECT_EQ(soundfilespy::CallsOnWatchedThread(), 0);
+        soundfilespy::Watch(std::thread::id());
+        FSOUND_Close();
+    }
+}
+
+// Once MaxStuckReaders readers are left behind and none has come back, standard error says so,
+// once in the process, and nothing more is opened: an open asked for then waits, its file not
+// touched, until a reader comes back, and then opens.
+TEST_F(ManualSound, OnceEnoughReadersAreStuckNothingOpensUntilOneComesBack) {
+    auto stuckName = [](int i) { return "stuck" + std::to_string(i) + ".wav"; };
+    for (int i = 0; i < MaxStuckReaders; ++i) WriteConstant(stuckName(i), 700, Block);
+    WriteConstant("fine.wav", 300, 64 * Block);
+    UseManual(true);
+    ManualSetStorageWait(100);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    soundfilespy::Clear();
+    testing::internal::CaptureStderr();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        {
+            soundfilespy::ReleaseLater watchdog(20);
+            soundfilespy::Hold("stuck");
+            std::vector<Stream> stuck;
+            for (int i = 0; i < MaxStuckReaders; ++i) stuck.push_back(FSOUND_Stream_OpenFile(stuckName(i).c_str(), Background, 0));
+            for (const Stream stream : stuck) EXPECT_EQ(WaitOpen(stream), StreamFailed);  // each left behind in turn
+            EXPECT_TRUE(soundfilespy::WaitForHeld(MaxStuckReaders));
+            const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
+            // Several storage waits later it still waits, its file not opened.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), StreamOpening);
+            EXPECT_EQ(soundfilespy::Reads("fine.wav"), round);
+            soundfilespy::Release();
+            EXPECT_EQ(WaitOpen(fine), StreamReady);
+            for (const Stream stream : stuck) FSOUND_Stream_Close(stream);
+            FSOUND_Stream_Close(fine);
+        }
+        // Every reader back before the next round: each file opens again.
+        for (int i = 0; i < MaxStuckReaders; ++i) {
+            int state = StreamFailed;
+            for (int n = 0; n < 1000 && state != StreamReady; ++n) {
+                const Stream stream = FSOUND_Stream_OpenFile(stuckName(i).c_str(), Background, 0);
+                state = WaitOpen(stream);
+                FSOUND_Stream_Close(stream);
+                if (state != StreamReady) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            EXPECT_EQ(state, StreamReady) << stuckName(i);
+        }
+    }
+    FSOUND_Close();
+    const std::string said = testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = said.find("Sound files are no longer opened"); at != std::string::npos;
+         at = said.find("Sound files are no longer opened", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << said;
+}
+
+// A folder is listed by a reader, never by the calling thread: every kind of entry whose name
+// matches, sorted. A listing that does not answer (held here) keeps no open waiting longer than
+// the storage wait, and its names still come once it answers.
+TEST_F(ManualSound, AFolderIsListedByAReaderAndASlowListingHoldsNoOpen) {
+    ::mkdir((stage_.root + "/music").c_str(), 0755);
+    ::mkdir((stage_.root + "/music/d.mp3").c_str(), 0755);
+    for (const char* name : {"music/B.mp3", "music/a.mp3", "music/c.txt"}) WriteConstant(name, 1, 10);
+    WriteConstant("fine.wav", 300, 64 * Block);
+    const std::vector<std::string> want = {"a.mp3", "B.mp3", "d.mp3"};
+    UseManual(true);
+    ManualSetStorageWait(100);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    soundfilespy::Watch(std::this_thread::get_id());
+    soundfilespy::WatchCalls(stage_.root);
+    std::vector<std::string> names;
+    const Listing listing = ListFolder("MUSIC", "*.MP3");
+    ASSERT_NE(listing, Listing::None);
+    EXPECT_EQ(WaitListed(listing, names), StreamReady);
+    EXPECT_EQ(names, want);
+    CloseListing(listing);
+    EXPECT_EQ(GetListing(listing, names), StreamFailed);
+    {
+        soundfilespy::ReleaseLater watchdog(10);
+        soundfilespy::HoldCalls("opendir", "/music");
+        const Listing slow = ListFolder("MUSIC", "*.mp3");
+        ASSERT_TRUE(soundfilespy::WaitForHeldCalls(1));
+        const Stream fine = FSOUND_Stream_OpenFile("fine.wav", Background, 0);
+        EXPECT_EQ(WaitOpen(fine), StreamReady);
+        names.clear();
+        EXPECT_EQ(GetListing(slow, names), StreamOpening);
+        soundfilespy::Release();
+        EXPECT_EQ(WaitListed(slow, names), StreamReady);
+        EXPECT_EQ(names, want);
+        CloseListing(slow);
+        FSOUND_Stream_Close(fine);
+    }
+    EXPECT_EQ(soundfilespy::CallsOnWatchedThread(), 0);
+    soundfilespy::Watch(std::thread::id());
     FSOUND_Close();
 }
 

@@ -1,11 +1,16 @@
 #include "soundfilespy.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -20,11 +25,32 @@ int WatchedReads = 0;
 std::thread::id Watched;
 std::set<SNDFILE*> Open;
 bool Held = false;
+std::string HeldOnly;  // the opens held: of files whose name holds it
 bool ReadsHeld = false;
 int ReadsToPass = 0;  // reads let through before ReadsHeld holds them
 int Waiting = 0;  // opens held
 int WaitingReads = 0;
 int Running = 0;  // opens held or reading
+// Storage calls by path. Spying is off (and costs a load) until a test watches or holds calls.
+std::atomic<bool> CallsSpied{false};
+std::string CallMarker;  // counted on the watched thread
+int WatchedCalls = 0;
+bool CallsHeld = false;
+std::string HeldCall, HeldMarker;
+int WaitingCalls = 0;
+
+// Before a storage call on `path`: counts it, and waits while calls like it are held.
+void SpyCall(const char* call, const char* path) {
+    if (!CallsSpied.load(std::memory_order_acquire) || !path) return;
+    std::unique_lock<std::mutex> lock(Lock);
+    if (!CallMarker.empty() && std::strstr(path, CallMarker.c_str()) && std::this_thread::get_id() == Watched)
+        ++WatchedCalls;
+    if (!CallsHeld || HeldCall != call || !std::strstr(path, HeldMarker.c_str())) return;
+    ++WaitingCalls;
+    Changed.notify_all();
+    Changed.wait(lock, [] { return !CallsHeld; });
+    --WaitingCalls;
+}
 }  // namespace
 
 void Clear() {
@@ -61,9 +87,35 @@ int OpenFiles() {
     return static_cast<int>(Open.size());
 }
 
-void Hold() {
+void Hold(const std::string& only) {
     std::lock_guard<std::mutex> lock(Lock);
     Held = true;
+    HeldOnly = only;
+}
+
+void WatchCalls(const std::string& marker) {
+    std::lock_guard<std::mutex> lock(Lock);
+    CallMarker = marker;
+    WatchedCalls = 0;
+    CallsSpied.store(true, std::memory_order_release);
+}
+
+int CallsOnWatchedThread() {
+    std::lock_guard<std::mutex> lock(Lock);
+    return WatchedCalls;
+}
+
+void HoldCalls(const std::string& call, const std::string& marker) {
+    std::lock_guard<std::mutex> lock(Lock);
+    CallsHeld = true;
+    HeldCall = call;
+    HeldMarker = marker;
+    CallsSpied.store(true, std::memory_order_release);
+}
+
+bool WaitForHeldCalls(int count, std::chrono::milliseconds limit) {
+    std::unique_lock<std::mutex> lock(Lock);
+    return Changed.wait_for(lock, limit, [count] { return WaitingCalls >= count; });
 }
 
 void HoldReads() { HoldReadsAfter(0); }
@@ -79,6 +131,7 @@ void Release() {
         std::lock_guard<std::mutex> lock(Lock);
         Held = false;
         ReadsHeld = false;
+        CallsHeld = false;
     }
     Changed.notify_all();
 }
@@ -144,10 +197,12 @@ extern "C" SNDFILE* sf_open_fd(int fd, int mode, SF_INFO* info, int closeDescrip
         ++ReadCounts[name];
         if (std::this_thread::get_id() == Watched) ++WatchedReads;
         ++Running;
-        ++Waiting;
-        Changed.notify_all();
-        Changed.wait(lock, [] { return !Held; });
-        --Waiting;
+        if (Held && name.find(HeldOnly) != std::string::npos) {
+            ++Waiting;
+            Changed.notify_all();
+            Changed.wait(lock, [] { return !Held; });
+            --Waiting;
+        }
     }
     SNDFILE* file = real(fd, mode, info, closeDescriptor);
     {
@@ -184,4 +239,41 @@ extern "C" sf_count_t sf_readf_float(SNDFILE* file, float* frames, sf_count_t co
         }
     }
     return real(file, frames, count);
+}
+
+// The storage calls by path, each through SpyCall first.
+template <typename Real>
+Real Next(const char* name) {
+    return reinterpret_cast<Real>(::dlsym(RTLD_NEXT, name));
+}
+
+extern "C" int stat(const char* path, struct stat* status) noexcept {
+    static const auto real = Next<int (*)(const char*, struct stat*)>("stat");
+    SpyCall("stat", path);
+    return real(path, status);
+}
+
+extern "C" int lstat(const char* path, struct stat* status) noexcept {
+    static const auto real = Next<int (*)(const char*, struct stat*)>("lstat");
+    SpyCall("lstat", path);
+    return real(path, status);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    static const auto real = Next<int (*)(const char*, int, ...)>("open");
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list more;
+        va_start(more, flags);
+        mode = va_arg(more, mode_t);
+        va_end(more);
+    }
+    SpyCall("open", path);
+    return real(path, flags, mode);
+}
+
+extern "C" DIR* opendir(const char* path) {
+    static const auto real = Next<DIR* (*)(const char*)>("opendir");
+    SpyCall("opendir", path);
+    return real(path);
 }

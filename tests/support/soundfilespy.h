@@ -9,7 +9,10 @@
 // Every sound file the sound layer opens for reading in a test program (sf_open_fd) goes through
 // here: the tests count which files are opened and on which thread, see which are still open, and
 // can hold the opens, each before it reads anything, or the reads of sound from open files
-// (sf_readf_float), to see what the sound layer does while one takes long.
+// (sf_readf_float), to see what the sound layer does while one takes long. So do the storage
+// calls the program makes by path (stat, lstat, open, opendir): the tests count those on a path
+// that holds a marker made on the watched thread, and can hold those of one kind on such a path,
+// as a hung network mount would.
 namespace soundfilespy {
 
 void Clear();                        // forgets the counts; the files still open stay counted
@@ -19,11 +22,12 @@ int AllReads();
 int ReadsOnWatchedThread();
 int OpenFiles();                     // opened for reading and not closed yet
 
-// While held, each open (or each read of sound) waits before it reads until Release.
-void Hold();
+// While held, each open (or each read of sound) waits before it reads until Release; with `only`,
+// only the opens of files whose name holds it.
+void Hold(const std::string& only = "");
 void HoldReads();
 void HoldReadsAfter(int reads);  // lets `reads` reads of sound pass, then holds the next ones
-void Release();  // both
+void Release();  // opens, reads and calls
 bool WaitForHeldRead(std::chrono::milliseconds limit = std::chrono::seconds(10));
 // True once `count` reads of sound wait, false when the time runs out first.
 bool WaitForHeldReads(int count, std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -32,8 +36,17 @@ bool WaitForHeld(int count, std::chrono::milliseconds limit = std::chrono::secon
 // True once no open waits or runs, false when the time runs out first.
 bool WaitForNoOpen(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// Storage calls on paths that hold `marker` ("" none): those made on the watched thread are
+// counted from here on.
+void WatchCalls(const std::string& marker);
+int CallsOnWatchedThread();
+// While held, each call named `call` ("stat", "lstat", "open" or "opendir") on a path that holds
+// `marker` waits before it is made until Release; true once `count` of them wait.
+void HoldCalls(const std::string& call, const std::string& marker);
+bool WaitForHeldCalls(int count, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 // Releases what is held after `seconds`, or at the end of its scope, so that a test of code that
-// waits for a held open or read fails instead of hanging.
+// waits for a held open, read or call fails instead of hanging.
 class ReleaseLater {
 public:
     explicit ReleaseLater(int seconds);

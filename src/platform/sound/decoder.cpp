@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -26,13 +27,15 @@ extern "C" {
 #include "platform/sound/sound.h"
 
 // File streams: opened with libsndfile (the header only) on the program thread, or for an open in
-// the background on the opener thread, so that a file that takes long to be refused (random
-// bytes the decoder probes at length) never holds the program thread, and no header read holds
-// the refilling of the streams that play; then decoded and resampled to 44100 Hz stereo by the
-// worker thread (or by ManualPump) into each stream's FIFO, which the mixing thread drains. The
-// first fill after an open is the worker's too, and so is a seek: the program thread only asks for
-// it, and the worker carries it out between two reads. So opening, rewinding and playing cost the
-// program thread no read and no decoding, however slow the storage.
+// the background by a reader thread, which also resolves the name and checks the file, so that
+// neither a file that takes long to be refused (random bytes the decoder probes at length) nor
+// storage that does not answer (a hung network mount) ever holds the program thread, and no
+// header read holds the refilling of the streams that play; then decoded and resampled to
+// 44100 Hz stereo by the worker thread (or by ManualPump) into each stream's FIFO, which the
+// mixing thread drains. The first fill after an open is the worker's too, and so is a seek: the
+// program thread only asks for it, and the worker carries it out between two reads. So opening,
+// rewinding and playing cost the program thread no storage call and no decoding, however slow the
+// storage. Folder listings are made by the readers too.
 namespace platform::sound {
 
 namespace detail {
@@ -127,8 +130,8 @@ constexpr int MinFileRate = 1000, MaxFileRate = 384000;  // Hz
 constexpr int ChunkFrames = 4096;  // file frames decoded at a time
 constexpr int MinChunk = 256;      // smaller gaps in a FIFO wait for the next round
 
-// Where a stream's open stands; under DecoderLock. Waiting: for the opener thread to read its
-// header; Probing: being read.
+// Where an open in the background (or a listing) stands; under DecoderLock. Waiting: for the
+// opener to hand it to a reader; Probing: a reader makes its storage calls.
 enum class OpenState : uint8_t { Closed, Waiting, Probing, Open, Failed };
 
 // What stat said of a file: a file changed since in any way (its contents, its times, its
@@ -154,10 +157,15 @@ struct StreamSlot {
     uint32_t generation = 0;
     SNDFILE* file = nullptr;  // under DecoderLock; null until open
     OpenState open = OpenState::Closed;  // under DecoderLock
-    // An open in the background, under DecoderLock: the resolved path, its stamp, and once it
-    // failed, the reason.
+    // An open in the background, under DecoderLock: the name as the program gave it and when it
+    // was asked for (the opener takes the errands in that order); once the reader has answered,
+    // the resolved path and its stamp; once it failed, the error and the reason to name (empty:
+    // nothing to say, the file is missing or was named already).
+    std::string name;
+    uint64_t asked = 0;
     std::string path;
     FileStamp stamp;
+    Error failError = ErrNone;
     std::string failure;
     // Under DecoderLock. While the worker fills the stream it reads the file with the lock let
     // go (`filling`): the file, the converter and the fields below are then the worker's, and a
@@ -176,15 +184,42 @@ struct StreamSlot {
     StreamPlayback playback;
 };
 
-// What a sound thread uses is never destroyed: a thread left behind at the exit (see StopDecoder)
-// may still come back to it while the process ends. So the slots and the threads' condition
-// variable are allocated once and never freed, as is DecoderLock.
-StreamSlot (&Streams)[MaxStreams] = *new StreamSlot[1][MaxStreams];
-std::condition_variable& Wake = *new std::condition_variable;  // the worker and the opener wait on it
-uint32_t StreamGeneration = 0;  // program thread
+// A folder listing; under DecoderLock, its generation changed by the program thread only.
+struct ListingSlot {
+    uint32_t generation = 0;  // 0: free
+    OpenState state = OpenState::Closed;  // Waiting, Probing, then Open once the names are in
+    uint64_t asked = 0;
+    std::string folder, mask;
+    std::vector<std::string> names;
+};
 
-// The worker refills the FIFOs; the opener reads the headers of the files opened in the
-// background. Each ends once ThreadRun is no longer the run it was started for.
+// A reader's errand: the storage calls of one open in the background or one listing, made with
+// no lock held. Shared by the reader and the opener, which waits for it a bounded time; under
+// DecoderLock.
+struct Errand {
+    bool listing = false;
+    int slot = 0;
+    uint32_t generation = 0;  // of the slot it is run for: a slot used again since gets nothing
+    std::string name, mask;   // the program's name (or folder) and the listing's mask
+    std::string path;         // the name resolved, once the reader has done so
+    bool done = false;        // the reader has answered
+    bool leftBehind = false;  // the opener no longer waits for it
+};
+
+// What a sound thread uses is never destroyed: a thread left behind at the exit (see StopDecoder)
+// may still come back to it while the process ends. So the slots, the threads' condition variable
+// and what the readers look at are allocated once and never freed, as is DecoderLock.
+StreamSlot (&Streams)[MaxStreams] = *new StreamSlot[1][MaxStreams];
+ListingSlot (&Listings)[MaxListings] = *new ListingSlot[1][MaxListings];
+// The worker, the opener and the readers coming back wait on it or wake with it.
+std::condition_variable& Wake = *new std::condition_variable;
+uint32_t StreamGeneration = 0;   // program thread
+uint32_t ListingGeneration = 0;  // program thread
+uint64_t Asked = 0;              // under DecoderLock: errands asked for so far
+
+// The worker refills the FIFOs; the opener hands the errands of the opens in the background and
+// the listings to readers, one at a time, and waits for each a bounded time. Each ends once
+// ThreadRun is no longer the run it was started for.
 struct SoundThread {
     std::thread thread;
     std::future<void> ended;  // ready once the thread's function has returned
@@ -192,9 +227,13 @@ struct SoundThread {
 SoundThread Worker, Opener;
 bool Threaded = false;    // program thread: the worker and the opener run
 uint32_t ThreadRun = 0;   // under DecoderLock; changed by each StopDecoder
-// Under DecoderLock: header reads in progress on opener threads, this run's or one left behind.
-// Counted apart from the slots, since the stream read for may be closed before the close.
-int HeaderReads = 0;
+
+// Under DecoderLock: how long the opener waits for a reader, the readers left behind that have
+// not come back (of this run or an earlier one), and the names of the opens among them.
+std::chrono::milliseconds StorageWait{StorageWaitMs};
+int StuckReaders = 0;
+std::vector<std::string>& StuckNames = *new std::vector<std::string>;
+bool SaidStuck = false;  // the opener has said it stopped opening: once a process
 
 // Decoding buffers: the worker's own, or the program thread's for ManualPump.
 constexpr int OutFrames = 2 * ChunkFrames;
@@ -211,6 +250,14 @@ StreamSlot* FindStream(Stream handle) {
     if (!Initialised() || h <= 0 || slot < 0 || slot >= MaxStreams) return nullptr;
     if (Streams[slot].generation != static_cast<uint32_t>(h) >> 8) return nullptr;
     return &Streams[slot];
+}
+
+ListingSlot* FindListing(Listing handle) {
+    const int32_t h = static_cast<int32_t>(handle);
+    const int slot = (h & 0xFF) - 1;
+    if (!Initialised() || h <= 0 || slot < 0 || slot >= MaxListings) return nullptr;
+    if (Listings[slot].generation != static_cast<uint32_t>(h) >> 8) return nullptr;
+    return &Listings[slot];
 }
 
 void Push(StreamSlot& stream, DecodeBuffers& b, int frames) {
@@ -378,44 +425,216 @@ SNDFILE* ProbeFile(const std::string& path, SF_INFO& info, std::string& reason, 
     return file;
 }
 
-// Under `lock` (DecoderLock): reads the header of a stream waiting to be opened, letting go of the
-// lock while the file is read. A stream closed meanwhile (its slot's generation changed) gets
-// nothing: the file read for it is closed at once.
-void ProbeStream(std::unique_lock<std::mutex>& lock, StreamSlot& stream) {
-    stream.open = OpenState::Probing;
-    const uint32_t generation = stream.generation;
-    const std::string path = stream.path;
-    FileStamp stamp = stream.stamp;
-    lock.unlock();
-    SF_INFO info;
+
+// The files that would not play since FSOUND_Init, by resolved path, with the stamp they had and
+// the reason. The music player tries its folder again after every track: an unchanged file on the
+// list is refused without being read again, so neither the decoder library's own complaint nor
+// ours comes twice. Under DecoderLock: the readers look files up in it.
+struct UnplayableFile {
+    std::string path;
+    FileStamp stamp;
     std::string reason;
-    SNDFILE* file = ProbeFile(path, info, reason, stamp);
-    lock.lock();
-    if (stream.generation != generation) {
-        if (file) sf_close(file);
+};
+std::vector<UnplayableFile>& UnplayableFiles = *new std::vector<UnplayableFile>;
+
+UnplayableFile* FindUnplayable(const std::string& path) {
+    for (UnplayableFile& file : UnplayableFiles)
+        if (file.path == path) return &file;
+    return nullptr;
+}
+
+// Program thread: remembers the file and says on standard error why it gives no stream, unless
+// that was said already for it (a file changed but failing for the same reason is not named
+// again). An empty reason says nothing. The decoder library may print a line of its own, which
+// names no file.
+void ReportUnplayable(const std::string& path, const FileStamp& stamp, const std::string& reason) {
+    if (reason.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(DecoderLock());
+        UnplayableFile* known = FindUnplayable(path);
+        if (known) {
+            known->stamp = stamp;
+            if (known->reason == reason) return;
+            known->reason = reason;
+        } else {
+            UnplayableFiles.push_back({path, stamp, reason});
+        }
+    }
+    std::fprintf(stderr, "Could not play %s: %s\n", path.c_str(), reason.c_str());
+}
+
+// What stat tells of the file before it is read, with no lock held: ErrNone when it may be read;
+// else the error, with the reason it gives no stream (empty for a missing file, and for one named
+// already and unchanged since). The open judges the file again by what it opens.
+Error CheckFile(const std::string& path, FileStamp& stamp, std::string& reason) {
+    struct stat status;
+    if (::stat(path.c_str(), &status) != 0) {
+        const int error = errno;
+        // A link to a missing file, or one of a loop of links, is there but gives no stream.
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return ErrFileNotFound;
+        stamp = StampOf(status);
+        reason = std::string("it is a link that leads to no file: ") + std::strerror(error);
+    } else {
+        stamp = StampOf(status);
+        const char* refused = KindRefused(status);
+        reason = refused ? refused : "";
+    }
+    {
+        std::lock_guard<std::mutex> lock(DecoderLock());
+        const UnplayableFile* known = FindUnplayable(path);
+        if (known && known->stamp == stamp) {
+            reason.clear();  // named already
+            return ErrFileFormat;
+        }
+    }
+    return reason.empty() ? ErrNone : ErrFileFormat;
+}
+
+// What the storage calls of an open found.
+struct Opened {
+    std::string path;
+    FileStamp stamp;
+    SNDFILE* file = nullptr;  // the file, its header read
+    SF_INFO info{};
+    Error error = ErrNone;    // when there is no file
+    std::string reason;       // to be named; empty: nothing to say
+};
+
+// The storage calls of an open, with no lock held: resolves the name, checks the file and reads
+// its header. A reader's errand learns the path as soon as it is resolved.
+Opened OpenByName(const std::string& name, Errand* errand) {
+    Opened opened;
+    opened.path = files::Resolve(name.c_str());
+    if (errand) {
+        std::lock_guard<std::mutex> lock(DecoderLock());
+        errand->path = opened.path;
+    }
+    opened.error = CheckFile(opened.path, opened.stamp, opened.reason);
+    if (opened.error != ErrNone) return opened;
+    opened.file = ProbeFile(opened.path, opened.info, opened.reason, opened.stamp);
+    if (!opened.file) opened.error = ErrFileFormat;
+    return opened;
+}
+
+// Under DecoderLock: the stream gives nothing; a channel that plays it already falls silent, as
+// it ends with nothing in it.
+void FailStream(StreamSlot& stream, Error error, const std::string& reason) {
+    stream.open = OpenState::Failed;
+    stream.failError = error;
+    stream.failure = reason;
+    stream.playback.ended.store(true, std::memory_order_release);
+    stream.playback.ready.store(true, std::memory_order_release);
+}
+
+// Under DecoderLock: takes in what the open of a stream still Probing found. The file is the
+// stream's from here on (`opened.file` is cleared).
+void TakeOpened(StreamSlot& stream, Opened& opened) {
+    stream.path = opened.path;
+    stream.stamp = opened.stamp;
+    if (!opened.file) {
+        FailStream(stream, opened.error, opened.reason);
         return;
     }
-    stream.stamp = stamp;
-    if (!file) {
-        stream.open = OpenState::Failed;
-        stream.failure = reason;
-        // A channel that plays the stream already falls silent: it ends with nothing in it.
-        stream.playback.ended.store(true, std::memory_order_release);
-        stream.playback.ready.store(true, std::memory_order_release);
-        return;
-    }
-    stream.file = file;
-    stream.channels = info.channels;
-    stream.rate = info.samplerate;
+    stream.file = opened.file;
+    opened.file = nullptr;
+    stream.channels = opened.info.channels;
+    stream.rate = opened.info.samplerate;
     stream.fileEnded = false;
     stream.starting = true;
     stream.open = OpenState::Open;
 }
 
-StreamSlot* FirstWaiting() {
+// Under `lock` (DecoderLock), without the decoder's threads: makes the storage calls of a stream
+// waiting to be opened on the calling thread, letting go of the lock meanwhile.
+void OpenHere(std::unique_lock<std::mutex>& lock, StreamSlot& stream) {
+    stream.open = OpenState::Probing;
+    const uint32_t generation = stream.generation;
+    const std::string name = stream.name;
+    lock.unlock();
+    Opened opened = OpenByName(name, nullptr);
+    lock.lock();
+    if (stream.generation == generation && stream.open == OpenState::Probing) TakeOpened(stream, opened);
+    if (opened.file) sf_close(opened.file);  // the stream was closed meanwhile
+}
+
+// The same for a listing.
+void ListHere(std::unique_lock<std::mutex>& lock, ListingSlot& listing) {
+    listing.state = OpenState::Probing;
+    const uint32_t generation = listing.generation;
+    const std::string folder = listing.folder, mask = listing.mask;
+    lock.unlock();
+    std::vector<std::string> names = files::FindEntries(folder.c_str(), mask.c_str());
+    lock.lock();
+    if (listing.generation != generation || listing.state != OpenState::Probing) return;
+    listing.names = std::move(names);
+    listing.state = OpenState::Open;
+}
+
+StreamSlot* FirstWaitingStream() {
     for (StreamSlot& stream : Streams)
         if (stream.generation != 0 && stream.open == OpenState::Waiting) return &stream;
     return nullptr;
+}
+
+// Under DecoderLock: a reader has answered. One left behind that comes back makes room for
+// another, and its name may be opened again.
+void FinishErrand(Errand& errand) {
+    errand.done = true;
+    if (errand.leftBehind) {
+        --StuckReaders;
+        const auto stuck = std::find(StuckNames.begin(), StuckNames.end(), errand.name);
+        if (stuck != StuckNames.end()) StuckNames.erase(stuck);
+    }
+    Wake.notify_all();
+}
+
+// A reader thread: runs one errand and hands over what it found, if the slot it was run for is
+// still waiting for it; else it closes what it opened. A reader left behind comes back here
+// whenever its call returns, even after FSOUND_Close: it touches nothing but the slots, the lists
+// and counts under DecoderLock, and Wake, which are never destroyed.
+void RunReader(std::shared_ptr<Errand> errand) {
+    if (errand->listing) {
+        std::vector<std::string> names = files::FindEntries(errand->name.c_str(), errand->mask.c_str());
+        std::lock_guard<std::mutex> lock(DecoderLock());
+        ListingSlot& listing = Listings[errand->slot];
+        // A listing left behind is still taken when it comes: nothing else can list the folder.
+        if (listing.generation == errand->generation && listing.state == OpenState::Probing) {
+            listing.names = std::move(names);
+            listing.state = OpenState::Open;
+        }
+        FinishErrand(*errand);
+        return;
+    }
+    Opened opened = OpenByName(errand->name, errand.get());
+    {
+        std::lock_guard<std::mutex> lock(DecoderLock());
+        StreamSlot& stream = Streams[errand->slot];
+        // An open left behind has failed already: the search went on without it.
+        if (stream.generation == errand->generation && stream.open == OpenState::Probing) TakeOpened(stream, opened);
+        FinishErrand(*errand);
+    }
+    if (opened.file) sf_close(opened.file);
+}
+
+// Under DecoderLock: the errand asked for first of those waiting, as a stream or a listing.
+struct NextErrand {
+    StreamSlot* stream = nullptr;
+    ListingSlot* listing = nullptr;
+};
+NextErrand FirstWaiting() {
+    NextErrand first;
+    uint64_t asked = UINT64_MAX;
+    for (StreamSlot& stream : Streams) {
+        if (stream.generation == 0 || stream.open != OpenState::Waiting || stream.asked >= asked) continue;
+        first = {&stream, nullptr};
+        asked = stream.asked;
+    }
+    for (ListingSlot& listing : Listings) {
+        if (listing.generation == 0 || listing.state != OpenState::Waiting || listing.asked >= asked) continue;
+        first = {nullptr, &listing};
+        asked = listing.asked;
+    }
+    return first;
 }
 
 void RunWorker(uint32_t run) {
@@ -429,17 +648,77 @@ void RunWorker(uint32_t run) {
     }
 }
 
-// One header at a time, in the order of the slots; a stream closed before its turn is never read.
+// The opener makes no storage call itself, so it never hangs on one: it hands one errand at a
+// time, in the order they were asked for, to a reader thread of its own, and waits for the answer
+// at most StorageWait. A reader that has not answered by then is left behind, and the next errand
+// goes to a new reader: a stuck file keeps no later open waiting longer than that. An open left
+// behind fails; a listing stays under way until its reader comes back. A stream closed before its
+// turn is never read.
 void RunOpener(uint32_t run) {
     std::unique_lock<std::mutex> lock(DecoderLock());
     while (ThreadRun == run) {
-        if (StreamSlot* waiting = FirstWaiting()) {
-            ++HeaderReads;
-            ProbeStream(lock, *waiting);
-            --HeaderReads;
-        } else {
+        const NextErrand next = FirstWaiting();
+        if (!next.stream && !next.listing) {
             Wake.wait(lock);
+            continue;
         }
+        // A name whose reader is stuck is not asked for again until that reader comes back: it
+        // was named when it was left behind.
+        if (next.stream && std::find(StuckNames.begin(), StuckNames.end(), next.stream->name) != StuckNames.end()) {
+            FailStream(*next.stream, ErrFileFormat, "");
+            continue;
+        }
+        if (StuckReaders >= MaxStuckReaders) {
+            if (!SaidStuck) {
+                SaidStuck = true;
+                std::fprintf(stderr,
+                             "Sound files are no longer opened: the storage calls of %d readers have not "
+                             "returned; opening goes on when one does\n",
+                             StuckReaders);
+            }
+            Wake.wait(lock);
+            continue;
+        }
+        const auto errand = std::make_shared<Errand>();
+        if (next.stream) {
+            next.stream->open = OpenState::Probing;
+            errand->slot = int(next.stream - Streams);
+            errand->generation = next.stream->generation;
+            errand->name = next.stream->name;
+        } else {
+            next.listing->state = OpenState::Probing;
+            errand->listing = true;
+            errand->slot = int(next.listing - Listings);
+            errand->generation = next.listing->generation;
+            errand->name = next.listing->folder;
+            errand->mask = next.listing->mask;
+        }
+        try {
+            std::thread(RunReader, errand).detach();
+        } catch (const std::system_error& error) {
+            // No thread to be had: the open fails, the listing finds nothing.
+            if (next.stream) FailStream(*next.stream, ErrMemory, std::string("no thread to read it: ") + error.what());
+            else next.listing->state = OpenState::Open;
+            continue;
+        }
+        Wake.wait_for(lock, StorageWait, [&] { return errand->done || ThreadRun != run; });
+        if (errand->done) continue;
+        errand->leftBehind = true;
+        ++StuckReaders;
+        if (ThreadRun != run) break;  // the close: the slots are being closed anyway
+        if (errand->listing) continue;
+        StuckNames.push_back(errand->name);
+        StreamSlot& stream = Streams[errand->slot];
+        if (stream.generation != errand->generation || stream.open != OpenState::Probing) continue;
+        stream.path = errand->path;
+        if (stream.path.empty()) {  // not resolved yet: the name as given
+            stream.path = errand->name;
+            std::replace(stream.path.begin(), stream.path.end(), '\\', '/');
+        }
+        char reason[96];
+        std::snprintf(reason, sizeof reason, "its storage did not answer within %lld ms",
+                      static_cast<long long>(StorageWait.count()));
+        FailStream(stream, ErrFileFormat, reason);
     }
 }
 
@@ -450,38 +729,6 @@ void StartThread(SoundThread& thread, void (*run)(uint32_t)) {
         run(id);
         ended.set_value();
     });
-}
-
-// The files that would not play since FSOUND_Init, by resolved path, with the stamp they had and
-// the reason. The music player tries its folder again after every track: an unchanged file on the
-// list is refused without being read again, so neither the decoder library's own complaint nor
-// ours comes twice. Program thread.
-struct UnplayableFile {
-    std::string path;
-    FileStamp stamp;
-    std::string reason;
-};
-std::vector<UnplayableFile> UnplayableFiles;
-
-UnplayableFile* FindUnplayable(const std::string& path) {
-    for (UnplayableFile& file : UnplayableFiles)
-        if (file.path == path) return &file;
-    return nullptr;
-}
-
-// Remembers the file and says on standard error why it gives no stream, unless that was said
-// already for it (a file changed but failing for the same reason is not named again). The
-// decoder library may print a line of its own, which names no file.
-void ReportUnplayable(const std::string& path, const FileStamp& stamp, const std::string& reason) {
-    UnplayableFile* known = FindUnplayable(path);
-    if (known) {
-        known->stamp = stamp;
-        if (known->reason == reason) return;
-        known->reason = reason;
-    } else {
-        UnplayableFiles.push_back({path, stamp, reason});
-    }
-    std::fprintf(stderr, "Could not play %s: %s\n", path.c_str(), reason.c_str());
 }
 
 // Under DecoderLock: closes the stream's file; the caller has detached it from the mixer.
@@ -495,13 +742,19 @@ void CloseFile(StreamSlot& stream) {
     stream.playback.ready.store(false, std::memory_order_relaxed);
 }
 
+void CloseListingSlot(ListingSlot& listing) {
+    listing.generation = 0;
+    listing.state = OpenState::Closed;
+    listing.names.clear();
+}
+
 }  // namespace
 
 namespace detail {
 
 bool StartDecoder(bool thread) {
-    UnplayableFiles.clear();
     std::lock_guard<std::mutex> lock(DecoderLock());
+    UnplayableFiles.clear();
     for (StreamSlot& stream : Streams) {
         if (stream.closing) continue;  // still a worker's that was left behind
         if (!stream.playback.fifo.Allocate()) {
@@ -518,32 +771,30 @@ bool StartDecoder(bool thread) {
     return true;
 }
 
-// How long the close waits for a sound thread to end. A thread that has not ended by then is
-// stuck in a read (a file on a hung network mount) and is left behind: besides what it owns (the
-// path it reads, its buffers) it touches nothing but the slots, DecoderLock and the condition
-// variables, which are never destroyed; when its read returns it finds its stream closed and its
-// run over, closes what it opened and ends.
+// How long the close waits for the worker and the opener to end. The opener never makes a
+// storage call, so it ends at once; the worker reads a chunk at a time, and one that has not ended
+// by then is stuck in a read (a file on a hung network mount) and is left behind, as the readers
+// are, which are never waited for: besides what it owns (the path it reads, its buffers) a thread
+// left behind touches nothing but the slots, the lists and counts under DecoderLock and the
+// condition variables, which are never destroyed; when its call returns it finds its stream
+// closed and its run over, closes what it opened and ends.
 constexpr auto ThreadEndWait = std::chrono::seconds(2);
 
 void StopDecoder() {
-    bool reading = false;  // an opener is in a header read, which may take long
     {
         std::lock_guard<std::mutex> lock(DecoderLock());
         ++ThreadRun;
-        reading = HeaderReads > 0;
     }
     Wake.notify_all();
     const auto deadline = std::chrono::steady_clock::now() + ThreadEndWait;
     for (SoundThread* thread : {&Worker, &Opener}) {
         if (!thread->thread.joinable()) continue;
-        // The opener is not waited for in a header read, whether or not the stream it reads for
-        // is still open: that one is closed below, or was closed already.
-        const bool wait = !(reading && thread == &Opener);
-        if (wait && thread->ended.wait_until(deadline) == std::future_status::ready) thread->thread.join();
+        if (thread->ended.wait_until(deadline) == std::future_status::ready) thread->thread.join();
         else thread->thread.detach();
     }
     Threaded = false;
     std::lock_guard<std::mutex> lock(DecoderLock());
+    for (ListingSlot& listing : Listings) CloseListingSlot(listing);
     std::lock_guard<std::mutex> mixer(MixerLock());
     for (StreamSlot& stream : Streams) {
         DetachStream(&stream.playback);
@@ -561,36 +812,13 @@ void StopDecoder() {
 void DecodeStreams() {
     static DecodeBuffers buffers;
     std::unique_lock<std::mutex> lock(DecoderLock());
-    while (StreamSlot* waiting = FirstWaiting()) ProbeStream(lock, *waiting);
+    while (StreamSlot* waiting = FirstWaitingStream()) OpenHere(lock, *waiting);
     DecodeAll(nullptr, buffers, ThreadRun);
 }
 
 }  // namespace detail
 
 namespace {
-
-// Program thread: what stat tells of the file before it is read. None when it may be read; else
-// the error, with the reason it gives no stream (empty for a missing file). The open judges the
-// file again by what it opens.
-Error CheckFile(const std::string& path, FileStamp& stamp, std::string& reason) {
-    struct stat status;
-    if (::stat(path.c_str(), &status) != 0) {
-        const int error = errno;
-        // A link to a missing file, or one of a loop of links, is there but gives no stream.
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return ErrFileNotFound;
-        stamp = StampOf(status);
-        reason = std::string("it is a link that leads to no file: ") + std::strerror(error);
-    } else {
-        stamp = StampOf(status);
-        const char* refused = KindRefused(status);
-        reason = refused ? refused : "";
-    }
-    const UnplayableFile* known = FindUnplayable(path);
-    if (known && known->stamp == stamp) return ErrFileFormat;  // named already
-    if (reason.empty()) return ErrNone;
-    ReportUnplayable(path, stamp, reason);
-    return ErrFileFormat;
-}
 
 // The stream of a handle, or null with the error set.
 StreamSlot* StreamOrError(Stream handle) {
@@ -606,21 +834,13 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
         SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
         return Stream::None;
     }
-    const std::string path = files::Resolve(name);
-    FileStamp stamp;
-    std::string reason;
-    if (const Error refused = CheckFile(path, stamp, reason)) {
-        SetError(refused);
-        return Stream::None;
-    }
     const bool background = (mode & ModeOpenInBackground) != 0;
-    SF_INFO info;
-    SNDFILE* file = nullptr;
+    Opened opened;
     if (!background) {
-        file = ProbeFile(path, info, reason, stamp);
-        if (!file) {
-            ReportUnplayable(path, stamp, reason);
-            SetError(ErrFileFormat);
+        opened = OpenByName(name, nullptr);
+        if (opened.error != ErrNone) {
+            ReportUnplayable(opened.path, opened.stamp, opened.reason);
+            SetError(opened.error);
             return Stream::None;
         }
     }
@@ -631,7 +851,7 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
         if (Streams[slot].generation == 0 && !Streams[slot].closing) stream = &Streams[slot];
     if (!stream) {
         lock.unlock();
-        if (file) sf_close(file);
+        if (opened.file) sf_close(opened.file);
         SetError(ErrMemory);
         return Stream::None;
     }
@@ -646,21 +866,20 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int) {
         stream->playback.ended.store(false, std::memory_order_relaxed);
         stream->playback.ready.store(false, std::memory_order_relaxed);
     }
-    stream->path = path;
-    stream->stamp = stamp;
+    stream->name = name;
+    stream->path.clear();
+    stream->stamp = FileStamp{};
+    stream->failError = ErrNone;
     stream->failure.clear();
     if (background) {
         stream->open = OpenState::Waiting;
+        stream->asked = ++Asked;
     } else {
-        stream->file = file;
-        stream->channels = info.channels;
-        stream->rate = info.samplerate;
-        stream->fileEnded = false;
-        stream->starting = true;
-        stream->open = OpenState::Open;
+        stream->open = OpenState::Probing;
+        TakeOpened(*stream, opened);
     }
     lock.unlock();
-    Wake.notify_all();  // the opener reads the header, or the worker fills the FIFO before a channel takes anything
+    Wake.notify_all();  // the opener hands the open to a reader, or the worker fills the FIFO
     return static_cast<Stream>(static_cast<int32_t>(StreamGeneration << 8 | (slot + 1)));
 }
 
@@ -668,8 +887,8 @@ int FSOUND_Stream_GetOpenState(Stream handle) {
     StreamSlot* stream = StreamOrError(handle);
     if (!stream) return StreamFailed;
     std::unique_lock<std::mutex> lock(DecoderLock());
-    // Without the opener thread the caller reads the header itself.
-    if (stream->open == OpenState::Waiting && !Threaded) ProbeStream(lock, *stream);
+    // Without the decoder's threads the caller makes the storage calls itself.
+    if (stream->open == OpenState::Waiting && !Threaded) OpenHere(lock, *stream);
     switch (stream->open) {
     case OpenState::Open:
         return StreamReady;
@@ -682,9 +901,10 @@ int FSOUND_Stream_GetOpenState(Stream handle) {
     }
     const std::string path = stream->path, reason = stream->failure;
     const FileStamp stamp = stream->stamp;
+    const Error error = stream->failError;
     lock.unlock();
     ReportUnplayable(path, stamp, reason);  // once for the file, however often asked
-    SetError(ErrFileFormat);
+    SetError(error);
     return StreamFailed;
 }
 
@@ -749,6 +969,57 @@ int FSOUND_Stream_Play(int channel, Stream handle) {
     const int played = AttachStream(channel, &stream->playback);
     if (played < 0) SetError(channel == FreeChannel ? ErrChannelAlloc : ErrInvalidParam);
     return played;
+}
+
+Listing ListFolder(const char* folder, const char* mask) {
+    if (!Initialised() || !folder || !mask) {
+        SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
+        return Listing::None;
+    }
+    std::unique_lock<std::mutex> lock(DecoderLock());
+    int slot = 0;
+    while (slot < MaxListings && Listings[slot].generation != 0) ++slot;
+    if (slot == MaxListings) {
+        lock.unlock();
+        SetError(ErrMemory);
+        return Listing::None;
+    }
+    ListingGeneration = ListingGeneration % ((1u << 23) - 1) + 1;
+    ListingSlot& listing = Listings[slot];
+    listing.generation = ListingGeneration;
+    listing.state = OpenState::Waiting;
+    listing.asked = ++Asked;
+    listing.folder = folder;
+    listing.mask = mask;
+    listing.names.clear();
+    lock.unlock();
+    Wake.notify_all();
+    return static_cast<Listing>(static_cast<int32_t>(ListingGeneration << 8 | (slot + 1)));
+}
+
+int GetListing(Listing handle, std::vector<std::string>& names) {
+    ListingSlot* listing = FindListing(handle);
+    if (!listing) {
+        SetError(Initialised() ? ErrInvalidParam : ErrUninitialized);
+        return StreamFailed;
+    }
+    std::unique_lock<std::mutex> lock(DecoderLock());
+    if (listing->state == OpenState::Waiting && !Threaded) ListHere(lock, *listing);
+    if (listing->state != OpenState::Open) return StreamOpening;
+    names = listing->names;
+    return StreamReady;
+}
+
+void CloseListing(Listing handle) {
+    ListingSlot* listing = FindListing(handle);
+    if (!listing) return;
+    std::lock_guard<std::mutex> lock(DecoderLock());
+    CloseListingSlot(*listing);
+}
+
+void ManualSetStorageWait(int milliseconds) {
+    std::lock_guard<std::mutex> lock(DecoderLock());
+    StorageWait = std::chrono::milliseconds(milliseconds > 0 ? milliseconds : StorageWaitMs);
 }
 
 }  // namespace platform::sound

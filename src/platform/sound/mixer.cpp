@@ -652,6 +652,7 @@ void UseReal() {
     FSOUND_Close();
     CurrentBackend = &PulseBackend;
     ManualSetSpectrum(nullptr);
+    ManualSetStorageWait(0);
 }
 
 void UseManual(bool threads) {
@@ -659,6 +660,7 @@ void UseManual(bool threads) {
     CurrentBackend = threads ? &ManualThreadsBackend : &ManualBackend;
     ResetManualDevice();
     ManualSetSpectrum(nullptr);
+    ManualSetStorageWait(0);
     MasterVolume.store(255, std::memory_order_relaxed);
     MixerType.store(0, std::memory_order_relaxed);
     LastError = ErrNone;

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The sound calls the programs make: the output device, recording into a looping sample, channels
 // playing samples and file streams, a chain of DSP units over every mixed block, and the spectrum
@@ -13,7 +15,9 @@
 // Inside: a mixing thread mixes fixed blocks of BlockFrames stereo frames at 44100 Hz, runs the
 // DSP units over them in priority order, then the FFT unit, then hands them to the device. Streams
 // are decoded by a worker thread into lock-free FIFOs, so the mixing thread never decodes, reads a
-// file or allocates.
+// file or allocates. The storage calls of an open in the background and of a folder listing
+// (resolving the name, checking the file, reading its header, listing the folder) are made by
+// reader threads, one errand at a time, which an opener thread hands out and waits for.
 namespace platform::sound {
 
 // Handles; None (0) is no object. A handle stays valid until its object is freed or the library
@@ -40,10 +44,19 @@ constexpr unsigned LoopOff = 0x01;
 constexpr unsigned LoopNormal = 0x02;
 constexpr unsigned Mode16Bits = 0x10;
 constexpr unsigned ModeMono = 0x20;
-// Stream mode: FSOUND_Stream_OpenFile returns at once and the decoder's opener thread reads the
-// file's header, beside the thread that refills the streams playing, which never waits for it;
-// FSOUND_Stream_GetOpenState tells when it is known whether the file plays.
+// Stream mode: FSOUND_Stream_OpenFile returns at once, having made no storage call; a reader
+// thread resolves the name, checks the file and reads its header, beside the thread that refills
+// the streams playing, which never waits for it. FSOUND_Stream_GetOpenState tells when it is
+// known whether the file plays.
 constexpr unsigned ModeOpenInBackground = 0x01000000;
+
+// An errand of a reader thread (an open in the background, a folder listing) that has not
+// answered within StorageWait (a file on a hung network mount) is left behind: the opener hands
+// the next errand to another reader, and an open left behind fails. Once MaxStuckReaders readers
+// are left behind and none has come back, standard error says so (once) and nothing more is
+// opened or listed until one comes back. No reader is waited for at FSOUND_Close.
+constexpr int StorageWaitMs = 3000;
+constexpr int MaxStuckReaders = 8;
 
 // FSOUND_GetError codes (the programs print their texts).
 enum Error : int {
@@ -108,21 +121,27 @@ int FSOUND_DSP_GetBufferLengthTotal();       // BlockFrames x RingBlocks
 // a program file name, resolved under the stage folder. Streams play once.
 //
 // A file that is there but gives no stream (empty, a folder, a FIFO or a device, a link that
-// leads to no file, unreadable, not a sound file the decoder reads, too many channels) is named on
-// standard error with the reason, once. It is remembered by its path and its stamp (size,
-// modification and change times, device and inode) until FSOUND_Close: opened again unchanged, it
-// is refused at once without being read again; changed in any way (rewritten, its permissions
-// changed, another file put at its name), it is tried again. A file is opened so that nothing at
-// its name can hold the open, and read only when what was opened is a regular file. A missing
-// file and a refused one return None with the error set, in either mode.
+// leads to no file, unreadable, not a sound file the decoder reads, too many channels, its
+// storage not answering within StorageWaitMs) is named on standard error with the reason, once.
+// It is remembered by its path and its stamp (size, modification and change times, device and
+// inode) until FSOUND_Close: opened again unchanged, it is refused without being read again;
+// changed in any way (rewritten, its permissions changed, another file put at its name), it is
+// tried again. A name whose reader was left behind is refused without a storage call until that
+// reader comes back. A file is opened so that nothing at its name can hold the open, and read only
+// when what was opened is a regular file.
+//
+// Without ModeOpenInBackground the calling thread makes the storage calls, and a missing or
+// refused file returns None with the error set. With it the call makes none and returns a stream
+// (None only before FSOUND_Init or when every stream slot is taken); whether the file is there and
+// plays is told by FSOUND_Stream_GetOpenState.
 Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int length);
 // Of a stream opened with ModeOpenInBackground: StreamReady, StreamOpening, or StreamFailed when
-// the file gives no stream (named then on standard error, or at its close when nobody asked
-// before; the handle stays until closed) or there is no such stream. A stream still opening can
-// be played and sought: its channel is silent until its first chunk is decoded, and falls silent
-// for good if the file gives no stream. Playing or seeking a stream known to have failed fails.
-// Without the decoder's threads (the manual device without threads) the call reads the header
-// itself.
+// the file is missing (ErrFileNotFound, nothing said) or gives no stream (ErrFileFormat, named
+// then on standard error, or at its close when nobody asked before; the handle stays until
+// closed) or there is no such stream. A stream still opening can be played and sought: its
+// channel is silent until its first chunk is decoded, and falls silent for good if the file gives
+// no stream. Playing or seeking a stream known to have failed fails. Without the decoder's
+// threads (the manual device without threads) the call makes the open's storage calls itself.
 constexpr int StreamReady = 0;
 constexpr int StreamOpening = -2;
 constexpr int StreamFailed = -1;
@@ -138,6 +157,19 @@ int8_t FSOUND_Stream_Close(Stream stream);
 // True once asked for; a frame the file does not have ends the stream (its channel falls silent).
 bool FSOUND_Stream_SetPosition(Stream stream, unsigned frame);
 int FSOUND_Stream_Play(int channel, Stream stream);             // the channel, or -1
+
+// Folder listings made by the reader threads, for a caller that must make no storage call itself
+// (the music player's search): the names files::FindEntries gives, every entry of the folder whose
+// name matches the mask, sorted. None before FSOUND_Init or when MaxListings are under way.
+constexpr int MaxListings = 4;
+enum class Listing : int32_t { None = 0 };
+Listing ListFolder(const char* folder, const char* mask);
+// StreamOpening while the folder is being listed, however long that takes (a listing left behind
+// brings its names when it comes back); StreamReady once it has been, with the names copied into
+// `names`; StreamFailed for no such listing. Without the decoder's threads the call lists the
+// folder itself.
+int GetListing(Listing listing, std::vector<std::string>& names);
+void CloseListing(Listing listing);  // ends it; names that come later are dropped
 
 // Backends, chosen while the library is closed (each call closes it first). The real one uses
 // the system's default devices through the sound server's client library (PulseAudio, or
@@ -161,5 +193,8 @@ int64_t ManualBlocksTaken();
 // Makes FSOUND_DSP_GetSpectrum return a copy of these 512 values (while it would return any);
 // null computes it again.
 void ManualSetSpectrum(const float* bins);
+// How long the opener waits for a reader before leaving it behind, instead of StorageWaitMs (0:
+// StorageWaitMs again); UseManual and UseReal set it back.
+void ManualSetStorageWait(int milliseconds);
 
 }  // namespace platform::sound

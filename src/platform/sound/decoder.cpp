@@ -244,21 +244,18 @@ struct DecodeBuffers {
     int16_t pushFrames[OutFrames * 2];
 };
 
-StreamSlot* FindStream(Stream handle) {
-    const int32_t h = static_cast<int32_t>(handle);
+// The slot a handle names: its low byte is the slot + 1, the rest the slot's generation, so a
+// handle of a slot since reused names nothing.
+template <typename Slot, int Count>
+Slot* FindSlot(Slot (&slots)[Count], int32_t h) {
     const int slot = (h & 0xFF) - 1;
-    if (!Initialised() || h <= 0 || slot < 0 || slot >= MaxStreams) return nullptr;
-    if (Streams[slot].generation != static_cast<uint32_t>(h) >> 8) return nullptr;
-    return &Streams[slot];
+    if (!Initialised() || h <= 0 || slot < 0 || slot >= Count) return nullptr;
+    if (slots[slot].generation != static_cast<uint32_t>(h) >> 8) return nullptr;
+    return &slots[slot];
 }
 
-ListingSlot* FindListing(Listing handle) {
-    const int32_t h = static_cast<int32_t>(handle);
-    const int slot = (h & 0xFF) - 1;
-    if (!Initialised() || h <= 0 || slot < 0 || slot >= MaxListings) return nullptr;
-    if (Listings[slot].generation != static_cast<uint32_t>(h) >> 8) return nullptr;
-    return &Listings[slot];
-}
+StreamSlot* FindStream(Stream handle) { return FindSlot(Streams, static_cast<int32_t>(handle)); }
+ListingSlot* FindListing(Listing handle) { return FindSlot(Listings, static_cast<int32_t>(handle)); }
 
 void Push(StreamSlot& stream, DecodeBuffers& b, int frames) {
     for (int i = 0; i < frames * 2; ++i) {

@@ -5,6 +5,7 @@
 #include "engine/media.h"
 #include "engine/movies.h"
 #include "engine/show.h"
+#include "platform/clock/clock.h"
 
 namespace musicplayer {
 
@@ -30,8 +31,14 @@ constexpr int CannotStop = 0x2006;
 constexpr int CannotPlay = 0x2007;
 
 // 1 while the track change began a new search of the folder: when that one runs out too, nothing
-// in the folder plays.
+// in the folder plays, unless a file failed for the moment.
 uint8_t SearchedAfresh = 0;
+// 1 when, since the folder was last listed, a file's open (or the listing) failed for an error of
+// the moment (a read error, no memory, no stream slot): the file may play when asked again, so a
+// search that runs out is begun again rather than ending the music, at most once a RetryMs.
+uint8_t FailedForNow = 0;
+uint32_t ListedAt = 0;  // platform::clock::Milliseconds() when the folder was last listed
+constexpr uint32_t RetryMs = 1000;
 // 1 while the track change is start-up's: a folder with nothing that plays then leaves the show
 // silent rather than ending the run.
 uint8_t StartingUp = 0;
@@ -60,10 +67,31 @@ OpenedTrack* FindOpened(const std::string& name) {
     return nullptr;
 }
 
+// Whether `track` gives its place up before `other`: an earlier track change's track (kept for its
+// turn, or still opening) before one of this change, and of those the one asked for longest ago.
+// This change's tracks are all slow by then (the next file is asked for only once the last one is),
+// and the one asked first has been slow the longest.
+bool GivesUpBefore(const OpenedTrack& track, const OpenedTrack& other) {
+    const bool earlier = track.search != SearchNumber, otherEarlier = other.search != SearchNumber;
+    if (earlier != otherEarlier) return earlier;
+    return track.asked < other.asked;
+}
+
+// A free place, or the one given up first. Closing a track still opening leaves its reader behind,
+// stuck in its storage call until it returns; the sound layer bounds how many are left so.
+OpenedTrack& PlaceForTrack() {
+    OpenedTrack* place = nullptr;
+    for (OpenedTrack& track : OpenedTracks) {
+        if (track.stream == Stream::None) return track;
+        if (!place || GivesUpBefore(track, *place)) place = &track;
+    }
+    CloseTrack(*place);
+    return *place;
+}
+
 // Starts opening `name` for the current search, or takes it into the search where it is open
-// already (opened ahead by an earlier search, and kept for its turn). Where every place is taken,
-// the track asked for longest ago by an earlier search gives its place up. False when no stream
-// could be had.
+// already (opened ahead by an earlier search, and kept for its turn). False when no stream could be
+// had (every stream slot taken, or no memory): the file is tried again at its next turn.
 bool AskForTrack(const std::string& name) {
     std::snprintf(media::PathBuffer, sizeof media::PathBuffer, "%s%s", Folder, name.c_str());
     if (OpenedTrack* kept = FindOpened(name)) {
@@ -72,19 +100,13 @@ bool AskForTrack(const std::string& name) {
         FileAsked = JoinedKept = true;
         return true;
     }
-    OpenedTrack* place = nullptr;
-    for (OpenedTrack& track : OpenedTracks)
-        if (track.stream == Stream::None) {
-            place = &track;
-            break;
-        }
-    for (OpenedTrack& track : OpenedTracks)
-        if (!place && track.search != SearchNumber) place = &track;
-    if (!place) return false;
-    CloseTrack(*place);
+    OpenedTrack& place = PlaceForTrack();
     const Stream stream = FSOUND_Stream_OpenFile(media::PathBuffer, StreamMode, 0);
-    if (stream == Stream::None) return false;
-    *place = OpenedTrack{name, stream, SearchNumber, ++TracksAsked};
+    if (stream == Stream::None) {
+        FailedForNow = 1;
+        return false;
+    }
+    place = OpenedTrack{name, stream, SearchNumber, ++TracksAsked};
     FileAsked = true;
     return true;
 }
@@ -107,16 +129,22 @@ bool OpenFirstTrack() {
     if (MusicSearch.listing == Listing::None) {
         CloseSearch();
         SearchedAfresh = 1;
+        FailedForNow = 0;
+        ListedAt = platform::clock::Milliseconds();
         // Folders and other entries too, so that each one named "*.mp3" is said once to be passed
         // over.
         MusicSearch.listing = ListFolder(Folder, Mask);
-        if (MusicSearch.listing == Listing::None) return false;
+        if (MusicSearch.listing == Listing::None) {
+            FailedForNow = 1;  // every listing slot taken
+            return false;
+        }
     }
     std::vector<std::string> names;
     const int listed = GetListing(MusicSearch.listing, names);
     if (listed == StreamOpening) return false;
     CloseListing(MusicSearch.listing);
     MusicSearch.listing = Listing::None;
+    if (listed == StreamFailedForNow) FailedForNow = 1;
     if (listed != StreamReady || names.empty()) return false;
     MusicSearch.names = std::move(names);
     MusicSearch.open = true;
@@ -142,27 +170,38 @@ enum class Search { Waiting, Ready, NothingPlays };
 
 // Asks for the next file of the folder: the rest of the folder, then the folder again from its
 // first file once it has been listed. Waiting while one was asked for or the folder is being
-// listed; NothingPlays when neither has a file left.
+// listed; NothingPlays when neither has a file left. When a file failed for the moment since the
+// folder was last listed, a search that runs out is Waiting instead, and the folder is listed and
+// tried again RetryMs after it was last listed.
 Search AskForNextFile() {
     if (MusicSearch.listing == Listing::None) {
         if (OpenNextTrack()) return Search::Waiting;
-        if (SearchedAfresh) return Search::NothingPlays;
+        if (SearchedAfresh) {
+            if (!FailedForNow) return Search::NothingPlays;
+            if (platform::clock::Milliseconds() - ListedAt < RetryMs) return Search::Waiting;
+        }
     }
     if (OpenFirstTrack()) return Search::Waiting;
-    return MusicSearch.listing != Listing::None ? Search::Waiting : Search::NothingPlays;
+    return MusicSearch.listing != Listing::None || FailedForNow ? Search::Waiting : Search::NothingPlays;
 }
 
-// One step of the look for the next track. Takes what the opens asked for have found: a file
-// found not to play (named then on standard error) is dropped; of the search's tracks that are
-// ready, the first asked for becomes MusicStream (Ready), whichever answered first. The others
-// stay open for their turn: a later search that comes to their name takes them as they are. When
-// none of the search's opens is under way any more, the next file is asked for; when the last one
-// asked is slow (its storage answers late or not at all), the next file is asked for as well, so
-// that a stuck file keeps the music waiting no longer than that, while its answer, whenever it
-// comes, is still used. Slowness is never taken for failure: only a search that finds no file
-// left in the folder, every one missing, refused or not sound, is NothingPlays. A step never waits
-// for a file, nor for the folder's listing, and asks after a file it has just asked for only on
-// the next step (without reader threads, that is where its storage calls are made).
+// One step of the look for the next track. The folder plays in turn: a track change asks for the
+// files after the last track one at a time, in folder order, and the first of them to be ready
+// plays. Each step first takes what the opens asked for have found:
+// - a file found not to play (named then on standard error) is dropped; one that failed for the
+//   moment is dropped too, and asked for afresh at its next turn;
+// - of this change's tracks that are ready, the first asked for (the first in turn) becomes
+//   MusicStream (Ready), whichever answered first. A track an earlier change asked for is not
+//   played out of its turn: it is kept, open or still opening, until its file's turn comes in a
+//   later round, when the change takes it as it is and, when it is ready, plays it at once.
+// When none of this change's opens is under way, or the last one asked for is slow (its storage
+// answers late or not at all: OpenIsSlow), the next file is asked for, so a file that does not
+// answer keeps the music waiting the storage wait and no longer, however many there are: where
+// every place is taken, one gives its place up (PlaceForTrack). Slowness is never taken for
+// failure: only a search that finds no file left in the folder, every one missing, refused or not
+// sound, is NothingPlays. A step never waits for a file, nor for the folder's listing, and asks
+// after a file it has just asked for only on the next step (without reader threads, that is where
+// its storage calls are made).
 Search LookForTrack() {
     bool refused = false;  // a file was found not to play in this step
     for (;;) {
@@ -172,7 +211,8 @@ Search LookForTrack() {
         for (OpenedTrack& track : OpenedTracks) {
             if (track.stream == Stream::None) continue;
             const int state = FSOUND_Stream_GetOpenState(track.stream);
-            if (state == StreamFailed) {
+            if (state == StreamFailed || state == StreamFailedForNow) {
+                if (state == StreamFailedForNow) FailedForNow = 1;
                 CloseTrack(track);
                 refused = true;
                 continue;
@@ -188,7 +228,7 @@ Search LookForTrack() {
             *ready = OpenedTrack{};
             return Search::Ready;
         }
-        if (underWay > 0 && (underWay >= MaxOpenedTracks || !OpenIsSlow(last->stream))) return Search::Waiting;
+        if (underWay > 0 && !OpenIsSlow(last->stream)) return Search::Waiting;
         FileAsked = JoinedKept = false;
         if (AskForNextFile() == Search::NothingPlays) return underWay > 0 ? Search::Waiting : Search::NothingPlays;
         // The file just asked for is asked after at once, unless one was found not to play in
@@ -197,11 +237,11 @@ Search LookForTrack() {
     }
 }
 
-// Plays the track found at a track change, from its start.
+// Plays the track found at a track change. It was never played: it starts from its first frame,
+// with what its reader has decoded ahead of it meanwhile.
 int PlayFoundTrack() {
     if (!ui::OutputFrozen && ui::QuitRequest == 0) {
         if (FSOUND_Stream_Stop(MusicStream) == -1) return CannotStop;
-        FSOUND_Stream_SetPosition(MusicStream, 0);
         if (FSOUND_Stream_Play(0, MusicStream) == -1) return CannotPlay;
     }
     return 0;
@@ -354,6 +394,8 @@ void Reset() {
     NoMusic = 0;
     TrackChange = 0;
     SearchedAfresh = 0;
+    FailedForNow = 0;
+    ListedAt = 0;
     StartingUp = 0;
     SearchNumber = 1;
     TrackGap = GapPasses;

@@ -13,12 +13,15 @@
 // The folder is listed and the tracks opened by the sound layer's readers, while the show goes
 // on: a track change asks for the next file and a later pass plays it once its header is read,
 // or, when it will not play, asks for the next one at once. So a track change makes no storage
-// call on the program thread, and a pass never waits for a file. Slow storage is waited for,
-// however long it takes: a file whose open is slow (StorageWaitMs) has the next file asked for
-// beside it, and the first of them to answer plays; a late answer is kept open for its file's turn
-// in a later round. Only a folder in which every file was found missing, refused or not sound
-// ends the music. The sound layer remembers the files that do not play, so an unchanged one is
-// not read again in later rounds.
+// call on the program thread, and a pass never waits for a file. The folder plays in turn: after a
+// track, the first file after it that is ready plays. Slow storage is waited for, however long it
+// takes: a file whose open is slow (StorageWaitMs) has the next file asked for beside it, and the
+// first in turn of them to answer plays; a late answer is kept open for its file's turn in a later
+// round. A file whose open fails for an error of the moment (a read error, no memory) is asked for
+// again at its next turn. Only a folder in which every file was found missing, refused or not
+// sound ends the music; while files fail for the moment, the music waits, silent, and the folder is
+// tried again about once a second. The sound layer remembers the files that do not play, so an
+// unchanged one is not read again in later rounds.
 namespace musicplayer {
 
 constexpr int GapPasses = 100;  // silent passes between two tracks
@@ -33,7 +36,8 @@ struct FolderSearch {
 };
 
 // Tracks asked for by a search and not played: still opening, or open and kept for their turn.
-// `search` is the track change that asked for one last, `asked` orders them.
+// `search` is the track change that asked for one last, `asked` orders them. When every place is
+// taken and another file is asked for, one track gives its place up (an earlier change's first).
 struct OpenedTrack {
     std::string name;
     platform::sound::Stream stream = platform::sound::Stream::None;

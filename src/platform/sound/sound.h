@@ -153,6 +153,7 @@ Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int length);
 constexpr int StreamReady = 0;
 constexpr int StreamOpening = -2;
 constexpr int StreamFailed = -1;
+constexpr int StreamFailedForNow = -3;
 int FSOUND_Stream_GetOpenState(Stream stream);
 // True while the stream is still opening StorageWaitMs after it was asked for: its storage is
 // slow, or does not answer.

@@ -67,14 +67,32 @@ OpenedTrack* FindOpened(const std::string& name) {
     return nullptr;
 }
 
+// How many files of the search come before `name`'s turn, counting on from the next one to ask
+// for: the folder's size when it is not in the search.
+size_t TurnsAway(const std::string& name) {
+    const size_t count = MusicSearch.names.size();
+    for (size_t index = 0; index < count; ++index)
+        if (MusicSearch.names[index] == name) return (index + count - MusicSearch.next) % count;
+    return count;
+}
+
 // Whether `track` gives its place up before `other`: an earlier track change's track (kept for its
-// turn, or still opening) before one of this change, and of those the one asked for longest ago.
-// This change's tracks are all slow by then (the next file is asked for only once the last one is),
-// and the one asked first has been slow the longest.
+// turn, or still opening) before one of this change; of the earlier ones, the one whose turn comes
+// last; of this change's, the one asked for first. This change's tracks are all slow by then (the
+// next file is asked for only once the last one is), and the one asked first has been slow the
+// longest.
 bool GivesUpBefore(const OpenedTrack& track, const OpenedTrack& other) {
     const bool earlier = track.search != SearchNumber, otherEarlier = other.search != SearchNumber;
     if (earlier != otherEarlier) return earlier;
+    if (earlier) return TurnsAway(track.name) > TurnsAway(other.name);
     return track.asked < other.asked;
+}
+
+// The track found plays: the next track change goes on from the file after it, so that the files
+// passed over since (asked for beside it, and kept) come next, in turn.
+void GoOnAfter(const std::string& name) {
+    for (size_t index = 0; index < MusicSearch.names.size(); ++index)
+        if (MusicSearch.names[index] == name) MusicSearch.next = index + 1;
 }
 
 // A free place, or the one given up first. Closing a track still opening leaves its reader behind,
@@ -225,6 +243,7 @@ Search LookForTrack() {
         if (ready) {
             std::snprintf(media::PathBuffer, sizeof media::PathBuffer, "%s%s", Folder, ready->name.c_str());
             MusicStream = ready->stream;
+            GoOnAfter(ready->name);
             *ready = OpenedTrack{};
             return Search::Ready;
         }

@@ -36,15 +36,18 @@ struct FolderSearch {
 };
 
 // Tracks asked for by a search and not played: still opening, or open and kept for their turn.
-// `search` is the track change that asked for one last, `asked` orders them. When every place is
-// taken and another file is asked for, one track gives its place up (an earlier change's first).
+// `search` is the track change that asked for one last, `asked` orders them. There are as many
+// places as the sound layer leaves readers behind, so up to that many files whose storage never
+// answers are each kept opening, and cost a later round nothing; when every place is taken and
+// another file is asked for, one track gives its place up (an earlier change's first), its reader
+// left behind if it is still opening.
 struct OpenedTrack {
     std::string name;
     platform::sound::Stream stream = platform::sound::Stream::None;
     uint32_t search = 0;
     uint64_t asked = 0;
 };
-constexpr int MaxOpenedTracks = 4;
+constexpr int MaxOpenedTracks = platform::sound::MaxStuckReaders;
 extern OpenedTrack OpenedTracks[MaxOpenedTracks];
 
 extern platform::sound::Stream MusicStream;  // the track on channel 0; None when there is none

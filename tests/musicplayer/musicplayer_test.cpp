@@ -701,6 +701,155 @@ TEST_F(MusicFolder, AFirstTrackWhoseStorageNeverAnswersLeavesTheOthersToPlayAndP
     EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
 }
 
+// The track of this name the search holds (asked for and not played), or null.
+const musicplayer::OpenedTrack* Opened(const std::string& name) {
+    for (const musicplayer::OpenedTrack& track : musicplayer::OpenedTracks)
+        if (track.stream != sound::Stream::None && track.name == name) return &track;
+    return nullptr;
+}
+bool ReadyToPlay(const std::string& name) {
+    const musicplayer::OpenedTrack* track = Opened(name);
+    return track && sound::FSOUND_Stream_GetOpenState(track->stream) == sound::StreamReady;
+}
+// Waits, running no pass, until the reader has opened the track, or ten seconds have gone.
+bool WaitUntilReady(const std::string& name) {
+    for (int i = 0; i < 10000 && !ReadyToPlay(name); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return ReadyToPlay(name);
+}
+
+// With the readers' threads: however many files never answer their open (held for good, before
+// the one playable file: five, and one more than the search has places), each costs the music the
+// storage wait and no more, at start-up and in the next round; none is taken for a file that will
+// not play.
+TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachHoweverManyThereAre) {
+  for (const int stuck : {5, musicplayer::MaxOpenedTracks + 1}) {
+    SCOPED_TRACE(stuck);
+    Harness fresh;  // every module afresh, in the same stage folder
+    RemoveFolder();
+    for (int i = 1; i <= stuck; ++i) WriteConstant("s" + std::to_string(i) + ".mp3", 1000, 64 * Block);
+    WriteConstant("t.mp3", 2000, 64 * Block);
+    sound::UseManual(true);
+    sound::ManualSetStorageWait(50);
+    testing::internal::CaptureStderr();
+    {
+        soundfilespy::ReleaseLater watchdog(40);
+        soundfilespy::HoldCalls("open", "/MUSIC/s");
+        Start();
+        // Two rounds: the readers the search leaves behind stay within the sound layer's bound.
+        for (int round = 0; round < 2; ++round) {
+            if (round > 0) Press(FL_BackSpace);
+            EXPECT_TRUE(RunUntilFound()) << round;
+            EXPECT_EQ(Playing(), "MUSIC\\t.mp3") << round;
+        }
+        EXPECT_TRUE(soundfilespy::WaitForHeldCalls(stuck, std::chrono::milliseconds(0)));  // still held
+        Quit();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+  }
+}
+
+// With the readers' threads: the folder plays in turn whenever its files answer. One file more
+// than the search has places, their opens held: the last is asked for after all the others were
+// slow, in place of the first. Once all but the first answer, the second plays (the first of them
+// in turn, though not in the first place), then each of the others at once at its turn, as they
+// are ready. The next round passes the first file over again (its storage still does not answer)
+// and plays the second; the first, once it answers, is kept and plays at its turn in the round
+// after, not before the third, whose turn comes first.
+TEST_F(MusicFolder, FilesThatAnswerLatePlayInTurn) {
+    std::vector<std::string> files;
+    for (int i = 0; i <= musicplayer::MaxOpenedTracks; ++i) files.push_back(std::string(1, char('a' + i)) + ".mp3");
+    for (size_t i = 0; i < files.size(); ++i) WriteConstant(files[i], int16_t(1000 * (i + 1)), 64 * Block);
+    sound::UseManual(true);
+    sound::ManualSetStorageWait(50);
+    testing::internal::CaptureStderr();
+    {
+        soundfilespy::ReleaseLater watchdog(40);
+        soundfilespy::HoldCalls("open", "/MUSIC/");
+        Start();
+        const int all = static_cast<int>(files.size());
+        for (int i = 0; i < 2000 && !soundfilespy::WaitForHeldCalls(all, std::chrono::milliseconds(0)); ++i) {
+            h.RunPasses(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(soundfilespy::WaitForHeldCalls(all, std::chrono::milliseconds(0)));
+        ASSERT_EQ(Opened(files[0]), nullptr);  // given up for the last file, its reader left behind
+        for (size_t i = 1; i < files.size(); ++i) {
+            soundfilespy::ReleaseCalls("/MUSIC/" + files[i]);
+            ASSERT_TRUE(WaitUntilReady(files[i])) << files[i];
+        }
+        std::vector<std::string> played;
+        auto play = [&](bool skip) {
+            if (skip) Press(FL_BackSpace);
+            EXPECT_TRUE(RunUntilFound());
+            played.push_back(Playing().substr(6));
+        };
+        play(false);
+        for (size_t i = 2; i < files.size(); ++i) {
+            Press(FL_BackSpace);
+            EXPECT_EQ(musicplayer::TrackChange, 0) << "ready at its turn, " << files[i] << " plays on the pass of the change";
+            played.push_back(Playing().substr(6));
+        }
+        play(true);
+        soundfilespy::ReleaseCalls("/MUSIC/" + files[0]);
+        ASSERT_TRUE(WaitUntilReady(files[0]));
+        for (size_t i = 0; i < files.size(); ++i) play(true);
+        // The second file on: the first passed over in the first two rounds, played in the third.
+        std::vector<std::string> want(files.begin() + 1, files.end());
+        want.insert(want.end(), files.begin() + 1, files.end());
+        want.push_back(files[0]);
+        want.push_back(files[1]);
+        EXPECT_EQ(played, want);
+        Quit();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+}
+
+// With the readers' threads: every open of the eight files of the folder answers only once it is
+// slower than the storage wait (each held until then, and answered in the order asked for, as on
+// storage that is slow alike for every file). Round after round the eight play in folder order,
+// each once, a BackSpace as soon as each plays.
+TEST_F(MusicFolder, WhenEveryOpenIsSlowerThanTheWaitTheFolderPlaysInOrder) {
+    std::vector<std::string> files;
+    for (char c = 'a'; c <= 'h'; ++c) files.push_back(std::string(1, c) + ".mp3");
+    for (const std::string& file : files) WriteConstant(file, 1000, 64 * Block);
+    sound::UseManual(true);
+    sound::ManualSetStorageWait(30);
+    testing::internal::CaptureStderr();
+    {
+        soundfilespy::ReleaseLater watchdog(60);
+        soundfilespy::HoldCalls("open", "/MUSIC/");
+        Start();
+        std::vector<std::string> played;
+        for (int pass = 0; pass < 20000 && played.size() < 2 * files.size(); ++pass) {
+            if (!musicplayer::TrackChange) {
+                played.push_back(Playing().substr(6));
+                Press(FL_BackSpace);
+            }
+            h.RunPasses(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            // The storage answers the slow open asked for first, and nothing else until it has.
+            const musicplayer::OpenedTrack* first = nullptr;
+            for (const musicplayer::OpenedTrack& track : musicplayer::OpenedTracks)
+                if (track.stream != sound::Stream::None && sound::OpenIsSlow(track.stream) &&
+                    (!first || track.asked < first->asked))
+                    first = &track;
+            if (!first) continue;
+            const std::string name = first->name;
+            soundfilespy::ReleaseCalls("/MUSIC/" + name);
+            ASSERT_TRUE(WaitUntilReady(name)) << name;
+            soundfilespy::HoldCalls("open", "/MUSIC/");  // its next open is slow again
+        }
+        std::vector<std::string> want = files;
+        want.insert(want.end(), files.begin(), files.end());
+        EXPECT_EQ(played, want);
+        Quit();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+}
+
 // With the readers' threads: slowness is never taken for failure. Every file of the folder slow
 // to open (their opens held here for many times the storage wait), or no thread to be had for a
 // while, at start-up or at a track change: the show goes on, the music neither ends with

@@ -483,6 +483,106 @@ TEST_F(ManualSound, MissingAndUnreadableFilesGiveAFailedStream) {
     EXPECT_EQ(Pump(1)[0], 700);
 }
 
+// An error of the moment is not a verdict on the file. A storage call of the open that fails
+// with such an error (the name's stat, the open, the first read of the header; no memory for the
+// decoding buffers) fails that open only, as StreamFailedForNow: standard error names the file once
+// however often it keeps failing, and the next open of the same, unchanged file plays it. Once it
+// has opened, a new failure is named again. An error that says what the file is (a permission
+// refused) is remembered: the file is refused again without being opened.
+TEST_F(ManualSound, AnErrorOfTheMomentFailsThatOpenOnly) {
+    WriteConstant("flaky.wav", 700, 64 * Block);
+    // `calls`: how many such calls an open makes (the name is looked up before the file's stat).
+    struct Case { const char* call; int calls; int error; Error code; const char* text; };
+    const Case cases[] = {
+        {"stat", 2, ESTALE, ErrFileBad, "Stale file handle"},
+        {"open", 1, EIO, ErrFileBad, "Input/output error"},
+        {"open", 1, EMFILE, ErrFileBad, "Too many open files"},
+        {"pread", 1, EIO, ErrFileBad, "Input/output error"},
+        {"pread", 1, ETIMEDOUT, ErrFileBad, "Connection timed out"},
+        {"buffers", 1, ENOMEM, ErrMemory, "Cannot allocate memory"},
+    };
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    soundfilespy::FirstSound first;
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(soundfilespy::FirstSoundTap, 0, &first), 1);
+    const std::string path = stage_.root + "/flaky.wav";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + c.text);
+        soundfilespy::Clear();
+        soundfilespy::WatchCalls("flaky.wav");
+        testing::internal::CaptureStderr();
+        for (int failing = 0; failing < 2; ++failing) {  // failing twice in a row, then once more after it played
+            if (std::string(c.call) == "buffers") ManualFailBuffers(2);
+            else soundfilespy::FailCalls(c.call, "flaky.wav", c.error, 2 * c.calls);
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const Stream stream = FSOUND_Stream_OpenFile("flaky.wav", 0, 0);
+                EXPECT_EQ(WaitOpen(stream), StreamFailedForNow);
+                EXPECT_EQ(FSOUND_GetError(), c.code);
+                EXPECT_EQ(FSOUND_Stream_Play(0, stream), -1);
+                EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+            }
+            const Stream stream = FSOUND_Stream_OpenFile("flaky.wav", 0, 0);
+            EXPECT_EQ(WaitOpen(stream), StreamReady);
+            first.sample.store(0);
+            first.armed.store(true);
+            EXPECT_EQ(FSOUND_Stream_Play(0, stream), 0);
+            EXPECT_TRUE(WaitFor([&] { return first.sample.load() != 0; }));
+            EXPECT_EQ(first.sample.load(), 700);
+            first.armed.store(false);
+            EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+        }
+        // Every descriptor a failed open made is closed by its reader.
+        EXPECT_TRUE(WaitFor([] { return DescriptorsOn("flaky.wav") == 0 && soundfilespy::OpenFiles() == 0; }));
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line = "Could not open " + path + " for now: " + c.text + "; it is tried again when asked for again\n";
+        EXPECT_EQ(said, line + line);
+    }
+    // A permission refused is what the file is: named once, and refused unopened while unchanged.
+    soundfilespy::Clear();
+    soundfilespy::WatchCalls("flaky.wav");
+    soundfilespy::FailCalls("open", "flaky.wav", EACCES, 1);
+    testing::internal::CaptureStderr();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Stream stream = FSOUND_Stream_OpenFile("flaky.wav", 0, 0);
+        EXPECT_EQ(WaitOpen(stream), StreamFailed);
+        EXPECT_EQ(FSOUND_GetError(), ErrFileFormat);
+        FSOUND_Stream_Close(stream);
+    }
+    EXPECT_EQ(soundfilespy::CallsMade("open", "flaky.wav"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Could not play " + path + ": Permission denied\n");
+    FSOUND_Close();
+}
+
+// A file found shorter than its size while its header is read (cut, or being written, while the
+// read is held here) fails that open for the moment; once whole again it plays.
+TEST_F(ManualSound, AFileCutWhileItsHeaderIsReadFailsForTheMoment) {
+    WriteConstant("cut.wav", 700, 64 * Block);
+    const std::string path = stage_.root + "/cut.wav";
+    const std::string whole = stage_.Read("cut.wav");
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    testing::internal::CaptureStderr();
+    {
+        soundfilespy::ReleaseLater watchdog(10);
+        soundfilespy::HoldCalls("pread", "cut.wav");
+        const Stream stream = FSOUND_Stream_OpenFile("cut.wav", 0, 0);
+        ASSERT_TRUE(soundfilespy::WaitForHeldCalls(1));
+        ASSERT_EQ(::truncate(path.c_str(), 1000), 0);
+        soundfilespy::Release();
+        EXPECT_EQ(WaitOpen(stream), StreamFailedForNow);
+        EXPECT_EQ(FSOUND_GetError(), ErrFileBad);
+        FSOUND_Stream_Close(stream);
+    }
+    stage_.File("cut.wav", whole);
+    const Stream stream = FSOUND_Stream_OpenFile("cut.wav", 0, 0);
+    EXPECT_EQ(WaitOpen(stream), StreamReady);
+    FSOUND_Stream_Close(stream);
+    FSOUND_Close();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Could not open " + path + " for now: it grew shorter while it was read; it is tried again when asked "
+              "for again\n");
+}
+
 // A stream opened in the background can be played and sought before its header is read: its
 // channel is silent until then and plays the file from the frame sought, or falls silent for good
 // when the file gives no stream, which is named at its close when nobody asked before.

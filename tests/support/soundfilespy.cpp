@@ -45,6 +45,11 @@ std::string& HeldMarker = *new std::string;
 // Paths that hold one of these pass while calls are held.
 std::vector<std::string>& ReleasedMarkers = *new std::vector<std::string>;
 int WaitingCalls = 0;
+struct Failing {
+    std::string call, marker;
+    int error, times;
+};
+std::vector<Failing>& FailingCalls = *new std::vector<Failing>;
 
 bool CallReleased(const char* path) {
     for (const std::string& marker : ReleasedMarkers)
@@ -52,23 +57,40 @@ bool CallReleased(const char* path) {
     return false;
 }
 
-// Before a storage call on `path`: counts it, and waits while calls like it are held.
-void SpyCall(const char* call, const char* path) {
-    if (!CallsSpied.load(std::memory_order_acquire) || !path) return;
+// Before a storage call on `path`: counts it, and waits while calls like it are held. The error
+// number the call is to fail with instead of being made, or 0.
+int SpyCall(const char* call, const char* path) {
+    if (!CallsSpied.load(std::memory_order_acquire) || !path) return 0;
     std::unique_lock<std::mutex> lock(Lock);
     ++CallCounts[{call, path}];
     if (!CallMarker.empty() && std::strstr(path, CallMarker.c_str()) && std::this_thread::get_id() == Watched)
         ++WatchedCalls;
-    if (!CallsHeld || HeldCall != call || !std::strstr(path, HeldMarker.c_str()) || CallReleased(path)) return;
+    for (Failing& failing : FailingCalls) {
+        if (failing.times == 0 || failing.call != call || !std::strstr(path, failing.marker.c_str())) continue;
+        --failing.times;
+        return failing.error;
+    }
+    if (!CallsHeld || HeldCall != call || !std::strstr(path, HeldMarker.c_str()) || CallReleased(path)) return 0;
     ++WaitingCalls;
     Changed.notify_all();
     Changed.wait(lock, [path] { return !CallsHeld || CallReleased(path); });
     --WaitingCalls;
+    return 0;
+}
+
+// A call that fails with `error` (not 0): -1 (null for opendir) and errno set.
+template <typename Result>
+bool Fails(int error, Result& result, Result failed) {
+    if (error == 0) return false;
+    errno = error;
+    result = failed;
+    return true;
 }
 }  // namespace
 
 void Clear() {
     std::lock_guard<std::mutex> lock(Lock);
+    FailingCalls.clear();
     ReadCounts.clear();
     WatchedReads = 0;
 }
@@ -134,6 +156,12 @@ void HoldCalls(const std::string& call, const std::string& marker) {
     HeldCall = call;
     HeldMarker = marker;
     ReleasedMarkers.clear();
+    CallsSpied.store(true, std::memory_order_release);
+}
+
+void FailCalls(const std::string& call, const std::string& marker, int error, int times) {
+    std::lock_guard<std::mutex> lock(Lock);
+    FailingCalls.push_back({call, marker, error, times});
     CallsSpied.store(true, std::memory_order_release);
 }
 
@@ -284,13 +312,15 @@ Real Next(const char* name) {
 
 extern "C" int stat(const char* path, struct stat* status) noexcept {
     static const auto real = Next<int (*)(const char*, struct stat*)>("stat");
-    SpyCall("stat", path);
+    int result;
+    if (Fails(SpyCall("stat", path), result, -1)) return result;
     return real(path, status);
 }
 
 extern "C" int lstat(const char* path, struct stat* status) noexcept {
     static const auto real = Next<int (*)(const char*, struct stat*)>("lstat");
-    SpyCall("lstat", path);
+    int result;
+    if (Fails(SpyCall("lstat", path), result, -1)) return result;
     return real(path, status);
 }
 
@@ -303,7 +333,8 @@ extern "C" int open(const char* path, int flags, ...) {
         mode = va_arg(more, mode_t);
         va_end(more);
     }
-    SpyCall("open", path);
+    int result;
+    if (Fails(SpyCall("open", path), result, -1)) return result;
     return real(path, flags, mode);
 }
 
@@ -318,24 +349,31 @@ std::string PathOf(int fd) {
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
     static const auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
-    if (CallsSpied.load(std::memory_order_acquire)) SpyCall("pread", PathOf(fd).c_str());
+    ssize_t result;
+    if (CallsSpied.load(std::memory_order_acquire) && Fails(SpyCall("pread", PathOf(fd).c_str()), result, ssize_t(-1)))
+        return result;
     return real(fd, buffer, count, offset);
 }
 
 extern "C" ssize_t pread64(int fd, void* buffer, size_t count, off_t offset) {
     static const auto real = Next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
-    if (CallsSpied.load(std::memory_order_acquire)) SpyCall("pread", PathOf(fd).c_str());
+    ssize_t result;
+    if (CallsSpied.load(std::memory_order_acquire) && Fails(SpyCall("pread", PathOf(fd).c_str()), result, ssize_t(-1)))
+        return result;
     return real(fd, buffer, count, offset);
 }
 
 extern "C" int close(int fd) {
     static const auto real = Next<int (*)(int)>("close");
-    if (CallsSpied.load(std::memory_order_acquire)) SpyCall("close", PathOf(fd).c_str());
+    int result;
+    if (CallsSpied.load(std::memory_order_acquire) && Fails(SpyCall("close", PathOf(fd).c_str()), result, -1))
+        return result;
     return real(fd);
 }
 
 extern "C" DIR* opendir(const char* path) {
     static const auto real = Next<DIR* (*)(const char*)>("opendir");
-    SpyCall("opendir", path);
+    DIR* result;
+    if (Fails(SpyCall("opendir", path), result, static_cast<DIR*>(nullptr))) return result;
     return real(path);
 }

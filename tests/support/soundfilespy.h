@@ -53,6 +53,10 @@ bool WaitForHeldCalls(int count, std::chrono::milliseconds limit = std::chrono::
 // others staying held: one file's storage answers while the rest still hang.
 void ReleaseCalls(const std::string& marker);
 
+// The next `times` calls named `call` on a path that holds `marker` fail with the error number
+// `error` without being made (each still counted), as a storage error of the moment would.
+void FailCalls(const std::string& call, const std::string& marker, int error, int times = 1);
+
 // Releases what is held after `seconds`, or at the end of its scope, so that a test of code that
 // waits for a held open, read or call fails instead of hanging.
 class ReleaseLater {

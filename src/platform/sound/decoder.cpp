@@ -181,6 +181,7 @@ struct FileBytes {
 };
 
 constexpr int64_t ProbeBlock = 64 * 1024;
+constexpr int ShorterThanSaid = -1;  // FetchBlocks: the file ended before the size fstat gave
 // An open that wants more than this before it knows the file (random bytes searched for a
 // frame) does not play.
 constexpr int64_t MaxProbeBytes = int64_t(32) << 20;
@@ -231,8 +232,9 @@ sf_count_t BytesTell(void* user) { return static_cast<FileBytes*>(user)->positio
 
 SF_VIRTUAL_IO BytesInterface = {BytesLength, BytesSeek, BytesRead, BytesWrite, BytesTell};
 
-// Fetches `count` blocks from block `first` on (fewer at the file's end): 0, or the error of a
-// read that failed. A file found shorter than it was is read up to its end.
+// Fetches `count` blocks from block `first` on (fewer at the file's end). A read that fails, or a
+// file found shorter than fstat said (it is being written or cut while read), fails the open for
+// the moment: what stat says of it then is no longer what was read.
 int FetchBlocks(FileBytes& bytes, int64_t first, int64_t count) {
     for (int64_t block = first; block < first + count && block * ProbeBlock < bytes.size; ++block) {
         if (bytes.blocks.count(block)) continue;
@@ -242,17 +244,47 @@ int FetchBlocks(FileBytes& bytes, int64_t first, int64_t count) {
             const ssize_t n = ::pread(bytes.fd, data.data() + got, data.size() - got, block * ProbeBlock + int64_t(got));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return errno;
-            if (n == 0) break;
+            if (n == 0) return ShorterThanSaid;
             got += size_t(n);
         }
-        data.resize(got);
         bytes.blocks.emplace(block, std::move(data));
-        if (got < size_t(ProbeBlock)) break;
     }
     return 0;
 }
 
-enum class OpenState : uint8_t { Opening, Open, Failed };
+enum class OpenState : uint8_t { Opening, Open, Failed, FailedForNow };
+
+bool HasFailed(OpenState state) { return state == OpenState::Failed || state == OpenState::FailedForNow; }
+
+// What went wrong with an open: `error` (ErrNone: nothing), whether it is of the moment, and the
+// reason standard error gives (empty: nothing to say).
+struct Fault {
+    Error error = ErrNone;
+    bool forNow = false;
+    std::string reason;
+};
+
+// Whether an error number says what the file itself is (missing, refused, not something that can
+// be read) rather than how its storage or the process fares at the moment. Only the former is
+// remembered; any other error, one not listed here too, fails that open only.
+bool ErrorOfTheFile(int error) {
+    switch (error) {
+    case ENOENT: case ENOTDIR: case EACCES: case EPERM: case ELOOP: case ENAMETOOLONG:
+    case EISDIR: case ENXIO: case ENODEV: case EOVERFLOW: case EFBIG:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Fault FileFault(Error error, std::string reason) { return {error, false, std::move(reason)}; }
+
+Fault MomentFault(int error) { return {error == ENOMEM ? ErrMemory : ErrFileBad, true, std::strerror(error)}; }
+
+// A failed storage call on a file that is there.
+Fault CallFault(int error) {
+    return ErrorOfTheFile(error) ? FileFault(ErrFileFormat, std::strerror(error)) : MomentFault(error);
+}
 
 // Decoding buffers: a reader's own, or the program thread's for ManualPump.
 constexpr int OutFrames = 2 * ChunkFrames;
@@ -293,6 +325,7 @@ struct StreamState {
     int rate = 0;
     bool fileEnded = false;
     bool starting = false;  // opened or sought: the converter starts before the next fill
+    std::unique_ptr<DecodeBuffers> buffers;  // made at the open
     Resampler resampler;
     StreamPlayback playback;
 };
@@ -333,6 +366,7 @@ bool Threaded = false;    // readers are threads of their own
 bool SaidStuck = false;   // the bound's message: once a process
 std::chrono::milliseconds StorageWait{StorageWaitMs};
 bool ThreadsRefused = false;  // ManualRefuseThreads: no reader thread can be made
+std::atomic<int> FailBuffers{0};  // ManualFailBuffers: the next so many buffer allocations fail
 
 // Under DecoderLock (never destroyed, as a reader left behind may take it at the exit): the
 // readers left behind that have not ended, of this run or an earlier one.
@@ -386,6 +420,35 @@ void ReportUnplayable(const std::string& path, const FileStamp& stamp, const std
     std::fprintf(stderr, "Could not play %s: %s\n", path.c_str(), reason.c_str());
 }
 
+// The files whose last open failed for the moment, by resolved path, named once on standard error
+// while they keep failing. Under DecoderLock.
+std::vector<std::string>& FailingForNow = *new std::vector<std::string>;
+
+// Under DecoderLock: the file opened, so its next failure of the moment is named again.
+void ForgetMomentFailure(const std::string& path) {
+    const auto found = std::find(FailingForNow.begin(), FailingForNow.end(), path);
+    if (found != FailingForNow.end()) FailingForNow.erase(found);
+}
+
+// Program thread: says on standard error why the file could not be opened this time, unless that
+// was said since it last opened. An empty reason says nothing.
+void ReportFailedForNow(const std::string& path, const std::string& reason) {
+    if (reason.empty()) return;
+    {
+        std::lock_guard<std::mutex> lock(DecoderLock());
+        if (std::find(FailingForNow.begin(), FailingForNow.end(), path) != FailingForNow.end()) return;
+        FailingForNow.push_back(path);
+    }
+    std::fprintf(stderr, "Could not open %s for now: %s; it is tried again when asked for again\n", path.c_str(),
+                 reason.c_str());
+}
+
+// Program thread: names what an open found wrong, if anything: the file itself, or the moment.
+void ReportFailure(OpenState state, const std::string& path, const FileStamp& stamp, const std::string& reason) {
+    if (state == OpenState::Failed) ReportUnplayable(path, stamp, reason);
+    if (state == OpenState::FailedForNow) ReportFailedForNow(path, reason);
+}
+
 // Why a file of this kind gives no stream (a folder, not a regular file, empty), or null.
 const char* KindRefused(const struct stat& status) {
     if (S_ISDIR(status.st_mode)) return "it is a folder";
@@ -394,15 +457,21 @@ const char* KindRefused(const struct stat& status) {
     return nullptr;
 }
 
-// What stat tells of the file before it is read: ErrNone when it may be read; else the error,
-// with the reason it gives no stream (empty for a missing file, and for one named already and
-// unchanged since). The open judges the file again by what it opens.
-Error CheckFile(const std::string& path, FileStamp& stamp, std::string& reason) {
+// What stat tells of the file before it is read: no fault when it may be read. A missing file is
+// ErrFileNotFound with nothing to say; one named already and unchanged since is refused with
+// nothing to say again. The open judges the file again by what it opens.
+Fault CheckFile(const std::string& path, FileStamp& stamp) {
     struct stat status;
+    std::string reason;
     if (::stat(path.c_str(), &status) != 0) {
         const int error = errno;
+        if (!ErrorOfTheFile(error)) return MomentFault(error);
         // A link to a missing file, or one of a loop of links, is there but gives no stream.
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return ErrFileNotFound;
+        if (::lstat(path.c_str(), &status) != 0) {
+            const int linkError = errno;
+            return ErrorOfTheFile(linkError) ? FileFault(ErrFileNotFound, "") : MomentFault(linkError);
+        }
+        if (!S_ISLNK(status.st_mode)) return FileFault(ErrFileNotFound, "");
         stamp = StampOf(status);
         reason = std::string("it is a link that leads to no file: ") + std::strerror(error);
     } else {
@@ -413,12 +482,9 @@ Error CheckFile(const std::string& path, FileStamp& stamp, std::string& reason) 
     {
         std::lock_guard<std::mutex> lock(DecoderLock());
         const UnplayableFile* known = FindUnplayable(path);
-        if (known && known->stamp == stamp) {
-            reason.clear();  // named already
-            return ErrFileFormat;
-        }
+        if (known && known->stamp == stamp) return FileFault(ErrFileFormat, "");  // named already
     }
-    return reason.empty() ? ErrNone : ErrFileFormat;
+    return reason.empty() ? Fault{} : FileFault(ErrFileFormat, reason);
 }
 
 bool Closed(StreamState& stream) {
@@ -426,47 +492,40 @@ bool Closed(StreamState& stream) {
     return stream.closed;
 }
 
-// Opens the checked file and reads its header into the stream: ErrNone, or the error with the
-// reason. The open cannot block whatever is at the name (a FIFO, a device), and the file is
-// judged by what was opened: only a regular file is read, and the stamp becomes that of the open
-// descriptor. Makes storage calls with no lock held; gives up when the stream is closed meanwhile.
-Error ProbeFile(StreamState& stream, std::string& reason) {
+// Opens the checked file and reads its header into the stream. The open cannot block whatever is
+// at the name (a FIFO, a device), and the file is judged by what was opened: only a regular file
+// is read, and the stamp becomes that of the open descriptor. Makes storage calls with no lock
+// held; gives up when the stream is closed meanwhile.
+Fault ProbeFile(StreamState& stream) {
     FileBytes& bytes = stream.bytes;
     bytes.fd = ::open(stream.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (bytes.fd < 0) {
-        reason = std::strerror(errno);
-        return ErrFileFormat;
-    }
+    if (bytes.fd < 0) return CallFault(errno);
     struct stat status;
-    if (::fstat(bytes.fd, &status) != 0) {
-        reason = std::strerror(errno);
-        return ErrFileFormat;
-    }
+    if (::fstat(bytes.fd, &status) != 0) return CallFault(errno);
     {
         std::lock_guard<std::mutex> lock(stream.lock);
         stream.stamp = StampOf(status);
     }
-    if (const char* refused = KindRefused(status)) {
-        reason = refused;
-        return ErrFileFormat;
-    }
+    if (const char* refused = KindRefused(status)) return FileFault(ErrFileFormat, refused);
     bytes.size = status.st_size;
     bytes.probing = true;
     SF_INFO info;
     int64_t fetchFrom = 0, fetchCount = 1, fetched = 0;
+    int libraryError = SF_ERR_NO_ERROR;
     for (;;) {
         if (const int error = FetchBlocks(bytes, fetchFrom, fetchCount)) {
-            reason = std::strerror(error);
-            return ErrFileFormat;
+            if (error == ShorterThanSaid) return {ErrFileBad, true, "it grew shorter while it was read"};
+            return CallFault(error);
         }
         fetched += fetchCount * ProbeBlock;
-        if (Closed(stream)) return ErrFileFormat;  // nobody waits for it any more
+        if (Closed(stream)) return {ErrFileFormat, true, ""};  // nobody waits for it any more
         std::memset(&info, 0, sizeof info);
         bytes.position = 0;
         bytes.missing = -1;
         {
             std::lock_guard<std::mutex> lock(HeaderLock);
             stream.file = sf_open_virtual(&BytesInterface, SFM_READ, &info, &bytes);
+            libraryError = stream.file ? SF_ERR_NO_ERROR : sf_error(nullptr);
             if (stream.file && bytes.missing >= 0) {
                 sf_close(stream.file);
                 stream.file = nullptr;
@@ -483,8 +542,10 @@ Error ProbeFile(StreamState& stream, std::string& reason) {
     bytes.probing = false;
     bytes.blocks.clear();
     if (!stream.file) {
-        reason = "not a sound file the decoder can read";
-        return ErrFileFormat;
+        // The library tells no shortage of memory apart but by its text.
+        const char* text = sf_error_number(libraryError);
+        if (text && std::strstr(text, "malloc")) return MomentFault(ENOMEM);
+        return FileFault(ErrFileFormat, "not a sound file the decoder can read");
     }
     if (info.channels < 1 || info.channels > MaxFileChannels || info.samplerate < MinFileRate ||
         info.samplerate > MaxFileRate) {
@@ -492,12 +553,22 @@ Error ProbeFile(StreamState& stream, std::string& reason) {
         std::snprintf(text, sizeof text, "it has %d channel%s at %d Hz; only 1 to %d channels at %d to %d Hz play",
                       info.channels, info.channels == 1 ? "" : "s", info.samplerate, MaxFileChannels, MinFileRate,
                       MaxFileRate);
-        reason = text;
-        return ErrFileFormat;
+        return FileFault(ErrFileFormat, text);
     }
     stream.channels = info.channels;
     stream.rate = info.samplerate;
-    return ErrNone;
+    return {};
+}
+
+// The buffers a stream decodes with, made at its open: none is made while it plays.
+Fault AllocateBuffers(StreamState& stream) {
+    int failing = FailBuffers.load(std::memory_order_relaxed);
+    while (failing > 0 && !FailBuffers.compare_exchange_weak(failing, failing - 1, std::memory_order_relaxed)) {
+    }
+    if (failing > 0) return MomentFault(ENOMEM);
+    stream.buffers.reset(new (std::nothrow) DecodeBuffers);
+    if (!stream.buffers) return MomentFault(ENOMEM);
+    return {};
 }
 
 // Closes the stream's file, if it has one: the last storage call of a stream.
@@ -509,22 +580,24 @@ void CloseStreamFile(StreamState& stream) {
     stream.file = nullptr;
     if (stream.bytes.fd >= 0) ::close(stream.bytes.fd);
     stream.bytes = FileBytes{};
+    stream.buffers.reset();
     stream.resampler.Stop();
 }
 
 // Under the stream's lock: the stream gives nothing; a channel that plays it already falls
 // silent, as it ends with nothing in it.
-void FailStream(StreamState& stream, Error error, const std::string& reason) {
-    stream.open = OpenState::Failed;
-    stream.failError = error;
-    stream.failure = reason;
+void FailStream(StreamState& stream, Fault fault) {
+    stream.open = fault.forNow ? OpenState::FailedForNow : OpenState::Failed;
+    stream.failError = fault.error;
+    stream.failure = std::move(fault.reason);
     stream.playback.ended.store(true, std::memory_order_release);
     stream.playback.ready.store(true, std::memory_order_release);
 }
 
 // The storage calls of an open: resolves the name, checks the file and reads its header, then
 // tells the stream what was found. A file found not to play is closed at once. A stream closed
-// before its reader came to it is not opened at all.
+// before its reader came to it is not opened at all. A file that opens is no longer noted as
+// failing for the moment.
 void OpenStream(StreamState& stream) {
     if (Closed(stream)) return;
     const std::string path = files::Resolve(stream.name.c_str());
@@ -533,17 +606,22 @@ void OpenStream(StreamState& stream) {
         stream.path = path;
     }
     FileStamp stamp;
-    std::string reason;
-    Error error = CheckFile(path, stamp, reason);
+    Fault fault = CheckFile(path, stamp);
     {
         std::lock_guard<std::mutex> lock(stream.lock);
         stream.stamp = stamp;
     }
-    if (error == ErrNone) error = ProbeFile(stream, reason);
-    if (error != ErrNone) CloseStreamFile(stream);
+    if (fault.error == ErrNone) fault = ProbeFile(stream);
+    if (fault.error == ErrNone) fault = AllocateBuffers(stream);
+    if (fault.error != ErrNone) {
+        CloseStreamFile(stream);
+    } else {
+        std::lock_guard<std::mutex> lock(DecoderLock());
+        ForgetMomentFailure(path);
+    }
     std::lock_guard<std::mutex> lock(stream.lock);
-    if (error != ErrNone) {
-        FailStream(stream, error, reason);
+    if (fault.error != ErrNone) {
+        FailStream(stream, std::move(fault));
         return;
     }
     stream.open = OpenState::Open;
@@ -645,15 +723,13 @@ void* RunStreamReader(void* argument) {
     std::unique_ptr<std::shared_ptr<StreamState>> handed(static_cast<std::shared_ptr<StreamState>*>(argument));
     StreamState& stream = **handed;
     OpenStream(stream);
-    std::unique_ptr<DecodeBuffers> buffers(new (std::nothrow) DecodeBuffers);
     std::unique_lock<std::mutex> lock(stream.lock);
-    if (!buffers && stream.open == OpenState::Open) FailStream(stream, ErrMemory, "no memory to decode it");
     while (!stream.closed && stream.open == OpenState::Open) {
         const bool seek = stream.seekPending;
         const unsigned frame = seek ? TakeSeek(stream) : 0;
         lock.unlock();
         if (seek) SeekFile(stream, frame);
-        const bool decoded = FillStream(stream, *buffers, 1);
+        const bool decoded = FillStream(stream, *stream.buffers, 1);
         lock.lock();
         // Sought again during the read: what it read is from before that seek, and the stream
         // stays silent until the next round has carried the seek out.
@@ -813,15 +889,17 @@ void CloseStreamSlot(StreamSlot& slot) {
     ForgetReader(slot);
     std::string path, reason;
     FileStamp stamp;
+    OpenState state;
     {
         std::lock_guard<std::mutex> lock(stream->lock);
         stream->closed = true;
         LeaveReader(*stream);
-        if (stream->open == OpenState::Failed) path = stream->path, reason = stream->failure, stamp = stream->stamp;
+        state = stream->open;
+        path = stream->path, reason = stream->failure, stamp = stream->stamp;
     }
     stream->wake.notify_all();
     if (!Threaded) CloseStreamFile(*stream);
-    ReportUnplayable(path, stamp, reason);
+    ReportFailure(state, path, stamp, reason);
 }
 
 void CloseListingSlot(ListingSlot& slot) {
@@ -840,6 +918,7 @@ void StartDecoder(bool thread) {
     {
         std::lock_guard<std::mutex> lock(DecoderLock());
         UnplayableFiles.clear();
+        FailingForNow.clear();
     }
     Threaded = thread;
 }
@@ -854,7 +933,6 @@ void StopDecoder() {
 }
 
 void DecodeStreams() {
-    static DecodeBuffers buffers;
     for (StreamSlot& slot : Streams) {
         if (slot.generation == 0) continue;
         StreamState& stream = *slot.state;
@@ -862,7 +940,7 @@ void DecodeStreams() {
         std::unique_lock<std::mutex> lock(stream.lock);
         if (stream.open != OpenState::Open) continue;
         if (stream.seekPending) SeekFile(stream, TakeSeek(stream));
-        FillStream(stream, buffers, 1 << 20);
+        FillStream(stream, *stream.buffers, 1 << 20);
         stream.playback.ready.store(true, std::memory_order_release);
     }
 }
@@ -909,21 +987,16 @@ int FSOUND_Stream_GetOpenState(Stream handle) {
     StreamState& stream = *slot->state;
     if (!Threaded) OpenHere(stream);
     std::unique_lock<std::mutex> lock(stream.lock);
-    switch (stream.open) {
-    case OpenState::Open:
-        return StreamReady;
-    case OpenState::Opening:
-        return StreamOpening;
-    case OpenState::Failed:
-        break;
-    }
+    const OpenState state = stream.open;
+    if (state == OpenState::Open) return StreamReady;
+    if (state == OpenState::Opening) return StreamOpening;
     const std::string path = stream.path, reason = stream.failure;
     const FileStamp stamp = stream.stamp;
     const Error error = stream.failError;
     lock.unlock();
-    ReportUnplayable(path, stamp, reason);  // once for the file, however often asked
+    ReportFailure(state, path, stamp, reason);  // once, however often asked
     SetError(error);
-    return StreamFailed;
+    return state == OpenState::FailedForNow ? StreamFailedForNow : StreamFailed;
 }
 
 bool OpenIsSlow(Stream handle) {
@@ -957,7 +1030,7 @@ bool FSOUND_Stream_SetPosition(Stream handle, unsigned frame) {
     StreamState& stream = *slot->state;
     {
         std::lock_guard<std::mutex> lock(stream.lock);
-        if (stream.open == OpenState::Failed) {
+        if (HasFailed(stream.open)) {
             SetError(ErrInvalidParam);
             return false;
         }
@@ -977,7 +1050,7 @@ int FSOUND_Stream_Play(int channel, Stream handle) {
     if (!slot) return -1;
     StreamState& stream = *slot->state;
     std::lock_guard<std::mutex> lock(stream.lock);
-    if (stream.open == OpenState::Failed) {  // a stream still opening plays silence meanwhile
+    if (HasFailed(stream.open)) {  // a stream still opening plays silence meanwhile
         SetError(ErrPlay);
         return -1;
     }
@@ -1033,5 +1106,7 @@ void ManualSetStorageWait(int milliseconds) {
 }
 
 void ManualRefuseThreads(bool refused) { ThreadsRefused = refused; }
+
+void ManualFailBuffers(int count) { FailBuffers.store(std::max(count, 0), std::memory_order_relaxed); }
 
 }  // namespace platform::sound

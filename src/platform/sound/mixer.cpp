@@ -669,6 +669,7 @@ void UseReal() {
     ManualSetSpectrum(nullptr);
     ManualSetStorageWait(0);
     ManualRefuseThreads(false);
+    ManualFailBuffers(0);
 }
 
 void UseManual(bool threads) {
@@ -678,6 +679,7 @@ void UseManual(bool threads) {
     ManualSetSpectrum(nullptr);
     ManualSetStorageWait(0);
     ManualRefuseThreads(false);
+    ManualFailBuffers(0);
     MasterVolume.store(255, std::memory_order_relaxed);
     MixerType.store(0, std::memory_order_relaxed);
     LastError = ErrNone;

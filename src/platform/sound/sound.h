@@ -64,6 +64,7 @@ enum Error : int {
     ErrPlay = 5,
     ErrFileNotFound = 9,
     ErrFileFormat = 10,
+    ErrFileBad = 11,        // the file could not be read this time (a read error of its storage)
     ErrMemory = 12,
     ErrInvalidParam = 14,
     ErrChannelAlloc = 16,
@@ -143,13 +144,18 @@ int FSOUND_DSP_GetBufferLengthTotal();       // BlockFrames x RingBlocks
 // file, and the reader is made at a later call of the program thread (any stream or listing call,
 // FSOUND_IsPlaying, FSOUND_DSP_GetSpectrum); the stream is still opening meanwhile.
 Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int length);
-// StreamReady, StreamOpening (however long that takes), or StreamFailed when the file is missing
-// (ErrFileNotFound, nothing said) or gives no stream (ErrFileFormat, named then on standard error,
-// or at its close when nobody asked before; the handle stays until closed) or there is no such
-// stream. A stream still opening can be played and sought: its channel is silent until its first
-// chunk is decoded, and falls silent for good if the file gives no stream. Playing or seeking a
-// stream known to have failed fails. Without reader threads (the manual device without
-// threads) the call makes the open's storage calls itself.
+// StreamReady; StreamOpening (however long that takes); StreamFailed when the file itself will
+// not play: missing (ErrFileNotFound, nothing said) or giving no stream (ErrFileFormat, named then
+// on standard error, or at its close when nobody asked before; the handle stays until closed), or
+// when there is no such stream; or StreamFailedForNow when the open met an error of the moment
+// (EIO, ENOMEM, EMFILE, ETIMEDOUT, ESTALE and the like, any error that says nothing of the file
+// itself, or a file found shorter than its size while read): ErrMemory when memory was short,
+// else ErrFileBad. Nothing is remembered of such a file: the caller closes the stream and may open
+// the file again, and that open tries it afresh. Standard error names it with the error once
+// while it keeps failing (again after it has once opened). A stream still opening can be played
+// and sought: its channel is silent until its first chunk is decoded, and falls silent for good
+// if the open fails. Playing or seeking a stream known to have failed fails. Without reader
+// threads (the manual device without threads) the call makes the open's storage calls itself.
 constexpr int StreamReady = 0;
 constexpr int StreamOpening = -2;
 constexpr int StreamFailed = -1;
@@ -209,5 +215,8 @@ void ManualSetStorageWait(int milliseconds);
 // While refused, no reader thread can be made (as when the process may start no more threads);
 // UseManual and UseReal end it.
 void ManualRefuseThreads(bool refused);
+// The next `count` streams to open find no memory for their decoding buffers (0: none); UseManual
+// and UseReal end it.
+void ManualFailBuffers(int count);
 
 }  // namespace platform::sound

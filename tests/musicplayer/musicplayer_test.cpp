@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -848,6 +849,122 @@ TEST_F(MusicFolder, WhenEveryOpenIsSlowerThanTheWaitTheFolderPlaysInOrder) {
     }
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+}
+
+// With the readers' threads: an error of the moment fails that open only. Each file of the folder
+// failing once (its open or its header read meeting EIO), or one stream finding no memory for its
+// decoding buffers, at start-up or at a BackSpace: no music error, the show is not left silent,
+// and a track plays, the folder tried again from its first file where every file failed.
+TEST_F(MusicFolder, AnErrorOfTheMomentFailsThatOpenOnly) {
+    struct Case { const char* what; const char* call; int error; bool atStart; };
+    const Case cases[] = {
+        {"EIO on every file's open, at start-up", "open", EIO, true},
+        {"EIO on every file's open, at BackSpace", "open", EIO, false},
+        {"EIO on every file's header read, at start-up", "pread", EIO, true},
+        {"EIO on every file's header read, at BackSpace", "pread", EIO, false},
+        {"no memory for a decoding buffer, at start-up", "buffers", ENOMEM, true},
+        {"no memory for a decoding buffer, at BackSpace", "buffers", ENOMEM, false},
+    };
+    const std::vector<std::string> files = {"a.mp3", "b.mp3", "c.mp3"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Harness fresh;  // every module afresh, in the same stage folder
+        RemoveFolder();
+        for (size_t i = 0; i < files.size(); ++i) WriteConstant(files[i], int16_t(1000 * (i + 1)), 64 * Block);
+        sound::UseManual(true);
+        testing::internal::CaptureStderr();
+        auto fail = [&] {
+            if (std::string(c.call) == "buffers") sound::ManualFailBuffers(1);
+            else
+                for (const std::string& file : files) soundfilespy::FailCalls(c.call, "/MUSIC/" + file, c.error, 1);
+        };
+        if (c.atStart) fail();
+        Start();
+        if (!c.atStart) {
+            ASSERT_TRUE(RunUntilFound());
+            fail();
+            Press(FL_BackSpace);
+        }
+        bool found = false;
+        EXPECT_NO_THROW(found = RunUntilFound());  // no music error
+        EXPECT_TRUE(found);
+        EXPECT_EQ(NoMusic, 0);
+        EXPECT_EQ(ui::OutputFrozen, 0);
+        EXPECT_TRUE(sound::FSOUND_IsPlaying(0));
+        Quit();
+        soundfilespy::Clear();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+    }
+}
+
+// With the readers' threads: while every file of the folder fails for the moment (every open
+// meeting EIO here), the show goes on silent, with neither the music error nor the silent show for
+// the run, and the folder listed again at most once a second of the program's clock; the music
+// comes back by itself once the storage does.
+TEST_F(MusicFolder, WhileEveryFileFailsForTheMomentTheFolderIsTriedAboutOnceASecond) {
+    WriteConstant("a.mp3", 1000, 64 * Block);
+    WriteConstant("b.mp3", 2000, 64 * Block);
+    sound::UseManual(true);
+    testing::internal::CaptureStderr();
+    soundfilespy::WatchCalls("/MUSIC");
+    soundfilespy::FailCalls("open", "/MUSIC/", EIO, 1 << 30);
+    Start();
+    constexpr int Passes = 250, MsPerPass = 20;  // five seconds of the program's clock
+    for (int pass = 0; pass < Passes; ++pass) {
+        EXPECT_NO_THROW(h.RunPasses(1, MsPerPass)) << pass;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(NoMusic, 0);
+    EXPECT_EQ(ui::OutputFrozen, 0);
+    EXPECT_FALSE(sound::FSOUND_IsPlaying(0));
+    EXPECT_LE(soundfilespy::CallsMade("opendir", "/MUSIC"), Passes * MsPerPass / 1000 + 1);
+    soundfilespy::Clear();  // the storage answers again
+    EXPECT_TRUE(RunUntilFound());
+    EXPECT_TRUE(sound::FSOUND_IsPlaying(0));
+    Quit();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+}
+
+// With the readers' threads: every stream slot or every listing slot of the sound layer taken at
+// a track change (a single file in the folder, so the change lists it again and opens that file)
+// is no failure of the file: no music error, and the track plays once a slot is free again.
+TEST_F(MusicFolder, NoFreeStreamOrListingIsNoFailureOfTheFile) {
+    for (const bool streams : {true, false}) {
+        SCOPED_TRACE(streams ? "every stream slot taken" : "every listing slot taken");
+        Harness fresh;  // every module afresh, in the same stage folder
+        RemoveFolder();
+        WriteConstant("a.mp3", 1000, 64 * Block);
+        sound::UseManual(true);
+        Start();
+        ASSERT_TRUE(RunUntilFound());
+        std::vector<sound::Stream> takenStreams;
+        std::vector<sound::Listing> takenListings;
+        auto takeAll = [&] {
+            if (streams) {
+                for (sound::Stream s; (s = sound::FSOUND_Stream_OpenFile("MUSIC\\a.mp3", 0, 0)) != sound::Stream::None;)
+                    takenStreams.push_back(s);
+            } else {
+                for (sound::Listing l; (l = sound::ListFolder("MUSIC\\", "*.mp3")) != sound::Listing::None;)
+                    takenListings.push_back(l);
+            }
+        };
+        if (!streams) takeAll();
+        Press(FL_BackSpace);  // closes the track: its stream slot is free until the folder is listed
+        if (streams) takeAll();
+        ASSERT_FALSE(streams ? takenStreams.empty() : takenListings.empty());
+        for (int pass = 0; pass < 100; ++pass) {
+            EXPECT_NO_THROW(h.RunPasses(1)) << pass;  // no music error
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(musicplayer::TrackChange, 1);
+        for (sound::Stream s : takenStreams) sound::FSOUND_Stream_Close(s);
+        for (sound::Listing l : takenListings) sound::CloseListing(l);
+        EXPECT_TRUE(RunUntilFound());
+        EXPECT_EQ(Playing(), "MUSIC\\a.mp3");
+        Quit();
+    }
 }
 
 // With the readers' threads: slowness is never taken for failure. Every file of the folder slow

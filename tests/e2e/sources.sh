@@ -10,9 +10,10 @@
 # bring the music error; a track's close that never answers holds neither a track change nor the
 # exit; one stream's read held for good silences no other stream; a few seconds without threads
 # end nothing, name the waiting file once, and the music comes back after; without a sound server
-# both programs end at start-up with their message. The storage that answers late or never is
-# played by preloaded calls (tests/e2e/stuckread.c, slowread.c), the thread shortage likewise
-# (tests/e2e/nothread.c).
+# both programs end at start-up with their message; an open failing once with EIO on every file of
+# MUSIC brings no music error, and five opens that never answer keep the music waiting 3 s each.
+# The storage that answers late, fails or never answers is played by preloaded calls
+# (tests/e2e/stuckread.c, slowread.c), the thread shortage likewise (tests/e2e/nothread.c).
 #
 #   tests/e2e/sources.sh BUILD_DIR
 #
@@ -590,6 +591,48 @@ case_thread_shortage_ends_nothing() {
   end_with_show_saved
 }
 
+# An error of the moment fails that open only: MUSIC holds the demo track and a copy after it, and
+# from a BackSpace on, the first open of each file in MUSIC fails with EIO (preloaded). No music
+# error comes, the picture moves, and the music is back within seconds: the next round opens the
+# files again.
+case_read_error_once_on_every_open() {
+  needs_server || return 1
+  case_stage read-error two
+  rm -f "$WORK/fail-now"
+  export LD_PRELOAD="$BUILD/libe2e_stuckread.so" STUCKREAD_CALL=open STUCKREAD_PATH=/MUSIC/ STUCKREAD_FAIL=EIO \
+    STUCKREAD_AFTER="$WORK/fail-now"
+  start_program musicstage "$STAGE"
+  unset LD_PRELOAD STUCKREAD_CALL STUCKREAD_PATH STUCKREAD_FAIL STUCKREAD_AFTER
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  music_comes 10 "from the demo track" || return 1
+  touch "$WORK/fail-now"
+  hold_keys BackSpace
+  picture_moves 3 "after BackSpace, each open failing once," || return 1
+  no_music_error "after BackSpace, each open failing once," || return 1
+  music_comes 10 "after BackSpace, each open failing once," || return 1
+  no_music_error "once the music came back" || return 1
+  end_with_show_saved
+}
+
+# Five files in MUSIC whose opens never answer (a hung network mount; preloaded), before the demo
+# track: each keeps the music waiting the search's 3 s and no more, so the demo track plays within
+# 25 s of the show's start, and Shift+Escape ends the program with the show saved.
+case_five_stuck_opens_before_the_track() {
+  needs_server || return 1
+  case_stage stuck-opens
+  local i
+  for i in 1 2 3 4 5; do cp "$STAGE/MUSIC/demo-120bpm.mp3" "$STAGE/MUSIC/b-hung-$i.mp3"; done
+  export LD_PRELOAD="$BUILD/libe2e_stuckread.so" STUCKREAD_CALL=open STUCKREAD_PATH=/MUSIC/b-hung-
+  start_program musicstage "$STAGE"
+  unset LD_PRELOAD STUCKREAD_CALL STUCKREAD_PATH
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  music_comes 25 "past five files whose opens never answer" || return 1
+  no_music_error "past five files whose opens never answer" || return 1
+  end_with_show_saved
+}
+
 run_case "musicstage plays the demo track on the sink" case_music_plays_on_the_sink
 run_case "BackSpace onto a track on slow storage: the picture goes on, Shift+Escape ends musicstage" \
   case_slow_track_holds_no_frame slow
@@ -618,6 +661,10 @@ run_case "the playing track's read held: BackSpace plays the next track at once"
 run_case "a soundtrack's read held: the music plays on" case_held_read_holds_no_other_stream soundtrack
 run_case "no thread for 6 s across BackSpace: the file is named once, the music comes back" \
   case_thread_shortage_ends_nothing
+run_case "EIO once on every open in MUSIC from a BackSpace: no music error, the music comes back" \
+  case_read_error_once_on_every_open
+run_case "five opens in MUSIC never answer before the demo track: it plays within 25 s" \
+  case_five_stuck_opens_before_the_track
 run_case "livestage's recorded input drives the show" case_live_input_drives_the_show
 run_case "no sound server: livestage ends at start-up" case_no_server_ends_at_startup livestage
 run_case "no sound server: musicstage ends at start-up" case_no_server_ends_at_startup musicstage

@@ -7,11 +7,16 @@
 //   A relative path is taken from the working folder, so a text such as "/MUSIC/" finds it.
 // - With STUCKREAD_DELAY_MS set as well, each such call waits that many milliseconds and then goes
 //   on, as on storage that answers late.
+// - With STUCKREAD_FAIL set instead (EIO, ENOMEM, ETIMEDOUT or an error number), the first such
+//   call on each path fails with that error and the later ones are made, as storage that fails for
+//   a moment does (for pread: the first read of each path, its header read when the file is opened
+//   after the marker file is made).
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -50,10 +55,40 @@ static int Chosen(const char* call, const char* path) {
     return !after || access(after, F_OK) == 0;
 }
 
-static void HoldFor(const char* call, const char* path) {
+// The error STUCKREAD_FAIL names, or 0 when it is not set.
+static int FailError(void) {
+    const char* name = getenv("STUCKREAD_FAIL");
+    if (!name) return 0;
+    if (strcmp(name, "EIO") == 0) return EIO;
+    if (strcmp(name, "ENOMEM") == 0) return ENOMEM;
+    if (strcmp(name, "ETIMEDOUT") == 0) return ETIMEDOUT;
+    return atoi(name);
+}
+
+// Whether `path` is seen for the first time (the paths seen are kept, up to 256 of them).
+static int FirstTime(const char* path) {
+    static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+    static char seen[256][512];
+    static int count = 0;
+    int first = 1;
+    pthread_mutex_lock(&lock);
+    for (int i = 0; i < count && first; ++i) first = strcmp(seen[i], path) != 0;
+    if (first && count < 256) snprintf(seen[count++], sizeof seen[0], "%s", path);
+    pthread_mutex_unlock(&lock);
+    return first;
+}
+
+// Holds the chosen call, or gives the error it is to fail with (0: none).
+static int HoldFor(const char* call, const char* path) {
     const int errorBefore = errno;
-    if (Chosen(call, path)) Hold();
+    int error = 0;
+    if (Chosen(call, path)) {
+        error = FailError();
+        if (error == 0) Hold();
+        else if (!FirstTime(path)) error = 0;
+    }
     errno = errorBefore;
+    return error;
 }
 
 // The path descriptor `fd` was opened at, or "" (into `target`, 4096 bytes).
@@ -65,8 +100,8 @@ static const char* PathOf(int fd, char* target) {
     return target;
 }
 
-// A pread of a file named "*stuck*", or the chosen pread.
-static void HoldRead(int fd) {
+// A pread of a file named "*stuck*", or the chosen pread; the error it is to fail with, or 0.
+static int HoldRead(int fd) {
     const int errorBefore = errno;
     char target[4096];
     PathOf(fd, target);
@@ -74,18 +109,24 @@ static void HoldRead(int fd) {
     if (strstr(name ? name + 1 : target, "stuck")) {
         for (;;) pause();
     }
-    if (Chosen("pread", target)) Hold();
     errno = errorBefore;
+    return HoldFor("pread", target);
+}
+
+// Sets errno to `error` when it is not 0.
+static int Failing(int error) {
+    if (error != 0) errno = error;
+    return error != 0;
 }
 
 ssize_t pread(int fd, void* buffer, size_t count, off_t offset) {
-    HoldRead(fd);
+    if (Failing(HoldRead(fd))) return -1;
     ssize_t (*real)(int, void*, size_t, off_t) = (ssize_t (*)(int, void*, size_t, off_t))dlsym(RTLD_NEXT, "pread");
     return real(fd, buffer, count, offset);
 }
 
 ssize_t pread64(int fd, void* buffer, size_t count, off64_t offset) {
-    HoldRead(fd);
+    if (Failing(HoldRead(fd))) return -1;
     ssize_t (*real)(int, void*, size_t, off64_t) =
         (ssize_t (*)(int, void*, size_t, off64_t))dlsym(RTLD_NEXT, "pread64");
     return real(fd, buffer, count, offset);
@@ -95,14 +136,20 @@ int close(int fd) {
     const char* which = getenv("STUCKREAD_CALL");
     if (which && strcmp(which, "close") == 0) {
         char target[4096];
-        HoldFor("close", PathOf(fd, target));
+        const int error = HoldFor("close", PathOf(fd, target));
+        if (error != 0) {
+            // A close that fails still closes the descriptor.
+            ((int (*)(int))dlsym(RTLD_NEXT, "close"))(fd);
+            errno = error;
+            return -1;
+        }
     }
     int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "close");
     return real(fd);
 }
 
 int stat(const char* path, struct stat* status) {
-    HoldFor("stat", path);
+    if (Failing(HoldFor("stat", path))) return -1;
     int (*real)(const char*, struct stat*) = (int (*)(const char*, struct stat*))dlsym(RTLD_NEXT, "stat");
     return real(path, status);
 }
@@ -115,13 +162,13 @@ int open(const char* path, int flags, ...) {
         mode = va_arg(more, mode_t);
         va_end(more);
     }
-    HoldFor("open", path);
+    if (Failing(HoldFor("open", path))) return -1;
     int (*real)(const char*, int, ...) = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
     return real(path, flags, mode);
 }
 
 DIR* opendir(const char* path) {
-    HoldFor("opendir", path);
+    if (Failing(HoldFor("opendir", path))) return NULL;
     DIR* (*real)(const char*) = (DIR * (*)(const char*)) dlsym(RTLD_NEXT, "opendir");
     return real(path);
 }

@@ -152,6 +152,10 @@ protected:
         return sound::ManualOutput()[0];
     }
     static std::string Playing() { return media::PathBuffer; }
+    // Standard error, captured since CaptureStderr, named no file as one that will not play.
+    static void ExpectNoFileRefused() {
+        ExpectNoFileRefused();
+    }
 
     Harness h;
 };
@@ -514,8 +518,7 @@ TEST_F(UnplayableMusic, TheProgramThreadMakesNoStorageCall) {
 
 // With the readers' threads, as in the programs: a track change onto a track on slow storage
 // (the reader's read of its first chunk held here) holds no pass, not even the one that plays
-// the track found and rewinds it, and the track's sound starts at its first frame once the read
-// returns.
+// the track found, and the track's sound starts at its first frame once the read returns.
 TEST_F(MusicFolder, ATrackOnSlowStorageHoldsNoPassAndStartsAtItsFirstFrame) {
     WriteConstant("a.mp3", 1000, 2 * Block);  // read whole at once: no read of it is left to hold
     std::vector<int16_t> ramp(64 * Block);    // frame i holds i % 20000 + 1: never silent
@@ -540,7 +543,7 @@ TEST_F(MusicFolder, ATrackOnSlowStorageHoldsNoPassAndStartsAtItsFirstFrame) {
     Press(FL_BackSpace);  // closes a.mp3 and opens b.mp3
     ASSERT_EQ(Playing(), "MUSIC\\b.mp3");
     ASSERT_TRUE(soundfilespy::WaitForHeldRead());  // b.mp3's header is read; its first chunk is held
-    // The pass that finds b.mp3 ready stops, rewinds and plays it, and passes go on meanwhile.
+    // The pass that finds b.mp3 ready plays it, and passes go on meanwhile.
     for (int i = 0; i < 50 && !sound::FSOUND_IsPlaying(0); ++i) {
         h.RunPasses(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -698,8 +701,7 @@ TEST_F(MusicFolder, AFirstTrackWhoseStorageNeverAnswersLeavesTheOthersToPlayAndP
     EXPECT_TRUE(RunUntilFound());
     EXPECT_EQ(Playing(), "MUSIC\\a.mp3");
     Quit();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+    ExpectNoFileRefused();
 }
 
 // The track of this name the search holds (asked for and not played), or null.
@@ -723,31 +725,30 @@ bool WaitUntilReady(const std::string& name) {
 // storage wait and no more, at start-up and in the next round; none is taken for a file that will
 // not play.
 TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachHoweverManyThereAre) {
-  for (const int stuck : {5, musicplayer::MaxOpenedTracks + 1}) {
-    SCOPED_TRACE(stuck);
-    Harness fresh;  // every module afresh, in the same stage folder
-    RemoveFolder();
-    for (int i = 1; i <= stuck; ++i) WriteConstant("s" + std::to_string(i) + ".mp3", 1000, 64 * Block);
-    WriteConstant("t.mp3", 2000, 64 * Block);
-    sound::UseManual(true);
-    sound::ManualSetStorageWait(50);
-    testing::internal::CaptureStderr();
-    {
-        soundfilespy::ReleaseLater watchdog(40);
-        soundfilespy::HoldCalls("open", "/MUSIC/s");
-        Start();
-        // Two rounds: the readers the search leaves behind stay within the sound layer's bound.
-        for (int round = 0; round < 2; ++round) {
-            if (round > 0) Press(FL_BackSpace);
-            EXPECT_TRUE(RunUntilFound()) << round;
-            EXPECT_EQ(Playing(), "MUSIC\\t.mp3") << round;
+    for (const int stuck : {5, musicplayer::MaxOpenedTracks + 1}) {
+        SCOPED_TRACE(stuck);
+        Harness fresh;  // every module afresh, in the same stage folder
+        RemoveFolder();
+        for (int i = 1; i <= stuck; ++i) WriteConstant("s" + std::to_string(i) + ".mp3", 1000, 64 * Block);
+        WriteConstant("t.mp3", 2000, 64 * Block);
+        sound::UseManual(true);
+        sound::ManualSetStorageWait(50);
+        testing::internal::CaptureStderr();
+        {
+            soundfilespy::ReleaseLater watchdog(40);
+            soundfilespy::HoldCalls("open", "/MUSIC/s");
+            Start();
+            // Two rounds: the readers the search leaves behind stay within the sound layer's bound.
+            for (int round = 0; round < 2; ++round) {
+                if (round > 0) Press(FL_BackSpace);
+                EXPECT_TRUE(RunUntilFound()) << round;
+                EXPECT_EQ(Playing(), "MUSIC\\t.mp3") << round;
+            }
+            EXPECT_TRUE(soundfilespy::WaitForHeldCalls(stuck, std::chrono::milliseconds(0)));  // still held
+            Quit();
         }
-        EXPECT_TRUE(soundfilespy::WaitForHeldCalls(stuck, std::chrono::milliseconds(0)));  // still held
-        Quit();
+        ExpectNoFileRefused();
     }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
-  }
 }
 
 // With the readers' threads: the folder plays in turn whenever its files answer. One file more
@@ -803,8 +804,7 @@ TEST_F(MusicFolder, FilesThatAnswerLatePlayInTurn) {
         EXPECT_EQ(played, want);
         Quit();
     }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+    ExpectNoFileRefused();
 }
 
 // With the readers' threads: every open of the eight files of the folder answers only once it is
@@ -847,8 +847,7 @@ TEST_F(MusicFolder, WhenEveryOpenIsSlowerThanTheWaitTheFolderPlaysInOrder) {
         EXPECT_EQ(played, want);
         Quit();
     }
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+    ExpectNoFileRefused();
 }
 
 // With the readers' threads: an error of the moment fails that open only. Each file of the folder
@@ -893,8 +892,7 @@ TEST_F(MusicFolder, AnErrorOfTheMomentFailsThatOpenOnly) {
         EXPECT_TRUE(sound::FSOUND_IsPlaying(0));
         Quit();
         soundfilespy::Clear();
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+        ExpectNoFileRefused();
     }
 }
 
@@ -923,8 +921,7 @@ TEST_F(MusicFolder, WhileEveryFileFailsForTheMomentTheFolderIsTriedAboutOnceASec
     EXPECT_TRUE(RunUntilFound());
     EXPECT_TRUE(sound::FSOUND_IsPlaying(0));
     Quit();
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
+    ExpectNoFileRefused();
 }
 
 // With the readers' threads: every stream slot or every listing slot of the sound layer taken at
@@ -1015,7 +1012,7 @@ TEST_F(MusicFolder, SlowStorageOrNoThreadForAWhileNeverEndsTheMusic) {
             soundfilespy::Release();
             EXPECT_TRUE(RunUntilFound());
             EXPECT_TRUE(sound::FSOUND_IsPlaying(0));
-            // Both were asked for by now: the first to answer plays.
+            // Both were asked for by now: the first of them in turn that has answered plays.
             EXPECT_TRUE(Playing() == "MUSIC\\a.mp3" || Playing() == "MUSIC\\b.mp3") << Playing();
             Quit();
         }

@@ -154,7 +154,8 @@ protected:
     static std::string Playing() { return media::PathBuffer; }
     // Standard error, captured since CaptureStderr, named no file as one that will not play.
     static void ExpectNoFileRefused() {
-        ExpectNoFileRefused();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("Could not play"), std::string::npos) << said;
     }
 
     Harness h;

@@ -841,7 +841,7 @@ TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
     soundfilespy::Hold();
     const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", 0x130, 0);
     ASSERT_TRUE(soundfilespy::WaitForHeld(1));
-    // A FIFO holds 0.74 s of sound, which the device here takes in well under 0.1 s.
+    // The device here takes a block every millisecond, far faster than real time.
     int loud = 0, silent = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (std::chrono::steady_clock::now() < end) {
@@ -855,6 +855,71 @@ TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
     FSOUND_Close();
 }
 
+
+// Counts, once armed, the mixed blocks and those whose first left sample is not `loud`.
+struct QuietCount {
+    const int loud;
+    std::atomic<bool> armed{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> quiet{0};
+};
+void* QuietTap(void* mix, void* chain, int, void* user) {
+    QuietCount& count = *static_cast<QuietCount*>(user);
+    if (!count.armed.load()) return chain;
+    count.blocks.fetch_add(1);
+    if (static_cast<const int16_t*>(mix)[0] != count.loud) count.quiet.fetch_add(1);
+    return chain;
+}
+
+// A playing track decodes far enough ahead that a stall of its storage is not heard: with the
+// device taking blocks in real time, once the stream has decoded what it reads ahead (5 s and
+// more), its next read of the file is held for 2.5 s of played sound, and not one block falls
+// silent, then or once the read has returned.
+TEST_F(ManualSound, AStallOfThePlayingTracksStorageIsNotHeard) {
+    WriteConstant("long.wav", 700, 30 * MixRate);
+    constexpr int StallBlocks = 5 * MixRate / 2 / Block + 1;  // 2.5 s
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    ManualRealTimeDevice(true);
+    QuietCount count{700};
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(QuietTap, 0, &count), 1);
+    std::atomic<int> latest{0};
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &latest), 1);
+    const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    ASSERT_TRUE(WaitFor([&] { return latest.load() == 700; }));
+    count.armed.store(true);
+    ASSERT_TRUE(WaitFor([&] { return ManualBufferedFrames(stream) >= 5 * MixRate; }));
+    {
+        soundfilespy::ReleaseLater watchdog(20);
+        soundfilespy::HoldCalls("pread", "long.wav");
+        ASSERT_TRUE(soundfilespy::WaitForHeldCalls(1));
+        const int64_t held = ManualBlocksTaken();
+        EXPECT_TRUE(WaitFor([&] { return ManualBlocksTaken() >= held + StallBlocks; }));
+        EXPECT_TRUE(soundfilespy::WaitForHeldCalls(1, std::chrono::milliseconds(0)));  // held throughout
+        soundfilespy::Release();
+    }
+    const int64_t released = ManualBlocksTaken();
+    EXPECT_TRUE(WaitFor([&] { return ManualBlocksTaken() >= released + StallBlocks; }));
+    EXPECT_GE(count.blocks.load(), 2 * StallBlocks);
+    EXPECT_EQ(count.quiet.load(), 0);
+    FSOUND_Close();
+}
+
+// A stream reads its file in large pieces, so that storage whose every call is slow (a share over
+// a weak network) is called seldom: a 10 s file played to its end (1.7 MiB) costs a few calls for
+// its header and one per 256 KiB piece, where the decoder library asks for 8 KiB at a time.
+TEST_F(ManualSound, AStreamReadsItsFileInLargePieces) {
+    WriteConstant("long.wav", 700, 10 * MixRate);
+    const int64_t size = static_cast<int64_t>(stage_.Read("long.wav").size());
+    soundfilespy::WatchCalls("long.wav");
+    const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    for (int i = 0; i < 20 * MixRate / Block && FSOUND_IsPlaying(0); ++i) ManualPump(1);
+    EXPECT_FALSE(FSOUND_IsPlaying(0));  // played to its end
+    EXPECT_LE(soundfilespy::CallsMade("pread", "long.wav"), 2 + (size + 256 * 1024 - 1) / (256 * 1024));
+    FSOUND_Stream_Close(stream);
+}
 
 // One stream's storage never holds another. While a file's storage does not answer (the lookup of
 // its name, its open or the read of its header's bytes, held here as on a hung network mount), a

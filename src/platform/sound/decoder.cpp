@@ -71,6 +71,10 @@ uint32_t FrameFifo::Space() const {
     return Capacity - (write_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire));
 }
 
+uint32_t FrameFifo::Held() const {
+    return write_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire);
+}
+
 void FrameFifo::Push(const int16_t* stereo, uint32_t frames) {
     const uint32_t write = write_.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < frames; ++i) {
@@ -139,7 +143,7 @@ constexpr int MaxFileChannels = 8;
 constexpr int MinFileRate = 1000, MaxFileRate = 384000;  // Hz
 constexpr int ChunkFrames = 4096;  // file frames decoded at a time
 constexpr int MinChunk = 256;      // smaller gaps in a FIFO wait for the next round
-// A reader whose FIFO is full looks again this often; the FIFO holds 0.74 s. A seek or the
+// A reader whose FIFO is full looks again this often; the FIFO holds 5.9 s. A seek or the
 // close wakes it at once.
 constexpr auto RefillWait = std::chrono::milliseconds(10);
 
@@ -163,14 +167,14 @@ FileStamp StampOf(const struct stat& status) {
 }
 
 // A file as the decoder library reads it, through calls of ours (its virtual file interface).
-// The test spy reads `fd`, the first member, to tell which file an open reads.
 //
 // The library keeps a global record of its last open's error, written by every open; so its opens
 // are made one at a time, under HeaderLock. To hold that lock through no storage call, an open is
 // first made on the bytes fetched beforehand (`probing`): a read of bytes not fetched yet notes
 // where they are and comes back short; the open is then undone, the lock let go, the missing
 // bytes fetched, and the open made again, until it has read only bytes that were there. Once the
-// file is open, reads go to the file itself, by its reader alone.
+// file is open, reads go to the file itself, by its reader alone, a piece of ReadPiece bytes at a
+// time: the library's many small reads cost one storage call a piece, so slow calls are few.
 struct FileBytes {
     int fd = -1;
     int64_t size = 0;
@@ -178,7 +182,12 @@ struct FileBytes {
     bool probing = false;
     std::map<int64_t, std::vector<char>> blocks;  // fetched for the open: ProbeBlock bytes each, by index
     int64_t missing = -1;  // the first offset an open wanted that was not fetched
+    std::unique_ptr<char[]> piece;  // ReadPiece bytes, made at the open
+    int64_t pieceAt = 0, pieceLength = 0;  // where in the file what `piece` holds is
 };
+
+// 256 KiB: 1.5 s of 16-bit stereo at 44100 Hz, far more of compressed sound.
+constexpr int64_t ReadPiece = 256 * 1024;
 
 constexpr int64_t ProbeBlock = 64 * 1024;
 constexpr int ShorterThanSaid = -1;  // FetchBlocks: the file ended before the size fstat gave
@@ -196,6 +205,21 @@ sf_count_t BytesSeek(sf_count_t offset, int whence, void* user) {
     if (base + offset < 0) return -1;
     bytes.position = base + offset;
     return bytes.position;
+}
+
+// Reads the piece of the file from `at` on (less at its end): false when nothing could be read.
+bool ReadPieceAt(FileBytes& bytes, int64_t at) {
+    const int64_t want = std::min(ReadPiece, bytes.size - at);
+    int64_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(bytes.fd, bytes.piece.get() + got, size_t(want - got), at + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    bytes.pieceAt = at;
+    bytes.pieceLength = got;
+    return got > 0;
 }
 
 sf_count_t BytesRead(void* target, sf_count_t count, void* user) {
@@ -218,9 +242,11 @@ sf_count_t BytesRead(void* target, sf_count_t count, void* user) {
             bytes.position += n;
             continue;
         }
-        const ssize_t n = ::pread(bytes.fd, out + done, size_t(want), bytes.position);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a read that fails ends the stream, as its end does
+        if (bytes.position < bytes.pieceAt || bytes.position >= bytes.pieceAt + bytes.pieceLength) {
+            if (!ReadPieceAt(bytes, bytes.position)) break;  // a read that fails ends the stream, as its end does
+        }
+        const int64_t n = std::min(want, bytes.pieceAt + bytes.pieceLength - bytes.position);
+        std::memcpy(out + done, bytes.piece.get() + (bytes.position - bytes.pieceAt), size_t(n));
         done += n;
         bytes.position += n;
     }
@@ -567,7 +593,8 @@ Fault AllocateBuffers(StreamState& stream) {
     }
     if (failing > 0) return MomentFault(ENOMEM);
     stream.buffers.reset(new (std::nothrow) DecodeBuffers);
-    if (!stream.buffers) return MomentFault(ENOMEM);
+    stream.bytes.piece.reset(new (std::nothrow) char[ReadPiece]);
+    if (!stream.buffers || !stream.bytes.piece) return MomentFault(ENOMEM);
     return {};
 }
 
@@ -1106,6 +1133,11 @@ void ManualSetStorageWait(int milliseconds) {
 }
 
 void ManualRefuseThreads(bool refused) { ThreadsRefused = refused; }
+
+int ManualBufferedFrames(Stream handle) {
+    const StreamSlot* slot = FindStream(handle);
+    return slot ? static_cast<int>(slot->state->playback.fifo.Held()) : 0;
+}
 
 void ManualFailBuffers(int count) { FailBuffers.store(std::max(count, 0), std::memory_order_relaxed); }
 

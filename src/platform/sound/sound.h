@@ -215,6 +215,11 @@ void ManualSetStorageWait(int milliseconds);
 // While refused, no reader thread can be made (as when the process may start no more threads);
 // UseManual and UseReal end it.
 void ManualRefuseThreads(bool refused);
+// Frames the stream has decoded ahead that its channel has not played yet.
+int ManualBufferedFrames(Stream stream);
+// With threads, the device takes a block every millisecond or so; in real time, every 23.2 ms, as
+// a sound card does. UseManual sets it back.
+void ManualRealTimeDevice(bool realTime);
 // The next `count` streams to open find no memory for their decoding buffers (0: none); UseManual
 // and UseReal end it.
 void ManualFailBuffers(int count);

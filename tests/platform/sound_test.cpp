@@ -1087,29 +1087,39 @@ TEST_F(ManualSound, AStreamsCloseIsMadeByItsReader) {
     }
 }
 
-// A stream closed as soon as it was opened (a slide left at once) costs its storage nothing: its
-// reader, made meanwhile, finds it closed before its first call. A reader that starts before the
-// close comes may still look, so of MaxStuckReaders such streams (as many readers as may be left
-// behind), not all look at their file.
-TEST_F(ManualSound, AStreamClosedBeforeItsReaderStartsIsNeverLookedAt) {
+// A stream or a listing closed as soon as it was asked for (a slide left at once) costs its
+// storage nothing: its reader, made meanwhile but held here before its first call, finds it closed
+// and ends without a call on the file or the folder.
+TEST_F(ManualSound, AStreamOrListingClosedBeforeItsReaderStartsIsNeverLookedAt) {
     WriteConstant("gone.wav", 700, Block);
+    ::mkdir((stage_.root + "/music").c_str(), 0755);
     UseManual(true);
     ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
-    {
-        soundfilespy::ReleaseLater watchdog(10);
-        soundfilespy::HoldCalls("stat", "gone.wav");
-        for (int i = 0; i < MaxStuckReaders; ++i)
-            EXPECT_EQ(FSOUND_Stream_Close(FSOUND_Stream_OpenFile("gone.wav", 0, 0)), 1);
-        EXPECT_FALSE(soundfilespy::WaitForHeldCalls(MaxStuckReaders, std::chrono::seconds(1)));
-    }
+    soundfilespy::WatchCalls(stage_.root);
+    ASSERT_TRUE(WaitFor([] { return ManualReadersRunning() == 0; }));  // none left from earlier tests
+    ManualHoldReaders(true);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(FSOUND_Stream_Close(FSOUND_Stream_OpenFile("gone.wav", 0, 0)), 1);
+    const Listing listing = ListFolder("music", "*.wav");
+    ASSERT_NE(listing, Listing::None);
+    CloseListing(listing);
+    EXPECT_TRUE(WaitFor([] { return ManualReadersHeld() == 4; }));
+    ManualHoldReaders(false);
+    EXPECT_TRUE(WaitFor([] { return ManualReadersRunning() == 0; }));
+    EXPECT_EQ(soundfilespy::CallsMade("stat", "gone.wav") + soundfilespy::CallsMade("open", "gone.wav"), 0);
+    EXPECT_EQ(soundfilespy::CallsMade("stat", "music") + soundfilespy::CallsMade("opendir", "music"), 0);
+    // Not held, a listing asked for lists its folder: the counts above would have seen its calls.
+    std::vector<std::string> names;
+    EXPECT_EQ(WaitListed(ListFolder("music", "*.wav"), names), StreamReady);
+    EXPECT_GT(soundfilespy::CallsMade("opendir", "music"), 0);
     FSOUND_Close();
 }
 
-// Readers left behind are bounded. While MaxStuckReaders of them are still in a storage call
-// (their streams closed while the open of each file hangs, held here), no reader is made: an open
-// and a listing asked for then stay opening, the file untouched, and once one has
-// waited the storage wait standard error says so, once in the process. As soon as one stuck
-// reader's call returns they go on: the file plays and the names come.
+// Readers left behind are bounded. While MaxStuckReaders readers are still in a storage call
+// (the open of each file hangs, held here), whether their streams were closed at once or are
+// closed only later, after further opens were asked for, no reader is made: an open and a listing
+// asked for then stay opening, the file untouched, and once one has waited the storage wait
+// standard error says so, once in the process, counting no more than the bound. As soon as one
+// stuck reader's call returns they go on: the file plays and the names come.
 TEST_F(ManualSound, LeftBehindReadersAreBoundedUntilOneEnds) {
     static int runs = 0;  // the message is said once a process: on this test's first run
     const bool firstRun = runs++ == 0;
@@ -1117,21 +1127,25 @@ TEST_F(ManualSound, LeftBehindReadersAreBoundedUntilOneEnds) {
     for (int i = 0; i < MaxStuckReaders; ++i) WriteConstant(stuckName(i), 700, Block);
     ::mkdir((stage_.root + "/music").c_str(), 0755);
     WriteConstant("music/fine.wav", 300, 64 * Block);
-    UseManual(true);
-    ManualSetStorageWait(100);
-    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
-    soundfilespy::FirstSound first;
-    FSOUND_DSP_SetActive(FSOUND_DSP_Create(soundfilespy::FirstSoundTap, 0, &first), 1);
-    soundfilespy::Clear();
-    soundfilespy::WatchCalls(stage_.root);
     testing::internal::CaptureStderr();
-    {
+    for (const bool closedAtOnce : {true, false}) {
+        SCOPED_TRACE(closedAtOnce ? "closed at once" : "closed later");
+        UseManual(true);
+        ManualSetStorageWait(100);
+        ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+        soundfilespy::FirstSound first;
+        FSOUND_DSP_SetActive(FSOUND_DSP_Create(soundfilespy::FirstSoundTap, 0, &first), 1);
+        soundfilespy::Clear();
+        soundfilespy::WatchCalls(stage_.root);
         soundfilespy::ReleaseLater watchdog(20);
         soundfilespy::HoldCalls("open", "/stuck");
+        std::vector<Stream> stuck;
         for (int i = 0; i < MaxStuckReaders; ++i) {
-            const Stream stream = FSOUND_Stream_OpenFile(stuckName(i).c_str(), 0, 0);
+            stuck.push_back(FSOUND_Stream_OpenFile(stuckName(i).c_str(), 0, 0));
             ASSERT_TRUE(soundfilespy::WaitForHeldCalls(i + 1));
-            EXPECT_EQ(FSOUND_Stream_Close(stream), 1);  // its reader is left behind
+            if (closedAtOnce) {
+                EXPECT_EQ(FSOUND_Stream_Close(stuck.back()), 1);  // its reader is left behind
+            }
         }
         const Stream fine = FSOUND_Stream_OpenFile("music/fine.wav", 0, 0);
         const Listing listing = ListFolder("music", "*.wav");
@@ -1142,6 +1156,9 @@ TEST_F(ManualSound, LeftBehindReadersAreBoundedUntilOneEnds) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), StreamOpening);
             EXPECT_EQ(GetListing(listing, names), StreamOpening);
+            if (!closedAtOnce && i == 0) {
+                for (const Stream stream : stuck) EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+            }
         }
         EXPECT_EQ(soundfilespy::Reads("fine.wav"), 0);
         EXPECT_EQ(DescriptorsOn("fine.wav"), 0);
@@ -1156,26 +1173,29 @@ TEST_F(ManualSound, LeftBehindReadersAreBoundedUntilOneEnds) {
         EXPECT_TRUE(soundfilespy::WaitForHeldCalls(MaxStuckReaders - 1, std::chrono::milliseconds(0)));
         CloseListing(listing);
         FSOUND_Stream_Close(fine);
+        soundfilespy::Release();
+        // Every reader back: each has closed what it opened.
+        EXPECT_TRUE(WaitFor([&] {
+            int open = 0;
+            for (int i = 0; i < MaxStuckReaders; ++i) open += DescriptorsOn(stuckName(i));
+            return soundfilespy::CallsMade("close", "/stuck") == MaxStuckReaders && open == 0 &&
+                   soundfilespy::OpenFiles() == 0;
+        }));
+        FSOUND_Close();
     }
-    // Every reader back: each has closed what it opened.
-    EXPECT_TRUE(WaitFor([&] {
-        int open = 0;
-        for (int i = 0; i < MaxStuckReaders; ++i) open += DescriptorsOn(stuckName(i));
-        return soundfilespy::CallsMade("close", "/stuck") == MaxStuckReaders && open == 0 &&
-               soundfilespy::OpenFiles() == 0;
-    }));
-    FSOUND_Close();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Occurrences(said, "Sound files are not opened for now: the storage calls of 8 readers have not returned; "
                                 "opening goes on when one does\n"),
               firstRun ? 1 : 0)
         << said;
+    EXPECT_EQ(Occurrences(said, "Sound files are not opened"), firstRun ? 1 : 0) << said;
     EXPECT_EQ(Occurrences(said, "Could not play"), 0) << said;
 }
 
 // When no thread can be had for a reader, the open or the listing stays opening, standard error
-// names the file or the folder once however often it is asked, and the reader is made at the
-// program thread's next sound call once a thread can be had: the file plays, the names come.
+// names the file or the folder once however often it is asked, and the reader is tried again at
+// the program thread's sound calls, a few times a second at most, and made once a thread can be
+// had: the file plays, the names come.
 // Under the thread sanitizer this must stay silent.
 TEST_F(ManualSound, AReaderWithNoThreadIsSaidOnceAndMadeAtTheNextCall) {
     ::mkdir((stage_.root + "/music").c_str(), 0755);
@@ -1214,6 +1234,23 @@ TEST_F(ManualSound, AReaderWithNoThreadIsSaidOnceAndMadeAtTheNextCall) {
                   std::string(listing ? "Cannot list MUSIC" : "Cannot read MUSIC/fine.wav") +
                       " yet: no thread to do it: Resource temporarily unavailable; it is tried again\n");
     }
+    // Tried again a few times a second at most, however often the program thread calls.
+    testing::internal::CaptureStderr();
+    ManualRefuseThreads(true);
+    const auto start = std::chrono::steady_clock::now();
+    const Stream waiting = FSOUND_Stream_OpenFile("music/fine.wav", 0, 0);
+    for (int i = 0; i < 2000; ++i) {
+        FSOUND_Stream_GetOpenState(waiting);
+        FSOUND_IsPlaying(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(ManualRefusedThreads(), 1);
+    EXPECT_LE(ManualRefusedThreads(), 2 + elapsed / std::chrono::milliseconds(250));
+    ManualRefuseThreads(false);
+    EXPECT_EQ(WaitOpen(waiting), StreamReady);
+    FSOUND_Stream_Close(waiting);
+    EXPECT_EQ(Occurrences(testing::internal::GetCapturedStderr(), "no thread to do it"), 1);
     // Streams closed while no thread could be had for them leave no reader behind: after more of
     // them than the bound, an open goes on as soon as a thread can be had.
     testing::internal::CaptureStderr();

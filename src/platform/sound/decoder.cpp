@@ -361,6 +361,7 @@ struct ListingState {
     ListingState(std::string folder, std::string mask) : folder(std::move(folder)), mask(std::move(mask)) {}
     const std::string folder, mask;
     std::mutex lock;
+    bool closed = false;  // the program closed it: a reader yet to start lists nothing
     bool done = false;
     bool readerRunning = false;
     bool leftBehind = false;
@@ -392,6 +393,10 @@ bool Threaded = false;    // readers are threads of their own
 bool SaidStuck = false;   // the bound's message: once a process
 std::chrono::milliseconds StorageWait{StorageWaitMs};
 bool ThreadsRefused = false;  // ManualRefuseThreads: no reader thread can be made
+int RefusedTries = 0;         // readers not made for ThreadsRefused, since UseManual
+// After a reader could not be made for want of a thread, no reader is tried before this.
+constexpr auto ThreadRetry = std::chrono::milliseconds(250);
+Clock::time_point NextThreadTry;
 std::atomic<int> FailBuffers{0};  // ManualFailBuffers: the next so many buffer allocations fail
 
 // Under DecoderLock (never destroyed, as a reader left behind may take it at the exit): the
@@ -742,6 +747,24 @@ void LeaveReader(State& state) {
     ++LeftBehind;
 }
 
+// Reader threads made and not ended, of any run, and the test's hold on those yet to start
+// (ManualHoldReaders). Never destroyed: a reader left behind may end while the process ends.
+std::atomic<int> ReadersAlive{0};
+std::mutex& ReaderHoldLock = *new std::mutex;
+std::condition_variable& ReaderHoldChanged = *new std::condition_variable;
+bool ReadersHeld = false;
+int ReadersAtHold = 0;
+
+void WaitWhileReadersHeld() {
+    std::unique_lock<std::mutex> lock(ReaderHoldLock);
+    ++ReadersAtHold;
+    ReaderHoldChanged.wait(lock, [] { return !ReadersHeld; });
+    --ReadersAtHold;
+}
+
+// A reader's last step: it touches nothing of its stream or listing after this.
+void ReaderGone() { ReadersAlive.fetch_sub(1, std::memory_order_acq_rel); }
+
 // A stream's reader: the open, then the refills and seeks until the stream is closed, then the
 // file's close. It touches nothing but its own StreamState, DecoderLock and HeaderLock, and the
 // list of unplayable files, which are never destroyed, so it may come back from a call at any
@@ -749,6 +772,7 @@ void LeaveReader(State& state) {
 void* RunStreamReader(void* argument) {
     std::unique_ptr<std::shared_ptr<StreamState>> handed(static_cast<std::shared_ptr<StreamState>*>(argument));
     StreamState& stream = **handed;
+    WaitWhileReadersHeld();
     OpenStream(stream);
     std::unique_lock<std::mutex> lock(stream.lock);
     while (!stream.closed && stream.open == OpenState::Open) {
@@ -768,17 +792,29 @@ void* RunStreamReader(void* argument) {
     CloseStreamFile(stream);
     lock.lock();
     ReaderEnds(stream);
+    lock.unlock();
+    ReaderGone();
     return nullptr;
 }
 
 void* RunListingReader(void* argument) {
     std::unique_ptr<std::shared_ptr<ListingState>> handed(static_cast<std::shared_ptr<ListingState>*>(argument));
     ListingState& listing = **handed;
-    std::vector<std::string> names = files::FindEntries(listing.folder.c_str(), listing.mask.c_str());
-    std::lock_guard<std::mutex> lock(listing.lock);
-    listing.names = std::move(names);
-    listing.done = true;
-    ReaderEnds(listing);
+    WaitWhileReadersHeld();
+    bool closed;
+    {
+        std::lock_guard<std::mutex> lock(listing.lock);
+        closed = listing.closed;
+    }
+    std::vector<std::string> names;
+    if (!closed) names = files::FindEntries(listing.folder.c_str(), listing.mask.c_str());
+    {
+        std::lock_guard<std::mutex> lock(listing.lock);
+        listing.names = std::move(names);
+        listing.done = true;
+        ReaderEnds(listing);
+    }
+    ReaderGone();
     return nullptr;
 }
 
@@ -792,12 +828,15 @@ int MakeReader(void* (*run)(void*), const std::shared_ptr<State>& state) {
         state->readerRunning = true;
     }
     pthread_attr_t attributes;
+    RefusedTries += ThreadsRefused;
     int error = ThreadsRefused ? EAGAIN : pthread_attr_init(&attributes);
     if (error == 0 && !ThreadsRefused) {
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
         pthread_t thread;
+        ReadersAlive.fetch_add(1, std::memory_order_acq_rel);
         error = pthread_create(&thread, &attributes, run, handed);
         pthread_attr_destroy(&attributes);
+        if (error != 0) ReadersAlive.fetch_sub(1, std::memory_order_acq_rel);
     }
     if (error != 0) {
         delete handed;
@@ -807,17 +846,35 @@ int MakeReader(void* (*run)(void*), const std::shared_ptr<State>& state) {
     return error;
 }
 
+// Program thread: the readers that count toward the bound. A reader that does not come back
+// from a storage call holds a thread; those of closed streams and listings (left behind) are
+// counted, and so are those of open ones that have not answered yet (still opening or listing),
+// as closing them leaves them behind: so a reader counted is never made past the bound by a close
+// that comes after the check.
+int ReadersCounted() {
+    int counted = 0;
+    for (const StreamSlot& slot : Streams) {
+        if (slot.generation == 0) continue;
+        std::lock_guard<std::mutex> lock(slot.state->lock);
+        counted += slot.state->readerRunning && slot.state->open == OpenState::Opening;
+    }
+    for (const ListingSlot& slot : Listings) {
+        if (slot.generation == 0) continue;
+        std::lock_guard<std::mutex> lock(slot.state->lock);
+        counted += slot.state->readerRunning && !slot.state->done;
+    }
+    std::lock_guard<std::mutex> lock(DecoderLock());
+    return counted + LeftBehind;
+}
+
 // Program thread: makes the reader of a slot that wants one. While MaxStuckReaders readers are
-// left behind, none is made: standard error says so once, when an open or a listing has waited
-// for that longer than StorageWait. No thread to be had is a passing condition too: it is said
-// once for the file or folder, and the reader is tried again at the next call.
+// counted (ReadersCounted), none is made: standard error says so once, when an open or a listing
+// has waited for that longer than StorageWait. No thread to be had is a passing condition too: it
+// is said once for the file or folder, and the readers still to be made are tried again at a later
+// call, ThreadRetry after the last try at the soonest.
 template <typename AnySlot>
 void StartReader(AnySlot& slot, void* (*run)(void*), const std::string& what, const char* verb) {
-    int stuck;
-    {
-        std::lock_guard<std::mutex> lock(DecoderLock());
-        stuck = LeftBehind;
-    }
+    const int stuck = ReadersCounted();
     if (stuck >= MaxStuckReaders) {
         if (!SaidStuck && Clock::now() - slot.since >= StorageWait) {
             SaidStuck = true;
@@ -834,6 +891,7 @@ void StartReader(AnySlot& slot, void* (*run)(void*), const std::string& what, co
         --ReadersWanted;
         return;
     }
+    NextThreadTry = Clock::now() + ThreadRetry;
     if (!slot.saidNoThread) {
         slot.saidNoThread = true;
         std::string name = what;
@@ -845,6 +903,7 @@ void StartReader(AnySlot& slot, void* (*run)(void*), const std::string& what, co
 
 // Program thread: makes the readers still to be made, in the order they were asked for.
 void StartWaitingReaders() {
+    if (ReadersWanted > 0 && Clock::now() < NextThreadTry) return;
     while (ReadersWanted > 0) {
         StreamSlot* stream = nullptr;
         ListingSlot* listing = nullptr;
@@ -934,6 +993,7 @@ void CloseListingSlot(ListingSlot& slot) {
     slot.generation = 0;
     ForgetReader(slot);
     std::lock_guard<std::mutex> lock(listing->lock);
+    listing->closed = true;
     LeaveReader(*listing);
 }
 
@@ -948,6 +1008,7 @@ void StartDecoder(bool thread) {
         FailingForNow.clear();
     }
     Threaded = thread;
+    NextThreadTry = {};
 }
 
 // Waits for no reader: each closes its own file when its call returns.
@@ -1132,12 +1193,32 @@ void ManualSetStorageWait(int milliseconds) {
     StorageWait = std::chrono::milliseconds(milliseconds > 0 ? milliseconds : StorageWaitMs);
 }
 
-void ManualRefuseThreads(bool refused) { ThreadsRefused = refused; }
+void ManualRefuseThreads(bool refused) {
+    if (refused) RefusedTries = 0;
+    ThreadsRefused = refused;
+}
+
+int ManualRefusedThreads() { return RefusedTries; }
 
 int ManualBufferedFrames(Stream handle) {
     const StreamSlot* slot = FindStream(handle);
     return slot ? static_cast<int>(slot->state->playback.fifo.Held()) : 0;
 }
+
+void ManualHoldReaders(bool held) {
+    {
+        std::lock_guard<std::mutex> lock(ReaderHoldLock);
+        ReadersHeld = held;
+    }
+    ReaderHoldChanged.notify_all();
+}
+
+int ManualReadersHeld() {
+    std::lock_guard<std::mutex> lock(ReaderHoldLock);
+    return ReadersAtHold;
+}
+
+int ManualReadersRunning() { return ReadersAlive.load(std::memory_order_acquire); }
 
 void ManualFailBuffers(int count) { FailBuffers.store(std::max(count, 0), std::memory_order_relaxed); }
 

@@ -35,14 +35,22 @@ extern "C" {
 // So every storage call a stream makes is made where only that stream waits for it: the program
 // thread only asks (open, seek, close) and never waits; one stream's storage never holds another
 // stream; the mixing thread never reads a file. A listing's reader lists its folder and ends.
+// A stream decodes up to its FIFO's 5.9 s ahead, reading its file a large piece at a time, so a
+// stall of its storage of a few seconds is not heard.
+//
+// What an open finds wrong is either what the file itself is (missing, refused, not sound, a kind
+// or format that does not play), remembered by the file's stamp so that it is not read again while
+// unchanged, or an error of the moment (a read error, no memory, ...), which fails that open only
+// (StreamFailedForNow) and leaves nothing remembered (see ErrorOfTheFile).
 //
 // The program thread's record of a stream or a listing is a slot; what it shares with the reader
 // is a record of its own (StreamState, ListingState) that both hold. A slot closed while its reader
 // is still in a call is free again at once: the reader, left behind, comes back to its own record
 // whenever the call returns, so a late answer can only ever reach the stream or listing it was
 // asked for, and is dropped there if that one was closed meanwhile. Readers left behind are
-// counted, each by itself, until they end; while MaxStuckReaders of them are counted, no new
-// reader is made (see StartWaitingReaders).
+// counted, each by itself, until they end; together with the readers of opens and listings not
+// answered yet, they are bounded: while MaxStuckReaders are counted, no new reader is made (see
+// ReadersCounted and StartReader).
 //
 // Without reader threads (the manual device without threads, for tests) the program
 // thread does a reader's work itself, when it asks where an open or a listing stands and in
@@ -727,8 +735,8 @@ void SeekFile(StreamState& stream, unsigned frame) {
     if (sf_seek(stream.file, frame, SEEK_SET) < 0) EndStream(stream);
 }
 
-// Under DecoderLock, or the lock of the state: a reader that ends after its stream or listing was
-// closed is no longer counted.
+// Under the lock of the state: a reader that ends after its stream or listing was closed is no
+// longer counted among those left behind (it takes DecoderLock for that).
 template <typename State>
 void ReaderEnds(State& state) {
     state.readerRunning = false;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -903,6 +904,33 @@ TEST_F(ManualSound, AStallOfThePlayingTracksStorageIsNotHeard) {
     EXPECT_TRUE(WaitFor([&] { return ManualBlocksTaken() >= released + StallBlocks; }));
     EXPECT_GE(count.blocks.load(), 2 * StallBlocks);
     EXPECT_EQ(count.quiet.load(), 0);
+    FSOUND_Close();
+}
+
+// A reader whose buffer is full waits for room without using the processor: with its stream
+// stopped, what it decoded ahead stays, and the process uses far less processor time than the
+// time that passes.
+TEST_F(ManualSound, AReaderWhoseBufferIsFullWaitsIdle) {
+    WriteConstant("long.wav", 700, 30 * MixRate);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    ManualRealTimeDevice(true);  // the mixing thread too stays mostly idle
+    const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    ASSERT_EQ(FSOUND_Stream_Stop(stream), 1);
+    ASSERT_TRUE(WaitFor([&] { return ManualBufferedFrames(stream) >= 59 * MixRate / 10; }));  // full
+    auto processorTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto wallStart = std::chrono::steady_clock::now();
+    const auto processorStart = processorTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto used = processorTime() - processorStart;
+    const auto passed = std::chrono::steady_clock::now() - wallStart;
+    EXPECT_LT(used * 2, passed) << std::chrono::duration<double>(used).count() << " s of processor time in "
+                                << std::chrono::duration<double>(passed).count() << " s";
     FSOUND_Close();
 }
 

@@ -823,10 +823,10 @@ TEST_F(ManualSound, OpensAndClosesWhileTheReadersRun) {
     EXPECT_EQ(Occurrences(said, "Could not play"), 1) << said;
 }
 
-// A header read that takes long (held here for a second) holds no stream that plays: its reader
-// goes on refilling it, so it never falls silent.
-TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
-    WriteConstant("long.wav", 700, 3 * 1000 * 1000);  // more than the device takes in 2 s
+// A header read that takes long (held here) holds no stream that plays: its reader goes on
+// reading its file and refilling it, more than its buffer holds, while the header read waits.
+TEST_F(ManualSound, AHeldHeaderReadStarvesNoPlayingStream) {
+    WriteConstant("long.wav", 700, 3 * 1000 * 1000);  // 68 s, 23 pieces of the file
     std::system(("printf 'not a sound' > " + stage_.root + "/noise.mp3").c_str());
     UseManual(true);
     ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
@@ -838,24 +838,20 @@ TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
     ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
     ASSERT_TRUE(WaitFor([&] { return first.load() == 700; }));
 
-    soundfilespy::ReleaseLater watchdog(10);
+    soundfilespy::WatchCalls("long.wav");
+    soundfilespy::ReleaseLater watchdog(20);
     soundfilespy::Hold();
     const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", 0x130, 0);
     ASSERT_TRUE(soundfilespy::WaitForHeld(1));
-    // The device here takes a block every millisecond, far faster than real time.
-    int loud = 0, silent = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (std::chrono::steady_clock::now() < end) {
-        first.load() == 700 ? ++loud : ++silent;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // 8 pieces of 256 KiB: 11.9 s of sound, twice what the buffer holds.
+    const int readsBefore = soundfilespy::CallsMade("pread", "long.wav");
+    EXPECT_TRUE(WaitFor([&] { return soundfilespy::CallsMade("pread", "long.wav") >= readsBefore + 8; }));
+    EXPECT_TRUE(soundfilespy::WaitForHeld(1, std::chrono::milliseconds(0)));  // still held
     EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), StreamOpening);
     soundfilespy::Release();
     EXPECT_TRUE(FSOUND_IsPlaying(0));
-    EXPECT_GT(loud, 20 * silent) << loud << " loud, " << silent << " silent";
     FSOUND_Close();
 }
-
 
 // Counts, once armed, the mixed blocks and those whose first left sample is not `loud`.
 struct QuietCount {
@@ -997,11 +993,17 @@ TEST_F(ManualSound, AnOpenWhoseStorageDoesNotAnswerHoldsNoOtherStream) {
                 EXPECT_EQ(FSOUND_Stream_Play(1, held), 1);  // silent until it opens
             }
             EXPECT_TRUE(soundfilespy::WaitForHeldCalls(1, std::chrono::milliseconds(0)));  // all of it while held
+            // What sounds first from here on is the slow file, once its storage answers.
+            FSOUND_Stream_Stop(next);
+            first.sample.store(0);
+            first.armed.store(!c.closed);
             soundfilespy::Release();
             if (!c.closed) {
                 EXPECT_EQ(WaitOpen(held), StreamReady);
                 EXPECT_FALSE(OpenIsSlow(held));
-                EXPECT_TRUE(WaitFor([&] { return latest.load() == 1000; }));  // both play
+                EXPECT_TRUE(WaitFor([&] { return first.sample.load() != 0; }));
+                EXPECT_EQ(first.sample.load(), 700);
+                first.armed.store(false);
                 FSOUND_Stream_Close(held);
             }
             FSOUND_Stream_Close(next);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -822,10 +823,10 @@ TEST_F(ManualSound, OpensAndClosesWhileTheReadersRun) {
     EXPECT_EQ(Occurrences(said, "Could not play"), 1) << said;
 }
 
-// A header read that takes long (held here for a second) holds no stream that plays: its reader
-// goes on refilling it, so it never falls silent.
-TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
-    WriteConstant("long.wav", 700, 3 * 1000 * 1000);  // more than the device takes in 2 s
+// A header read that takes long (held here) holds no stream that plays: its reader goes on
+// reading its file and refilling it, more than its buffer holds, while the header read waits.
+TEST_F(ManualSound, AHeldHeaderReadStarvesNoPlayingStream) {
+    WriteConstant("long.wav", 700, 3 * 1000 * 1000);  // 68 s, 23 pieces of the file
     std::system(("printf 'not a sound' > " + stage_.root + "/noise.mp3").c_str());
     UseManual(true);
     ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
@@ -837,24 +838,112 @@ TEST_F(ManualSound, AHeaderReadHeldForASecondStarvesNoPlayingStream) {
     ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
     ASSERT_TRUE(WaitFor([&] { return first.load() == 700; }));
 
-    soundfilespy::ReleaseLater watchdog(10);
+    soundfilespy::WatchCalls("long.wav");
+    soundfilespy::ReleaseLater watchdog(20);
     soundfilespy::Hold();
     const Stream noise = FSOUND_Stream_OpenFile("noise.mp3", 0x130, 0);
     ASSERT_TRUE(soundfilespy::WaitForHeld(1));
-    // A FIFO holds 0.74 s of sound, which the device here takes in well under 0.1 s.
-    int loud = 0, silent = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (std::chrono::steady_clock::now() < end) {
-        first.load() == 700 ? ++loud : ++silent;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    // 8 pieces of 256 KiB: 11.9 s of sound, twice what the buffer holds.
+    const int readsBefore = soundfilespy::CallsMade("pread", "long.wav");
+    EXPECT_TRUE(WaitFor([&] { return soundfilespy::CallsMade("pread", "long.wav") >= readsBefore + 8; }));
+    EXPECT_TRUE(soundfilespy::WaitForHeld(1, std::chrono::milliseconds(0)));  // still held
     EXPECT_EQ(FSOUND_Stream_GetOpenState(noise), StreamOpening);
     soundfilespy::Release();
     EXPECT_TRUE(FSOUND_IsPlaying(0));
-    EXPECT_GT(loud, 20 * silent) << loud << " loud, " << silent << " silent";
     FSOUND_Close();
 }
 
+// Counts, once armed, the mixed blocks and those whose first left sample is not `loud`.
+struct QuietCount {
+    const int loud;
+    std::atomic<bool> armed{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> quiet{0};
+};
+void* QuietTap(void* mix, void* chain, int, void* user) {
+    QuietCount& count = *static_cast<QuietCount*>(user);
+    if (!count.armed.load()) return chain;
+    count.blocks.fetch_add(1);
+    if (static_cast<const int16_t*>(mix)[0] != count.loud) count.quiet.fetch_add(1);
+    return chain;
+}
+
+// A playing track decodes far enough ahead that a stall of its storage is not heard: with the
+// device taking blocks in real time, once the stream has decoded what it reads ahead (5 s and
+// more), its next read of the file is held for 2.5 s of played sound, and not one block falls
+// silent, then or once the read has returned.
+TEST_F(ManualSound, AStallOfThePlayingTracksStorageIsNotHeard) {
+    WriteConstant("long.wav", 700, 30 * MixRate);
+    constexpr int StallBlocks = 5 * MixRate / 2 / Block + 1;  // 2.5 s
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    ManualRealTimeDevice(true);
+    QuietCount count{700};
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(QuietTap, 0, &count), 1);
+    std::atomic<int> latest{0};
+    FSOUND_DSP_SetActive(FSOUND_DSP_Create(FirstSampleTap, 0, &latest), 1);
+    const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    ASSERT_TRUE(WaitFor([&] { return latest.load() == 700; }));
+    count.armed.store(true);
+    ASSERT_TRUE(WaitFor([&] { return ManualBufferedFrames(stream) >= 5 * MixRate; }));
+    {
+        soundfilespy::ReleaseLater watchdog(20);
+        soundfilespy::HoldCalls("pread", "long.wav");
+        ASSERT_TRUE(soundfilespy::WaitForHeldCalls(1));
+        const int64_t held = ManualBlocksTaken();
+        EXPECT_TRUE(WaitFor([&] { return ManualBlocksTaken() >= held + StallBlocks; }));
+        EXPECT_TRUE(soundfilespy::WaitForHeldCalls(1, std::chrono::milliseconds(0)));  // held throughout
+        soundfilespy::Release();
+    }
+    const int64_t released = ManualBlocksTaken();
+    EXPECT_TRUE(WaitFor([&] { return ManualBlocksTaken() >= released + StallBlocks; }));
+    EXPECT_GE(count.blocks.load(), 2 * StallBlocks);
+    EXPECT_EQ(count.quiet.load(), 0);
+    FSOUND_Close();
+}
+
+// A reader whose buffer is full waits for room without using the processor: with its stream
+// stopped, what it decoded ahead stays, and the process uses far less processor time than the
+// time that passes.
+TEST_F(ManualSound, AReaderWhoseBufferIsFullWaitsIdle) {
+    WriteConstant("long.wav", 700, 30 * MixRate);
+    UseManual(true);
+    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+    ManualRealTimeDevice(true);  // the mixing thread too stays mostly idle
+    const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    ASSERT_EQ(FSOUND_Stream_Stop(stream), 1);
+    ASSERT_TRUE(WaitFor([&] { return ManualBufferedFrames(stream) >= 59 * MixRate / 10; }));  // full
+    auto processorTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto wallStart = std::chrono::steady_clock::now();
+    const auto processorStart = processorTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const auto used = processorTime() - processorStart;
+    const auto passed = std::chrono::steady_clock::now() - wallStart;
+    EXPECT_LT(used * 2, passed) << std::chrono::duration<double>(used).count() << " s of processor time in "
+                                << std::chrono::duration<double>(passed).count() << " s";
+    FSOUND_Close();
+}
+
+// A stream reads its file in large pieces, so that storage whose every call is slow (a share over
+// a weak network) is called seldom: a 10 s file played to its end (1.7 MiB) costs a few calls for
+// its header and one per 256 KiB piece, where the decoder library asks for 8 KiB at a time.
+TEST_F(ManualSound, AStreamReadsItsFileInLargePieces) {
+    WriteConstant("long.wav", 700, 10 * MixRate);
+    const int64_t size = static_cast<int64_t>(stage_.Read("long.wav").size());
+    soundfilespy::WatchCalls("long.wav");
+    const Stream stream = FSOUND_Stream_OpenFile("long.wav", 0, 0);
+    ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
+    for (int i = 0; i < 20 * MixRate / Block && FSOUND_IsPlaying(0); ++i) ManualPump(1);
+    EXPECT_FALSE(FSOUND_IsPlaying(0));  // played to its end
+    EXPECT_LE(soundfilespy::CallsMade("pread", "long.wav"), 2 + (size + 256 * 1024 - 1) / (256 * 1024));
+    FSOUND_Stream_Close(stream);
+}
 
 // One stream's storage never holds another. While a file's storage does not answer (the lookup of
 // its name, its open or the read of its header's bytes, held here as on a hung network mount), a
@@ -904,11 +993,17 @@ TEST_F(ManualSound, AnOpenWhoseStorageDoesNotAnswerHoldsNoOtherStream) {
                 EXPECT_EQ(FSOUND_Stream_Play(1, held), 1);  // silent until it opens
             }
             EXPECT_TRUE(soundfilespy::WaitForHeldCalls(1, std::chrono::milliseconds(0)));  // all of it while held
+            // What sounds first from here on is the slow file, once its storage answers.
+            FSOUND_Stream_Stop(next);
+            first.sample.store(0);
+            first.armed.store(!c.closed);
             soundfilespy::Release();
             if (!c.closed) {
                 EXPECT_EQ(WaitOpen(held), StreamReady);
                 EXPECT_FALSE(OpenIsSlow(held));
-                EXPECT_TRUE(WaitFor([&] { return latest.load() == 1000; }));  // both play
+                EXPECT_TRUE(WaitFor([&] { return first.sample.load() != 0; }));
+                EXPECT_EQ(first.sample.load(), 700);
+                first.armed.store(false);
                 FSOUND_Stream_Close(held);
             }
             FSOUND_Stream_Close(next);
@@ -1022,29 +1117,39 @@ TEST_F(ManualSound, AStreamsCloseIsMadeByItsReader) {
     }
 }
 
-// A stream closed as soon as it was opened (a slide left at once) costs its storage nothing: its
-// reader, made meanwhile, finds it closed before its first call. A reader that starts before the
-// close comes may still look, so of MaxStuckReaders such streams (as many readers as may be left
-// behind), not all look at their file.
-TEST_F(ManualSound, AStreamClosedBeforeItsReaderStartsIsNeverLookedAt) {
+// A stream or a listing closed as soon as it was asked for (a slide left at once) costs its
+// storage nothing: its reader, made meanwhile but held here before its first call, finds it closed
+// and ends without a call on the file or the folder.
+TEST_F(ManualSound, AStreamOrListingClosedBeforeItsReaderStartsIsNeverLookedAt) {
     WriteConstant("gone.wav", 700, Block);
+    ::mkdir((stage_.root + "/music").c_str(), 0755);
     UseManual(true);
     ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
-    {
-        soundfilespy::ReleaseLater watchdog(10);
-        soundfilespy::HoldCalls("stat", "gone.wav");
-        for (int i = 0; i < MaxStuckReaders; ++i)
-            EXPECT_EQ(FSOUND_Stream_Close(FSOUND_Stream_OpenFile("gone.wav", 0, 0)), 1);
-        EXPECT_FALSE(soundfilespy::WaitForHeldCalls(MaxStuckReaders, std::chrono::seconds(1)));
-    }
+    soundfilespy::WatchCalls(stage_.root);
+    ASSERT_TRUE(WaitFor([] { return ManualReadersRunning() == 0; }));  // none left from earlier tests
+    ManualHoldReaders(true);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(FSOUND_Stream_Close(FSOUND_Stream_OpenFile("gone.wav", 0, 0)), 1);
+    const Listing listing = ListFolder("music", "*.wav");
+    ASSERT_NE(listing, Listing::None);
+    CloseListing(listing);
+    EXPECT_TRUE(WaitFor([] { return ManualReadersHeld() == 4; }));
+    ManualHoldReaders(false);
+    EXPECT_TRUE(WaitFor([] { return ManualReadersRunning() == 0; }));
+    EXPECT_EQ(soundfilespy::CallsMade("stat", "gone.wav") + soundfilespy::CallsMade("open", "gone.wav"), 0);
+    EXPECT_EQ(soundfilespy::CallsMade("stat", "music") + soundfilespy::CallsMade("opendir", "music"), 0);
+    // Not held, a listing asked for lists its folder: the counts above would have seen its calls.
+    std::vector<std::string> names;
+    EXPECT_EQ(WaitListed(ListFolder("music", "*.wav"), names), StreamReady);
+    EXPECT_GT(soundfilespy::CallsMade("opendir", "music"), 0);
     FSOUND_Close();
 }
 
-// Readers left behind are bounded. While MaxStuckReaders of them are still in a storage call
-// (their streams closed while the open of each file hangs, held here), no reader is made: an open
-// and a listing asked for then stay opening, the file untouched, and once one has
-// waited the storage wait standard error says so, once in the process. As soon as one stuck
-// reader's call returns they go on: the file plays and the names come.
+// Readers left behind are bounded. While MaxStuckReaders readers are still in a storage call
+// (the open of each file hangs, held here), whether their streams were closed at once or are
+// closed only later, after further opens were asked for, no reader is made: an open and a listing
+// asked for then stay opening, the file untouched, and once one has waited the storage wait
+// standard error says so, once in the process, counting no more than the bound. As soon as one
+// stuck reader's call returns they go on: the file plays and the names come.
 TEST_F(ManualSound, LeftBehindReadersAreBoundedUntilOneEnds) {
     static int runs = 0;  // the message is said once a process: on this test's first run
     const bool firstRun = runs++ == 0;
@@ -1052,21 +1157,25 @@ TEST_F(ManualSound, LeftBehindReadersAreBoundedUntilOneEnds) {
     for (int i = 0; i < MaxStuckReaders; ++i) WriteConstant(stuckName(i), 700, Block);
     ::mkdir((stage_.root + "/music").c_str(), 0755);
     WriteConstant("music/fine.wav", 300, 64 * Block);
-    UseManual(true);
-    ManualSetStorageWait(100);
-    ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
-    soundfilespy::FirstSound first;
-    FSOUND_DSP_SetActive(FSOUND_DSP_Create(soundfilespy::FirstSoundTap, 0, &first), 1);
-    soundfilespy::Clear();
-    soundfilespy::WatchCalls(stage_.root);
     testing::internal::CaptureStderr();
-    {
+    for (const bool closedAtOnce : {true, false}) {
+        SCOPED_TRACE(closedAtOnce ? "closed at once" : "closed later");
+        UseManual(true);
+        ManualSetStorageWait(100);
+        ASSERT_TRUE(FSOUND_Init(44100, 24, 0));
+        soundfilespy::FirstSound first;
+        FSOUND_DSP_SetActive(FSOUND_DSP_Create(soundfilespy::FirstSoundTap, 0, &first), 1);
+        soundfilespy::Clear();
+        soundfilespy::WatchCalls(stage_.root);
         soundfilespy::ReleaseLater watchdog(20);
         soundfilespy::HoldCalls("open", "/stuck");
+        std::vector<Stream> stuck;
         for (int i = 0; i < MaxStuckReaders; ++i) {
-            const Stream stream = FSOUND_Stream_OpenFile(stuckName(i).c_str(), 0, 0);
+            stuck.push_back(FSOUND_Stream_OpenFile(stuckName(i).c_str(), 0, 0));
             ASSERT_TRUE(soundfilespy::WaitForHeldCalls(i + 1));
-            EXPECT_EQ(FSOUND_Stream_Close(stream), 1);  // its reader is left behind
+            if (closedAtOnce) {
+                EXPECT_EQ(FSOUND_Stream_Close(stuck.back()), 1);  // its reader is left behind
+            }
         }
         const Stream fine = FSOUND_Stream_OpenFile("music/fine.wav", 0, 0);
         const Listing listing = ListFolder("music", "*.wav");
@@ -1077,6 +1186,9 @@ TEST_F(ManualSound, LeftBehindReadersAreBoundedUntilOneEnds) {
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(FSOUND_Stream_GetOpenState(fine), StreamOpening);
             EXPECT_EQ(GetListing(listing, names), StreamOpening);
+            if (!closedAtOnce && i == 0) {
+                for (const Stream stream : stuck) EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
+            }
         }
         EXPECT_EQ(soundfilespy::Reads("fine.wav"), 0);
         EXPECT_EQ(DescriptorsOn("fine.wav"), 0);
@@ -1091,26 +1203,29 @@ TEST_F(ManualSound, LeftBehindReadersAreBoundedUntilOneEnds) {
         EXPECT_TRUE(soundfilespy::WaitForHeldCalls(MaxStuckReaders - 1, std::chrono::milliseconds(0)));
         CloseListing(listing);
         FSOUND_Stream_Close(fine);
+        soundfilespy::Release();
+        // Every reader back: each has closed what it opened.
+        EXPECT_TRUE(WaitFor([&] {
+            int open = 0;
+            for (int i = 0; i < MaxStuckReaders; ++i) open += DescriptorsOn(stuckName(i));
+            return soundfilespy::CallsMade("close", "/stuck") == MaxStuckReaders && open == 0 &&
+                   soundfilespy::OpenFiles() == 0;
+        }));
+        FSOUND_Close();
     }
-    // Every reader back: each has closed what it opened.
-    EXPECT_TRUE(WaitFor([&] {
-        int open = 0;
-        for (int i = 0; i < MaxStuckReaders; ++i) open += DescriptorsOn(stuckName(i));
-        return soundfilespy::CallsMade("close", "/stuck") == MaxStuckReaders && open == 0 &&
-               soundfilespy::OpenFiles() == 0;
-    }));
-    FSOUND_Close();
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Occurrences(said, "Sound files are not opened for now: the storage calls of 8 readers have not returned; "
                                 "opening goes on when one does\n"),
               firstRun ? 1 : 0)
         << said;
+    EXPECT_EQ(Occurrences(said, "Sound files are not opened"), firstRun ? 1 : 0) << said;
     EXPECT_EQ(Occurrences(said, "Could not play"), 0) << said;
 }
 
 // When no thread can be had for a reader, the open or the listing stays opening, standard error
-// names the file or the folder once however often it is asked, and the reader is made at the
-// program thread's next sound call once a thread can be had: the file plays, the names come.
+// names the file or the folder once however often it is asked, and the reader is tried again at
+// the program thread's sound calls, a few times a second at most, and made once a thread can be
+// had: the file plays, the names come.
 // Under the thread sanitizer this must stay silent.
 TEST_F(ManualSound, AReaderWithNoThreadIsSaidOnceAndMadeAtTheNextCall) {
     ::mkdir((stage_.root + "/music").c_str(), 0755);
@@ -1149,6 +1264,23 @@ TEST_F(ManualSound, AReaderWithNoThreadIsSaidOnceAndMadeAtTheNextCall) {
                   std::string(listing ? "Cannot list MUSIC" : "Cannot read MUSIC/fine.wav") +
                       " yet: no thread to do it: Resource temporarily unavailable; it is tried again\n");
     }
+    // Tried again a few times a second at most, however often the program thread calls.
+    testing::internal::CaptureStderr();
+    ManualRefuseThreads(true);
+    const auto start = std::chrono::steady_clock::now();
+    const Stream waiting = FSOUND_Stream_OpenFile("music/fine.wav", 0, 0);
+    for (int i = 0; i < 2000; ++i) {
+        FSOUND_Stream_GetOpenState(waiting);
+        FSOUND_IsPlaying(0);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(ManualRefusedThreads(), 1);
+    EXPECT_LE(ManualRefusedThreads(), 2 + elapsed / std::chrono::milliseconds(250));
+    ManualRefuseThreads(false);
+    EXPECT_EQ(WaitOpen(waiting), StreamReady);
+    FSOUND_Stream_Close(waiting);
+    EXPECT_EQ(Occurrences(testing::internal::GetCapturedStderr(), "no thread to do it"), 1);
     // Streams closed while no thread could be had for them leave no reader behind: after more of
     // them than the bound, an open goes on as soon as a thread can be had.
     testing::internal::CaptureStderr();

@@ -244,13 +244,15 @@ void* FirstSoundTap(void* mix, void* chain, int, void* user) {
 
 using namespace soundfilespy;
 
-// The sound layer opens its files through the library's virtual file interface, whose user
-// record starts with the file's descriptor.
+// The descriptor the calling thread opened last: the sound layer opens a file, then reads its
+// header through the library's virtual file interface on the same thread.
+thread_local int LastOpened = -1;
+
 extern "C" SNDFILE* sf_open_virtual(SF_VIRTUAL_IO* io, int mode, SF_INFO* info, void* user) {
     using Real = SNDFILE* (*)(SF_VIRTUAL_IO*, int, SF_INFO*, void*);
     static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "sf_open_virtual"));
     if (mode != SFM_READ) return real(io, mode, info, user);
-    const int fd = *static_cast<const int*>(user);
+    const int fd = LastOpened;
     char target[4096] = {};
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
     const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
@@ -335,7 +337,9 @@ extern "C" int open(const char* path, int flags, ...) {
     }
     int result;
     if (Fails(SpyCall("open", path), result, -1)) return result;
-    return real(path, flags, mode);
+    result = real(path, flags, mode);
+    if (result >= 0) LastOpened = result;
+    return result;
 }
 
 // The descriptor calls, by the path the descriptor was opened with: spied only while a test

@@ -25,6 +25,7 @@ std::vector<int16_t> InputQueue;
 size_t InputRead = 0;
 int16_t LastOutput[BlockFrames * 2];
 std::atomic<int64_t> BlocksTaken{0};
+std::atomic<bool> RealTime{false};  // ManualRealTimeDevice
 
 bool OpenOutput() {
     std::lock_guard<std::mutex> lock(DeviceLock);
@@ -64,10 +65,18 @@ void WriteOutput(const int16_t* stereo, int frames) {
 }
 
 // With threads the device takes a block every millisecond: faster than real time, so tests run
-// many blocks, yet the program thread gets its turns.
+// many blocks, yet the program thread gets its turns. In real time it takes one a block's time,
+// never catching up on blocks it was late for.
 void WriteOutputPaced(const int16_t* stereo, int frames) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point next;  // the mixing thread's alone
     WriteOutput(stereo, frames);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!RealTime.load(std::memory_order_relaxed)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return;
+    }
+    next = std::max(next, Clock::now()) + std::chrono::microseconds(int64_t(BlockFrames) * 1000000 / MixRate);
+    std::this_thread::sleep_until(next);
 }
 
 }  // namespace
@@ -87,6 +96,7 @@ void ResetManualDevice() {
     InputRead = 0;
     std::memset(LastOutput, 0, sizeof LastOutput);
     BlocksTaken.store(0, std::memory_order_relaxed);
+    RealTime.store(false, std::memory_order_relaxed);
 }
 
 }  // namespace detail
@@ -107,6 +117,8 @@ void ManualFeedInput(const int16_t* mono, int frames) {
     std::lock_guard<std::mutex> lock(DeviceLock);
     InputQueue.insert(InputQueue.end(), mono, mono + frames);
 }
+
+void ManualRealTimeDevice(bool realTime) { RealTime.store(realTime, std::memory_order_relaxed); }
 
 const int16_t* ManualOutput() { return LastOutput; }
 

@@ -35,14 +35,22 @@ extern "C" {
 // So every storage call a stream makes is made where only that stream waits for it: the program
 // thread only asks (open, seek, close) and never waits; one stream's storage never holds another
 // stream; the mixing thread never reads a file. A listing's reader lists its folder and ends.
+// A stream decodes up to its FIFO's 5.9 s ahead, reading its file a large piece at a time, so a
+// stall of its storage of a few seconds is not heard.
+//
+// What an open finds wrong is either what the file itself is (missing, refused, not sound, a kind
+// or format that does not play), remembered by the file's stamp so that it is not read again while
+// unchanged, or an error of the moment (a read error, no memory, ...), which fails that open only
+// (StreamFailedForNow) and leaves nothing remembered (see ErrorOfTheFile).
 //
 // The program thread's record of a stream or a listing is a slot; what it shares with the reader
 // is a record of its own (StreamState, ListingState) that both hold. A slot closed while its reader
 // is still in a call is free again at once: the reader, left behind, comes back to its own record
 // whenever the call returns, so a late answer can only ever reach the stream or listing it was
 // asked for, and is dropped there if that one was closed meanwhile. Readers left behind are
-// counted, each by itself, until they end; while MaxStuckReaders of them are counted, no new
-// reader is made (see StartWaitingReaders).
+// counted, each by itself, until they end; together with the readers of opens and listings not
+// answered yet, they are bounded: while MaxStuckReaders are counted, no new reader is made (see
+// ReadersCounted and StartReader).
 //
 // Without reader threads (the manual device without threads, for tests) the program
 // thread does a reader's work itself, when it asks where an open or a listing stands and in
@@ -69,6 +77,10 @@ void FrameFifo::Reset() {
 
 uint32_t FrameFifo::Space() const {
     return Capacity - (write_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire));
+}
+
+uint32_t FrameFifo::Held() const {
+    return write_.load(std::memory_order_acquire) - read_.load(std::memory_order_acquire);
 }
 
 void FrameFifo::Push(const int16_t* stereo, uint32_t frames) {
@@ -139,7 +151,7 @@ constexpr int MaxFileChannels = 8;
 constexpr int MinFileRate = 1000, MaxFileRate = 384000;  // Hz
 constexpr int ChunkFrames = 4096;  // file frames decoded at a time
 constexpr int MinChunk = 256;      // smaller gaps in a FIFO wait for the next round
-// A reader whose FIFO is full looks again this often; the FIFO holds 0.74 s. A seek or the
+// A reader whose FIFO is full looks again this often; the FIFO holds 5.9 s. A seek or the
 // close wakes it at once.
 constexpr auto RefillWait = std::chrono::milliseconds(10);
 
@@ -163,14 +175,14 @@ FileStamp StampOf(const struct stat& status) {
 }
 
 // A file as the decoder library reads it, through calls of ours (its virtual file interface).
-// The test spy reads `fd`, the first member, to tell which file an open reads.
 //
 // The library keeps a global record of its last open's error, written by every open; so its opens
 // are made one at a time, under HeaderLock. To hold that lock through no storage call, an open is
 // first made on the bytes fetched beforehand (`probing`): a read of bytes not fetched yet notes
 // where they are and comes back short; the open is then undone, the lock let go, the missing
 // bytes fetched, and the open made again, until it has read only bytes that were there. Once the
-// file is open, reads go to the file itself, by its reader alone.
+// file is open, reads go to the file itself, by its reader alone, a piece of ReadPiece bytes at a
+// time: the library's many small reads cost one storage call a piece, so slow calls are few.
 struct FileBytes {
     int fd = -1;
     int64_t size = 0;
@@ -178,7 +190,12 @@ struct FileBytes {
     bool probing = false;
     std::map<int64_t, std::vector<char>> blocks;  // fetched for the open: ProbeBlock bytes each, by index
     int64_t missing = -1;  // the first offset an open wanted that was not fetched
+    std::unique_ptr<char[]> piece;  // ReadPiece bytes, made at the open
+    int64_t pieceAt = 0, pieceLength = 0;  // where in the file what `piece` holds is
 };
+
+// 256 KiB: 1.5 s of 16-bit stereo at 44100 Hz, far more of compressed sound.
+constexpr int64_t ReadPiece = 256 * 1024;
 
 constexpr int64_t ProbeBlock = 64 * 1024;
 constexpr int ShorterThanSaid = -1;  // FetchBlocks: the file ended before the size fstat gave
@@ -196,6 +213,21 @@ sf_count_t BytesSeek(sf_count_t offset, int whence, void* user) {
     if (base + offset < 0) return -1;
     bytes.position = base + offset;
     return bytes.position;
+}
+
+// Reads the piece of the file from `at` on (less at its end): false when nothing could be read.
+bool ReadPieceAt(FileBytes& bytes, int64_t at) {
+    const int64_t want = std::min(ReadPiece, bytes.size - at);
+    int64_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::pread(bytes.fd, bytes.piece.get() + got, size_t(want - got), at + got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += n;
+    }
+    bytes.pieceAt = at;
+    bytes.pieceLength = got;
+    return got > 0;
 }
 
 sf_count_t BytesRead(void* target, sf_count_t count, void* user) {
@@ -218,9 +250,11 @@ sf_count_t BytesRead(void* target, sf_count_t count, void* user) {
             bytes.position += n;
             continue;
         }
-        const ssize_t n = ::pread(bytes.fd, out + done, size_t(want), bytes.position);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // a read that fails ends the stream, as its end does
+        if (bytes.position < bytes.pieceAt || bytes.position >= bytes.pieceAt + bytes.pieceLength) {
+            if (!ReadPieceAt(bytes, bytes.position)) break;  // a read that fails ends the stream, as its end does
+        }
+        const int64_t n = std::min(want, bytes.pieceAt + bytes.pieceLength - bytes.position);
+        std::memcpy(out + done, bytes.piece.get() + (bytes.position - bytes.pieceAt), size_t(n));
         done += n;
         bytes.position += n;
     }
@@ -335,6 +369,7 @@ struct ListingState {
     ListingState(std::string folder, std::string mask) : folder(std::move(folder)), mask(std::move(mask)) {}
     const std::string folder, mask;
     std::mutex lock;
+    bool closed = false;  // the program closed it: a reader yet to start lists nothing
     bool done = false;
     bool readerRunning = false;
     bool leftBehind = false;
@@ -366,6 +401,10 @@ bool Threaded = false;    // readers are threads of their own
 bool SaidStuck = false;   // the bound's message: once a process
 std::chrono::milliseconds StorageWait{StorageWaitMs};
 bool ThreadsRefused = false;  // ManualRefuseThreads: no reader thread can be made
+int RefusedTries = 0;         // readers not made for ThreadsRefused, since UseManual
+// After a reader could not be made for want of a thread, no reader is tried before this.
+constexpr auto ThreadRetry = std::chrono::milliseconds(250);
+Clock::time_point NextThreadTry;
 std::atomic<int> FailBuffers{0};  // ManualFailBuffers: the next so many buffer allocations fail
 
 // Under DecoderLock (never destroyed, as a reader left behind may take it at the exit): the
@@ -567,7 +606,8 @@ Fault AllocateBuffers(StreamState& stream) {
     }
     if (failing > 0) return MomentFault(ENOMEM);
     stream.buffers.reset(new (std::nothrow) DecodeBuffers);
-    if (!stream.buffers) return MomentFault(ENOMEM);
+    stream.bytes.piece.reset(new (std::nothrow) char[ReadPiece]);
+    if (!stream.buffers || !stream.bytes.piece) return MomentFault(ENOMEM);
     return {};
 }
 
@@ -695,8 +735,8 @@ void SeekFile(StreamState& stream, unsigned frame) {
     if (sf_seek(stream.file, frame, SEEK_SET) < 0) EndStream(stream);
 }
 
-// Under DecoderLock, or the lock of the state: a reader that ends after its stream or listing was
-// closed is no longer counted.
+// Under the lock of the state: a reader that ends after its stream or listing was closed is no
+// longer counted among those left behind (it takes DecoderLock for that).
 template <typename State>
 void ReaderEnds(State& state) {
     state.readerRunning = false;
@@ -715,6 +755,24 @@ void LeaveReader(State& state) {
     ++LeftBehind;
 }
 
+// Reader threads made and not ended, of any run, and the test's hold on those yet to start
+// (ManualHoldReaders). Never destroyed: a reader left behind may end while the process ends.
+std::atomic<int> ReadersAlive{0};
+std::mutex& ReaderHoldLock = *new std::mutex;
+std::condition_variable& ReaderHoldChanged = *new std::condition_variable;
+bool ReadersHeld = false;
+int ReadersAtHold = 0;
+
+void WaitWhileReadersHeld() {
+    std::unique_lock<std::mutex> lock(ReaderHoldLock);
+    ++ReadersAtHold;
+    ReaderHoldChanged.wait(lock, [] { return !ReadersHeld; });
+    --ReadersAtHold;
+}
+
+// A reader's last step: it touches nothing of its stream or listing after this.
+void ReaderGone() { ReadersAlive.fetch_sub(1, std::memory_order_acq_rel); }
+
 // A stream's reader: the open, then the refills and seeks until the stream is closed, then the
 // file's close. It touches nothing but its own StreamState, DecoderLock and HeaderLock, and the
 // list of unplayable files, which are never destroyed, so it may come back from a call at any
@@ -722,6 +780,7 @@ void LeaveReader(State& state) {
 void* RunStreamReader(void* argument) {
     std::unique_ptr<std::shared_ptr<StreamState>> handed(static_cast<std::shared_ptr<StreamState>*>(argument));
     StreamState& stream = **handed;
+    WaitWhileReadersHeld();
     OpenStream(stream);
     std::unique_lock<std::mutex> lock(stream.lock);
     while (!stream.closed && stream.open == OpenState::Open) {
@@ -741,17 +800,29 @@ void* RunStreamReader(void* argument) {
     CloseStreamFile(stream);
     lock.lock();
     ReaderEnds(stream);
+    lock.unlock();
+    ReaderGone();
     return nullptr;
 }
 
 void* RunListingReader(void* argument) {
     std::unique_ptr<std::shared_ptr<ListingState>> handed(static_cast<std::shared_ptr<ListingState>*>(argument));
     ListingState& listing = **handed;
-    std::vector<std::string> names = files::FindEntries(listing.folder.c_str(), listing.mask.c_str());
-    std::lock_guard<std::mutex> lock(listing.lock);
-    listing.names = std::move(names);
-    listing.done = true;
-    ReaderEnds(listing);
+    WaitWhileReadersHeld();
+    bool closed;
+    {
+        std::lock_guard<std::mutex> lock(listing.lock);
+        closed = listing.closed;
+    }
+    std::vector<std::string> names;
+    if (!closed) names = files::FindEntries(listing.folder.c_str(), listing.mask.c_str());
+    {
+        std::lock_guard<std::mutex> lock(listing.lock);
+        listing.names = std::move(names);
+        listing.done = true;
+        ReaderEnds(listing);
+    }
+    ReaderGone();
     return nullptr;
 }
 
@@ -765,12 +836,15 @@ int MakeReader(void* (*run)(void*), const std::shared_ptr<State>& state) {
         state->readerRunning = true;
     }
     pthread_attr_t attributes;
+    RefusedTries += ThreadsRefused;
     int error = ThreadsRefused ? EAGAIN : pthread_attr_init(&attributes);
     if (error == 0 && !ThreadsRefused) {
         pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
         pthread_t thread;
+        ReadersAlive.fetch_add(1, std::memory_order_acq_rel);
         error = pthread_create(&thread, &attributes, run, handed);
         pthread_attr_destroy(&attributes);
+        if (error != 0) ReadersAlive.fetch_sub(1, std::memory_order_acq_rel);
     }
     if (error != 0) {
         delete handed;
@@ -780,17 +854,35 @@ int MakeReader(void* (*run)(void*), const std::shared_ptr<State>& state) {
     return error;
 }
 
+// Program thread: the readers that count toward the bound. A reader that does not come back
+// from a storage call holds a thread; those of closed streams and listings (left behind) are
+// counted, and so are those of open ones that have not answered yet (still opening or listing),
+// as closing them leaves them behind: so a reader counted is never made past the bound by a close
+// that comes after the check.
+int ReadersCounted() {
+    int counted = 0;
+    for (const StreamSlot& slot : Streams) {
+        if (slot.generation == 0) continue;
+        std::lock_guard<std::mutex> lock(slot.state->lock);
+        counted += slot.state->readerRunning && slot.state->open == OpenState::Opening;
+    }
+    for (const ListingSlot& slot : Listings) {
+        if (slot.generation == 0) continue;
+        std::lock_guard<std::mutex> lock(slot.state->lock);
+        counted += slot.state->readerRunning && !slot.state->done;
+    }
+    std::lock_guard<std::mutex> lock(DecoderLock());
+    return counted + LeftBehind;
+}
+
 // Program thread: makes the reader of a slot that wants one. While MaxStuckReaders readers are
-// left behind, none is made: standard error says so once, when an open or a listing has waited
-// for that longer than StorageWait. No thread to be had is a passing condition too: it is said
-// once for the file or folder, and the reader is tried again at the next call.
+// counted (ReadersCounted), none is made: standard error says so once, when an open or a listing
+// has waited for that longer than StorageWait. No thread to be had is a passing condition too: it
+// is said once for the file or folder, and the readers still to be made are tried again at a later
+// call, ThreadRetry after the last try at the soonest.
 template <typename AnySlot>
 void StartReader(AnySlot& slot, void* (*run)(void*), const std::string& what, const char* verb) {
-    int stuck;
-    {
-        std::lock_guard<std::mutex> lock(DecoderLock());
-        stuck = LeftBehind;
-    }
+    const int stuck = ReadersCounted();
     if (stuck >= MaxStuckReaders) {
         if (!SaidStuck && Clock::now() - slot.since >= StorageWait) {
             SaidStuck = true;
@@ -807,6 +899,7 @@ void StartReader(AnySlot& slot, void* (*run)(void*), const std::string& what, co
         --ReadersWanted;
         return;
     }
+    NextThreadTry = Clock::now() + ThreadRetry;
     if (!slot.saidNoThread) {
         slot.saidNoThread = true;
         std::string name = what;
@@ -818,6 +911,7 @@ void StartReader(AnySlot& slot, void* (*run)(void*), const std::string& what, co
 
 // Program thread: makes the readers still to be made, in the order they were asked for.
 void StartWaitingReaders() {
+    if (ReadersWanted > 0 && Clock::now() < NextThreadTry) return;
     while (ReadersWanted > 0) {
         StreamSlot* stream = nullptr;
         ListingSlot* listing = nullptr;
@@ -907,6 +1001,7 @@ void CloseListingSlot(ListingSlot& slot) {
     slot.generation = 0;
     ForgetReader(slot);
     std::lock_guard<std::mutex> lock(listing->lock);
+    listing->closed = true;
     LeaveReader(*listing);
 }
 
@@ -921,6 +1016,7 @@ void StartDecoder(bool thread) {
         FailingForNow.clear();
     }
     Threaded = thread;
+    NextThreadTry = {};
 }
 
 // Waits for no reader: each closes its own file when its call returns.
@@ -1105,7 +1201,32 @@ void ManualSetStorageWait(int milliseconds) {
     StorageWait = std::chrono::milliseconds(milliseconds > 0 ? milliseconds : StorageWaitMs);
 }
 
-void ManualRefuseThreads(bool refused) { ThreadsRefused = refused; }
+void ManualRefuseThreads(bool refused) {
+    if (refused) RefusedTries = 0;
+    ThreadsRefused = refused;
+}
+
+int ManualRefusedThreads() { return RefusedTries; }
+
+int ManualBufferedFrames(Stream handle) {
+    const StreamSlot* slot = FindStream(handle);
+    return slot ? static_cast<int>(slot->state->playback.fifo.Held()) : 0;
+}
+
+void ManualHoldReaders(bool held) {
+    {
+        std::lock_guard<std::mutex> lock(ReaderHoldLock);
+        ReadersHeld = held;
+    }
+    ReaderHoldChanged.notify_all();
+}
+
+int ManualReadersHeld() {
+    std::lock_guard<std::mutex> lock(ReaderHoldLock);
+    return ReadersAtHold;
+}
+
+int ManualReadersRunning() { return ReadersAlive.load(std::memory_order_acquire); }
 
 void ManualFailBuffers(int count) { FailBuffers.store(std::max(count, 0), std::memory_order_relaxed); }
 

@@ -670,6 +670,7 @@ void UseReal() {
     ManualSetStorageWait(0);
     ManualRefuseThreads(false);
     ManualFailBuffers(0);
+    ManualHoldReaders(false);
 }
 
 void UseManual(bool threads) {
@@ -680,6 +681,7 @@ void UseManual(bool threads) {
     ManualSetStorageWait(0);
     ManualRefuseThreads(false);
     ManualFailBuffers(0);
+    ManualHoldReaders(false);
     MasterVolume.store(255, std::memory_order_relaxed);
     MixerType.store(0, std::memory_order_relaxed);
     LastError = ErrNone;

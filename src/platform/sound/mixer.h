@@ -45,11 +45,14 @@ std::mutex& DecoderLock();
 // thread reads, neither waits. Reset only while both sides are held off by their locks.
 class FrameFifo {
 public:
-    static constexpr uint32_t Capacity = 1u << 15;  // frames: 0.74 s at 44100 Hz
+    // Frames: 5.9 s at 44100 Hz, so that a stall of its file's storage of up to about 5 s once the
+    // FIFO is full is not heard; 1 MiB a stream.
+    static constexpr uint32_t Capacity = 1u << 18;
     bool Allocate();
     void Release();
     void Reset();
     uint32_t Space() const;          // producer: frames that can be pushed
+    uint32_t Held() const;           // frames pushed and not yet popped
     void Push(const int16_t* stereo, uint32_t frames);
     uint32_t Pop(int16_t* stereo, uint32_t frames);  // consumer: frames popped
 private:

@@ -48,10 +48,13 @@ constexpr unsigned ModeMono = 0x20;
 
 // A reader whose stream or listing is closed while it is still in a storage call (a file on a
 // hung network mount) is left behind: it ends when the call returns, and a late answer then goes
-// nowhere. While MaxStuckReaders readers are left behind, no new one is made: opens and listings
-// wait, and once one has waited StorageWaitMs, standard error says so (once a process); they go
-// on as soon as one reader ends. No reader is waited for at FSOUND_Close. StorageWaitMs is also
-// how long an open takes before OpenIsSlow says it is slow.
+// nowhere. The bound counts the readers left behind and those of open streams and listings whose
+// open or listing has not answered yet (closing one of these leaves it behind): while
+// MaxStuckReaders are counted, no new reader is made: opens and listings wait, and once one has
+// waited StorageWaitMs, standard error says so (once a process); they go on as soon as one reader
+// counted answers. Only the reader of a stream that had opened, closed while a read of its hangs,
+// is left behind past the bound, one a stream. No reader is waited for at FSOUND_Close.
+// StorageWaitMs is also how long an open takes before OpenIsSlow says it is slow.
 constexpr int StorageWaitMs = 3000;
 constexpr int MaxStuckReaders = 8;
 
@@ -141,8 +144,10 @@ int FSOUND_DSP_GetBufferLengthTotal();       // BlockFrames x RingBlocks
 // can hold the open, and read only when what was opened is a regular file.
 //
 // When no thread can be had for a reader, standard error says so once for the stream, naming the
-// file, and the reader is made at a later call of the program thread (any stream or listing call,
-// FSOUND_IsPlaying, FSOUND_DSP_GetSpectrum); the stream is still opening meanwhile.
+// file, and the stream is still opening meanwhile: the reader is tried again at a later call of the
+// program thread (FSOUND_Stream_OpenFile, _GetOpenState, _Play, _Stop, _SetPosition, _Close,
+// ListFolder, GetListing, FSOUND_IsPlaying, FSOUND_DSP_GetSpectrum), no sooner than a quarter of
+// a second after the last try, so a thread shortage costs a few tries a second at most.
 Stream FSOUND_Stream_OpenFile(const char* name, unsigned mode, int length);
 // StreamReady; StreamOpening (however long that takes); StreamFailed when the file itself will
 // not play: missing (ErrFileNotFound, nothing said) or giving no stream (ErrFileFormat, named then
@@ -215,6 +220,17 @@ void ManualSetStorageWait(int milliseconds);
 // While refused, no reader thread can be made (as when the process may start no more threads);
 // UseManual and UseReal end it.
 void ManualRefuseThreads(bool refused);
+int ManualRefusedThreads();  // how many readers were refused a thread since refusing began
+// Frames the stream has decoded ahead that its channel has not played yet.
+int ManualBufferedFrames(Stream stream);
+// With threads, the device takes a block every millisecond or so; in real time, every 23.2 ms, as
+// a sound card does. UseManual sets it back.
+void ManualRealTimeDevice(bool realTime);
+// While held, every reader made waits before its first call until let go; UseManual and UseReal
+// let them go. How many wait so; how many reader threads have not ended (of any run).
+void ManualHoldReaders(bool held);
+int ManualReadersHeld();
+int ManualReadersRunning();
 // The next `count` streams to open find no memory for their decoding buffers (0: none); UseManual
 // and UseReal end it.
 void ManualFailBuffers(int count);

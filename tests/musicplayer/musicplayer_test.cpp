@@ -722,11 +722,15 @@ bool WaitUntilReady(const std::string& name) {
 }
 
 // With the readers' threads: however many files never answer their open (held for good, before
-// the one playable file: five, and one more than the search has places), each costs the music the
-// storage wait and no more, at start-up and in the next round; none is taken for a file that will
-// not play.
-TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachHoweverManyThereAre) {
-    for (const int stuck : {5, musicplayer::MaxOpenedTracks + 1}) {
+// the one playable file), each costs the music the storage wait once, and the next round nothing
+// (each is kept opening and passed over at once), up to one fewer than the sound layer's bound on
+// readers that have not answered. At the bound (as many as the search has places), the search
+// gives the first file's place up to the playable one, whose open waits for a reader until one of
+// the stuck calls returns; then it plays. None ends the music or is taken for a file that will not
+// play.
+TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachUpToTheBound) {
+    static_assert(musicplayer::MaxOpenedTracks == sound::MaxStuckReaders);
+    for (const int stuck : {5, sound::MaxStuckReaders - 1, sound::MaxStuckReaders}) {
         SCOPED_TRACE(stuck);
         Harness fresh;  // every module afresh, in the same stage folder
         RemoveFolder();
@@ -737,15 +741,33 @@ TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachHoweverManyThereAr
         testing::internal::CaptureStderr();
         {
             soundfilespy::ReleaseLater watchdog(40);
+            soundfilespy::WatchCalls("");  // counts the calls from here on
             soundfilespy::HoldCalls("open", "/MUSIC/s");
             Start();
-            // Two rounds: the readers the search leaves behind stay within the sound layer's bound.
-            for (int round = 0; round < 2; ++round) {
-                if (round > 0) Press(FL_BackSpace);
-                EXPECT_TRUE(RunUntilFound()) << round;
-                EXPECT_EQ(Playing(), "MUSIC\\t.mp3") << round;
+            if (stuck == sound::MaxStuckReaders) {
+                for (int i = 0; i < 2000 && !Opened("t.mp3"); ++i) {
+                    EXPECT_NO_THROW(h.RunPasses(1));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                ASSERT_NE(Opened("t.mp3"), nullptr);
+                EXPECT_EQ(Opened("s1.mp3"), nullptr);
+                h.RunPasses(20);
+                EXPECT_EQ(musicplayer::TrackChange, 1);  // no reader for t.mp3 yet
+                EXPECT_EQ(NoMusic, 0);
+                soundfilespy::ReleaseCalls("/MUSIC/s1.");  // the stuck call of the file given up returns
             }
-            EXPECT_TRUE(soundfilespy::WaitForHeldCalls(stuck, std::chrono::milliseconds(0)));  // still held
+            EXPECT_TRUE(RunUntilFound());
+            EXPECT_EQ(Playing(), "MUSIC\\t.mp3");
+            // The next round costs the files still opening nothing: none is asked for again. At the
+            // bound, the first file's storage has answered: it is asked for again, and plays.
+            Press(FL_BackSpace);
+            EXPECT_TRUE(RunUntilFound());
+            if (stuck < sound::MaxStuckReaders) {
+                EXPECT_EQ(Playing(), "MUSIC\\t.mp3");
+                EXPECT_EQ(soundfilespy::CallsMade("open", "/MUSIC/s"), stuck);
+            } else {
+                EXPECT_EQ(Playing(), "MUSIC\\s1.mp3");
+            }
             Quit();
         }
         ExpectNoFileRefused();
@@ -754,7 +776,8 @@ TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachHoweverManyThereAr
 
 // With the readers' threads: the folder plays in turn whenever its files answer. One file more
 // than the search has places, their opens held: the last is asked for after all the others were
-// slow, in place of the first. Once all but the first answer, the second plays (the first of them
+// slow, in place of the first (its open waiting for a reader while the sound layer's bound on
+// readers that have not answered is reached). Once all but the first answer, the second plays (the first of them
 // in turn, though not in the first place), then each of the others at once at its turn, as they
 // are ready. The next round passes the first file over again (its storage still does not answer)
 // and plays the second; the first, once it answers, is kept and plays at its turn in the round
@@ -770,12 +793,12 @@ TEST_F(MusicFolder, FilesThatAnswerLatePlayInTurn) {
         soundfilespy::ReleaseLater watchdog(40);
         soundfilespy::HoldCalls("open", "/MUSIC/");
         Start();
-        const int all = static_cast<int>(files.size());
-        for (int i = 0; i < 2000 && !soundfilespy::WaitForHeldCalls(all, std::chrono::milliseconds(0)); ++i) {
+        // The last file's open waits for a reader: the others' count up to the sound layer's bound.
+        for (int i = 0; i < 2000 && !Opened(files.back()); ++i) {
             h.RunPasses(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_TRUE(soundfilespy::WaitForHeldCalls(all, std::chrono::milliseconds(0)));
+        ASSERT_NE(Opened(files.back()), nullptr);
         ASSERT_EQ(Opened(files[0]), nullptr);  // given up for the last file, its reader left behind
         for (size_t i = 1; i < files.size(); ++i) {
             soundfilespy::ReleaseCalls("/MUSIC/" + files[i]);

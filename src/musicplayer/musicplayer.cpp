@@ -68,27 +68,6 @@ OpenedTrack* FindOpened(const std::string& name) {
     return nullptr;
 }
 
-// How many files of the search come before `name`'s turn, counting on from the next one to ask
-// for: the folder's size when it is not in the search.
-size_t TurnsAway(const std::string& name) {
-    const size_t count = MusicSearch.names.size();
-    for (size_t index = 0; index < count; ++index)
-        if (MusicSearch.names[index] == name) return (index + count - MusicSearch.next) % count;
-    return count;
-}
-
-// Whether `track` gives its place up before `other`: an earlier track change's track (kept for its
-// turn, or still opening) before one of this change; of the earlier ones, the one whose turn comes
-// last; of this change's, the one asked for first. This change's tracks are all slow by then (the
-// next file is asked for only once the last one is), and the one asked first has been slow the
-// longest.
-bool GivesUpBefore(const OpenedTrack& track, const OpenedTrack& other) {
-    const bool earlier = track.search != SearchNumber, otherEarlier = other.search != SearchNumber;
-    if (earlier != otherEarlier) return earlier;
-    if (earlier) return TurnsAway(track.name) > TurnsAway(other.name);
-    return track.asked < other.asked;
-}
-
 // The track found plays: the next track change goes on from the file after it, so that the files
 // passed over since (asked for beside it, and kept) come next, in turn.
 void GoOnAfter(const std::string& name) {
@@ -96,13 +75,16 @@ void GoOnAfter(const std::string& name) {
         if (MusicSearch.names[index] == name) MusicSearch.next = index + 1;
 }
 
-// A free place, or the one given up first. Closing a track still opening leaves its reader behind,
-// stuck in its storage call until it returns; the sound layer bounds how many are left so.
+// A free place, or else the place of the track asked for longest ago, which is closed: a track kept
+// from an earlier track change, or of this change's, all slow by then (the next file is asked for
+// only once the last one is), the one slow the longest. A track closed while still opening leaves
+// its reader behind, in its storage call until it returns; the sound layer bounds how many readers
+// have not answered.
 OpenedTrack& PlaceForTrack() {
     OpenedTrack* place = nullptr;
     for (OpenedTrack& track : OpenedTracks) {
         if (track.stream == Stream::None) return track;
-        if (!place || GivesUpBefore(track, *place)) place = &track;
+        if (!place || track.asked < place->asked) place = &track;
     }
     CloseTrack(*place);
     return *place;

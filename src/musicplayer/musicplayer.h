@@ -37,10 +37,10 @@ struct FolderSearch {
 
 // Tracks asked for by a search and not played: still opening, or open and kept for their turn.
 // `search` is the track change that asked for one last, `asked` orders them. There are as many
-// places as the sound layer leaves readers behind, so up to that many files whose storage never
-// answers are each kept opening, and cost a later round nothing; when every place is taken and
-// another file is asked for, one track gives its place up (an earlier change's first), its reader
-// left behind if it is still opening.
+// places as the sound layer counts readers that have not answered, so files whose storage never
+// answers are each kept opening, and cost a later round nothing. When every place is taken and
+// another file is asked for, the track asked for longest ago gives its place up, its reader left
+// behind if it is still opening.
 struct OpenedTrack {
     std::string name;
     platform::sound::Stream stream = platform::sound::Stream::None;

@@ -745,12 +745,17 @@ TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachUpToTheBound) {
             soundfilespy::HoldCalls("open", "/MUSIC/s");
             Start();
             if (stuck == sound::MaxStuckReaders) {
+                sound::Stream first = sound::Stream::None;
                 for (int i = 0; i < 2000 && !Opened("t.mp3"); ++i) {
+                    if (const musicplayer::OpenedTrack* track = Opened("s1.mp3")) first = track->stream;
                     EXPECT_NO_THROW(h.RunPasses(1));
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
                 ASSERT_NE(Opened("t.mp3"), nullptr);
                 EXPECT_EQ(Opened("s1.mp3"), nullptr);
+                // Its stream was closed, not forgotten open.
+                ASSERT_NE(first, sound::Stream::None);
+                EXPECT_EQ(sound::FSOUND_Stream_GetOpenState(first), sound::StreamFailed);
                 h.RunPasses(20);
                 EXPECT_EQ(musicplayer::TrackChange, 1);  // no reader for t.mp3 yet
                 EXPECT_EQ(NoMusic, 0);

@@ -544,8 +544,8 @@ case_held_read_holds_no_other_stream() {
   start_hanging_once_armed pread "$file" || return 1
   if [ "$1" = track ]; then
     touch "$WORK/hang-now"
-    # What the stream holds already plays out first.
-    music_stops 5 "after its read was held" || return 1
+    # What the stream has decoded ahead (about 6 s) plays out first.
+    music_stops 10 "after its read was held" || return 1
     hold_keys BackSpace
     music_comes 5 "from the next track, the old track's read held," || return 1
   else

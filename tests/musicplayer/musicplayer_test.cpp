@@ -734,7 +734,11 @@ TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachUpToTheBound) {
         SCOPED_TRACE(stuck);
         Harness fresh;  // every module afresh, in the same stage folder
         RemoveFolder();
-        for (int i = 1; i <= stuck; ++i) WriteConstant("s" + std::to_string(i) + ".mp3", 1000, 64 * Block);
+        // Names of their own in each case, so that a reader left behind by the case before, should it
+        // come to its open only now, is not held with them.
+        const std::string prefix = "s" + std::to_string(stuck) + "-";
+        auto name = [&](int i) { return prefix + std::to_string(i) + ".mp3"; };
+        for (int i = 1; i <= stuck; ++i) WriteConstant(name(i), 1000, 64 * Block);
         WriteConstant("t.mp3", 2000, 64 * Block);
         sound::UseManual(true);
         sound::ManualSetStorageWait(50);
@@ -742,24 +746,24 @@ TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachUpToTheBound) {
         {
             soundfilespy::ReleaseLater watchdog(40);
             soundfilespy::WatchCalls("");  // counts the calls from here on
-            soundfilespy::HoldCalls("open", "/MUSIC/s");
+            soundfilespy::HoldCalls("open", "/MUSIC/" + prefix);
             Start();
             if (stuck == sound::MaxStuckReaders) {
                 sound::Stream first = sound::Stream::None;
                 for (int i = 0; i < 2000 && !Opened("t.mp3"); ++i) {
-                    if (const musicplayer::OpenedTrack* track = Opened("s1.mp3")) first = track->stream;
+                    if (const musicplayer::OpenedTrack* track = Opened(name(1))) first = track->stream;
                     EXPECT_NO_THROW(h.RunPasses(1));
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
                 ASSERT_NE(Opened("t.mp3"), nullptr);
-                EXPECT_EQ(Opened("s1.mp3"), nullptr);
+                EXPECT_EQ(Opened(name(1)), nullptr);
                 // Its stream was closed, not forgotten open.
                 ASSERT_NE(first, sound::Stream::None);
                 EXPECT_EQ(sound::FSOUND_Stream_GetOpenState(first), sound::StreamFailed);
                 h.RunPasses(20);
                 EXPECT_EQ(musicplayer::TrackChange, 1);  // no reader for t.mp3 yet
                 EXPECT_EQ(NoMusic, 0);
-                soundfilespy::ReleaseCalls("/MUSIC/s1.");  // the stuck call of the file given up returns
+                soundfilespy::ReleaseCalls("/MUSIC/" + name(1));  // the stuck call of the file given up returns
             }
             EXPECT_TRUE(RunUntilFound());
             EXPECT_EQ(Playing(), "MUSIC\\t.mp3");
@@ -769,9 +773,9 @@ TEST_F(MusicFolder, OpensThatNeverAnswerCostTheStorageWaitEachUpToTheBound) {
             EXPECT_TRUE(RunUntilFound());
             if (stuck < sound::MaxStuckReaders) {
                 EXPECT_EQ(Playing(), "MUSIC\\t.mp3");
-                EXPECT_EQ(soundfilespy::CallsMade("open", "/MUSIC/s"), stuck);
+                EXPECT_EQ(soundfilespy::CallsMade("open", "/MUSIC/" + prefix), stuck);
             } else {
-                EXPECT_EQ(Playing(), "MUSIC\\s1.mp3");
+                EXPECT_EQ(Playing(), "MUSIC\\" + name(1));
             }
             Quit();
         }

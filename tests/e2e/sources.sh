@@ -527,15 +527,38 @@ case_held_close_holds_nothing() {
   end_with_show_saved
 }
 
+# Writes $1: a WAV file of $2 seconds of loud noise, 44100 Hz stereo 16-bit, so that its stream
+# reads it piece after piece as it plays (an MP3 is read whole in one or two reads).
+write_noise_wav() {
+  local bytes=$(($2 * 176400)) v escaped header=""
+  for v in $((36 + bytes)) 16 $((1 | 2 << 16)) 44100 176400 $((4 | 16 << 16)) "$bytes"; do
+    escaped=$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((v & 255)) $(((v >> 8) & 255)) $(((v >> 16) & 255)) \
+      $(((v >> 24) & 255)))
+    header="$header$escaped"
+  done
+  # shellcheck disable=SC2059  # the escapes are the data
+  {
+    printf 'RIFF'
+    printf "${header:0:16}"
+    printf 'WAVEfmt '
+    printf "${header:16:80}"
+    printf 'data'
+    printf "${header:96:16}"
+    head -c "$bytes" /dev/urandom
+  } >"$1"
+}
+
 # One stream's read held for good holds no other stream. $1 = track: the playing track's read
-# (the demo track's next pread once the marker file is made; preloaded) silences it, and BackSpace
-# plays the next track at once. $1 = soundtrack: the read of a slide movie's soundtrack, held while
+# (the first track, 40 s of noise read piece by piece, held from its next pread once the marker
+# file is made; preloaded) silences it once what it decoded ahead has played, and BackSpace plays
+# the next track at once. $1 = soundtrack: the read of a slide movie's soundtrack, held while
 # it plays, leaves the music playing. The picture moves; Shift+Escape ends the program.
 case_held_read_holds_no_other_stream() {
   needs_server || return 1
   case_stage "held-read-$1" two
   rm -f "$WORK/hang-now"
   local file=demo-120bpm.mp3
+  if [ "$1" = track ]; then write_noise_wav "$STAGE/MUSIC/$file" 40; fi
   if [ "$1" = soundtrack ]; then
     # The spinning flower of the show's fifth slide gets a soundtrack of 4 s.
     cp "$STAGE/AnimBack/stars-1.wav" "$STAGE/AnimText/flower-1.wav"

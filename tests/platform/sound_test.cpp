@@ -117,6 +117,17 @@ bool WaitFor(When when) {
     return when();
 }
 
+// Plays the stream on `channel` and gives the first sample the mix has of it (0 when nothing
+// sounds within ten seconds), `first` being the state of a FirstSoundTap unit.
+int PlayAndHear(soundfilespy::FirstSound& first, Stream stream, int channel = 0) {
+    first.sample.store(0);
+    first.armed.store(true);
+    EXPECT_EQ(FSOUND_Stream_Play(channel, stream), channel);
+    WaitFor([&] { return first.sample.load() != 0; });
+    first.armed.store(false);
+    return first.sample.load();
+}
+
 // The open state of a stream once it is known, or StreamOpening after ten seconds.
 int WaitOpen(Stream stream) {
     int state = StreamOpening;
@@ -524,12 +535,7 @@ TEST_F(ManualSound, AnErrorOfTheMomentFailsThatOpenOnly) {
             }
             const Stream stream = FSOUND_Stream_OpenFile("flaky.wav", 0, 0);
             EXPECT_EQ(WaitOpen(stream), StreamReady);
-            first.sample.store(0);
-            first.armed.store(true);
-            EXPECT_EQ(FSOUND_Stream_Play(0, stream), 0);
-            EXPECT_TRUE(WaitFor([&] { return first.sample.load() != 0; }));
-            EXPECT_EQ(first.sample.load(), 700);
-            first.armed.store(false);
+            EXPECT_EQ(PlayAndHear(first, stream), 700);
             EXPECT_EQ(FSOUND_Stream_Close(stream), 1);
         }
         // Every descriptor a failed open made is closed by its reader.
@@ -981,12 +987,7 @@ TEST_F(ManualSound, AnOpenWhoseStorageDoesNotAnswerHoldsNoOtherStream) {
             }
             const Stream next = FSOUND_Stream_OpenFile("next.wav", 0, 0);
             EXPECT_EQ(WaitOpen(next), StreamReady);
-            first.sample.store(0);
-            first.armed.store(true);
-            EXPECT_EQ(FSOUND_Stream_Play(0, next), 0);
-            EXPECT_TRUE(WaitFor([&] { return first.sample.load() != 0; }));
-            EXPECT_EQ(first.sample.load(), 300);
-            first.armed.store(false);
+            EXPECT_EQ(PlayAndHear(first, next), 300);
             if (!c.closed) {
                 EXPECT_TRUE(WaitFor([&] { return OpenIsSlow(held); }));
                 EXPECT_EQ(FSOUND_Stream_GetOpenState(held), StreamOpening);

@@ -320,7 +320,7 @@ Fault CallFault(int error) {
     return ErrorOfTheFile(error) ? FileFault(ErrFileFormat, std::strerror(error)) : MomentFault(error);
 }
 
-// Decoding buffers: a reader's own, or the program thread's for ManualPump.
+// A stream's decoding buffers, made at its open (AllocateBuffers).
 constexpr int OutFrames = 2 * ChunkFrames;
 struct DecodeBuffers {
     float fileFrames[ChunkFrames * MaxFileChannels];
@@ -557,7 +557,7 @@ Fault ProbeFile(StreamState& stream) {
             return CallFault(error);
         }
         fetched += fetchCount * ProbeBlock;
-        if (Closed(stream)) return {ErrFileFormat, true, ""};  // nobody waits for it any more
+        if (Closed(stream)) return {ErrFileBad, true, ""};  // nobody waits for it any more
         std::memset(&info, 0, sizeof info);
         bytes.position = 0;
         bytes.missing = -1;
@@ -774,9 +774,9 @@ void WaitWhileReadersHeld() {
 void ReaderGone() { ReadersAlive.fetch_sub(1, std::memory_order_acq_rel); }
 
 // A stream's reader: the open, then the refills and seeks until the stream is closed, then the
-// file's close. It touches nothing but its own StreamState, DecoderLock and HeaderLock, and the
-// list of unplayable files, which are never destroyed, so it may come back from a call at any
-// time, even after FSOUND_Close or while the process ends.
+// file's close. It touches nothing but its own StreamState, DecoderLock and HeaderLock, the lists
+// of files that did not play, and the readers' count and hold, which are never destroyed, so it
+// may come back from a call at any time, even after FSOUND_Close or while the process ends.
 void* RunStreamReader(void* argument) {
     std::unique_ptr<std::shared_ptr<StreamState>> handed(static_cast<std::shared_ptr<StreamState>*>(argument));
     StreamState& stream = **handed;

@@ -136,7 +136,8 @@ int FSOUND_DSP_GetBufferLengthTotal();       // BlockFrames x RingBlocks
 // stream slot is taken or when there is no memory for the stream.
 //
 // A file that is there but gives no stream (empty, a folder, a FIFO or a device, a link that
-// leads to no file, unreadable, not a sound file the decoder reads, too many channels) is named on
+// leads to no file, its reading refused, not a sound file the decoder reads, too many channels;
+// not an error of the moment, see FSOUND_Stream_GetOpenState) is named on
 // standard error with the reason, once. It is remembered by its path and its stamp (size,
 // modification and change times, device and inode) until FSOUND_Close: opened again unchanged, it
 // is refused without being read again; changed in any way (rewritten, its permissions changed,

@@ -1100,6 +1100,9 @@ TEST_F(MusicFolder, AStuckReadOrCloseHoldsNoPassAndSilencesNoOtherStream) {
             Press(FL_BackSpace);
             EXPECT_TRUE(RunUntilFound());
             EXPECT_EQ(Playing(), "MUSIC\\b.mp3");
+            // The old track's reader closes its file once it is done with the piece it decodes:
+            // the rest goes on while that close is held.
+            EXPECT_TRUE(soundfilespy::WaitForHeldCalls(1));
             // What the music sounds like first after the change: the new track, beside a
             // soundtrack that plays nothing while its read is held.
             heard.sample.store(0);

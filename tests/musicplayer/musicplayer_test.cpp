@@ -647,6 +647,9 @@ public:
                   if (!soundfilespy::WaitForHeldCalls(1, std::chrono::milliseconds(5))) continue;
                   std::this_thread::sleep_for(delay);
                   soundfilespy::Release();
+                  // Holding again before the released call has gone on would hold it once more.
+                  for (int i = 0; i < 10000 && soundfilespy::WaitForHeldCalls(1, std::chrono::milliseconds(0)); ++i)
+                      std::this_thread::sleep_for(std::chrono::milliseconds(1));
               }
               soundfilespy::Release();
           }) {}

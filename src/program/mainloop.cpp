@@ -43,13 +43,6 @@ const SoundSource* Source = nullptr;
 bool ExitStepsOwed = false;
 bool ExitHandlerInstalled = false;
 
-// What standard error says when the quit's bound ends the program after start-up and before the
-// exit steps have written the working show (ShutdownEngine takes it back once they have).
-constexpr const char* UnsavedShowText =
-    "Ending without saving Data\\PREF.BIN: the program did not finish its exit within 10 s of the further quit "
-    "signal; the edits since its last save are lost\n";
-static_assert(platform::quit::ExitBoundSeconds == 10, "the text says how long the bound is");
-
 // Frozen passes draw nothing, so nothing else paces them: this many milliseconds apart, the
 // freezing delay of 2000 passes lasts about two seconds and a frozen program stays idle.
 constexpr uint32_t FrozenPassMs = 1;

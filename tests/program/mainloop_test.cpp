@@ -28,6 +28,7 @@
 #include "platform/quit/quit.h"
 #include "platform/sound/sound.h"
 #include "program/mainloop.h"
+#include "program/startup.h"
 #include "stagefolder.h"
 
 namespace {
@@ -567,15 +568,18 @@ TEST(ErrorPaths, TheBoundSaysTheShowIsUnsavedOnlyUntilTheExitStepsWriteIt) {
 
 // The working show counts as written once the rename that puts the saved file at its name has
 // returned: a bound that ends the program while the rest of the save (closing the temporary file)
-// hangs must not say the edits are lost. A rename that fails leaves the text until the save has
-// reported its failure.
+// hangs must not say the edits are lost. While the rename is under way, the file system may make it
+// or not: the text says the show holds its old or its new contents. A rename that fails leaves the
+// old show, and the text says the edits are lost until the save has reported its failure.
 namespace {
 int RenameError;
 bool RenameAsked, Renamed, Closed;
 const char* TextAtTheClose;
-// The text as the first close after the rename finds it.
+const char* TextAtTheRename;
+// The text as the rename and the first close after it find it.
 int NoteAtTheClose(const char* call) {
     if (std::strcmp(call, "rename") == 0) {
+        TextAtTheRename = platform::quit::TextAtBound();
         RenameAsked = true;
         Renamed = RenameError == 0;
         return RenameError;
@@ -601,17 +605,22 @@ TEST(ErrorPaths, TheBoundsTextIsTakenBackAsSoonAsTheRenameReplacesTheShow) {
     for (int error : {0, EIO}) {
         RenameError = error;
         RenameAsked = Renamed = Closed = false;
-        TextAtTheClose = nullptr;
+        TextAtTheClose = TextAtTheRename = nullptr;
         Harness h;
         h.Button(3, true);
         EXPECT_EQ(mainloop::Main(WatchingSource), 0);
         platform::files::SetFailCall(nullptr);
         EXPECT_EQ(Renamed, error == 0);
         EXPECT_TRUE(Closed) << error;
+        ASSERT_NE(TextAtTheRename, nullptr) << error;
+        EXPECT_NE(std::string(TextAtTheRename).find("Data\\PREF.BIN holds either its old or its new contents"),
+                  std::string::npos)
+            << TextAtTheRename;
         if (error == 0) {
             EXPECT_EQ(TextAtTheClose, nullptr) << "the text outlived the rename";
         } else {
-            EXPECT_NE(TextAtTheClose, nullptr) << "the text went with a rename that failed";
+            ASSERT_NE(TextAtTheClose, nullptr) << "the text went with a rename that failed";
+            EXPECT_EQ(std::string(TextAtTheClose), UnsavedShowText) << "after a rename that failed";
         }
         EXPECT_EQ(platform::quit::TextAtBound(), nullptr) << error;
     }

@@ -26,6 +26,7 @@
 #include "platform/input/input.h"
 #include "platform/quit/quit.h"
 #include "platform/random/random.h"
+#include "platform/sound/backend_pulse.h"
 #include "platform/sound/sound.h"
 #include "program/startup.h"
 
@@ -334,9 +335,27 @@ void RunPass() {
     if (ui::OutputFrozen) platform::clock::Pause(FrozenPassMs);
 }
 
-void SaveAndCloseSound() {
+namespace {
+
+// The program window and the screen let go of, the X connection closed and the sound server let
+// go of: nothing of the program stays on the screen or holds the sound device, also while the
+// process lingers after its end (a thread asleep in the kernel on storage that does not answer).
+void LetGoOfScreenAndSound() {
+    screen::ReleaseScreen();
+    ShowMouseCursor();
+    display::DeleteWindow(MainWindow);
+    MainWindow = nullptr;
+    display::Disconnect();
+    platform::sound::LetGoOfServer();
+}
+
+// The exit steps: the working show written; with `letGo`, then the screen and the sound server let
+// go of, before anything else (closing the engine, the movies and the sound streams) that may wait
+// on storage; then the rest.
+void RunExitSteps(bool letGo) {
     // The writing hold taken when the exit steps became owed ends once the working show is
-    // written, thrown out of or not; a late quit signal that came meanwhile ends the program there.
+    // written (and the screen let go of), thrown out of or not; a late quit signal that came
+    // meanwhile ends the program there.
     struct ReleaseHold {
         bool held;
         ~ReleaseHold() {
@@ -347,19 +366,21 @@ void SaveAndCloseSound() {
     ExitStepsOwed = false;
     {
         ReleaseHold release{held};
-        ShutdownEngine();
+        SaveWorkingShowAtExit();
+        if (letGo) LetGoOfScreenAndSound();
     }
+    ReleaseEngine();
     if (Source) Source->CloseSound();
 }
+
+}  // namespace
+
+void SaveAndCloseSound() { RunExitSteps(false); }
 
 void Exit() {
     // A Parambox control held at the quit has parked the pointer: it goes back where the press began.
     panel::ReleaseParamboxPointer();
-    SaveAndCloseSound();
-    screen::ReleaseScreen();
-    ShowMouseCursor();
-    display::DeleteWindow(MainWindow);
-    MainWindow = nullptr;
+    RunExitSteps(true);
 }
 
 namespace {

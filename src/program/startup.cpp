@@ -116,7 +116,7 @@ void StartupStage(int stage) {
     }
 }
 
-void ShutdownEngine() {
+void SaveWorkingShowAtExit() {
     if (catalogue::LeaveHook) {
         CloseSlideMovies();
         catalogue::LeaveHook();
@@ -127,8 +127,16 @@ void ShutdownEngine() {
     platform::files::SetRenameWatch(nullptr);
     // Written, or its failure reported: a bound that ends the program from here on loses nothing.
     platform::quit::SayAtBound(nullptr);
+}
+
+void ReleaseEngine() {
     analysis::FreeSoundTap();
     analysis::DisableFftUnit();
     MovieSystemExit();
     panel::DeleteParamboxControls();
+}
+
+void ShutdownEngine() {
+    SaveWorkingShowAtExit();
+    ReleaseEngine();
 }

@@ -6,6 +6,11 @@
 void ShowLoadingScreen();
 bool StartEngine();
 void StartupStage(int stage);
+// The engine's part of the exit, ShutdownEngine, in two steps: SaveWorkingShowAtExit makes the
+// running effect and the slide's movies leave and writes the working show; ReleaseEngine lets go
+// of the rest of the engine.
+void SaveWorkingShowAtExit();
+void ReleaseEngine();
 void ShutdownEngine();
 
 // What standard error says when the quit's bound ends the program after start-up and before the

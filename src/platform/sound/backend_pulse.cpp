@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/sound/backend_pulse.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/sound.h"
 
@@ -51,6 +52,7 @@ pa_stream* Input = nullptr;
 bool OutputWanted = false;  // between openOutput and closeOutput
 bool InputWanted = false;   // between openInput and closeInput
 bool Lost = false;          // the server went away; retrying
+bool LetGo = false;         // let go of at the end (LetGoOfServer): no retrying
 const char* NoServer = nullptr;  // why the last connection to the server failed, if it did
 Clock::time_point NextRetry;
 
@@ -277,6 +279,7 @@ bool OpenOutput() {
     std::lock_guard<std::mutex> lock(DeviceLock);
     OutputWanted = true;
     Lost = false;
+    LetGo = false;
     NoServer = nullptr;
     if (Connect()) return true;
     // One plain line beside the programs' own start-up text, which does not say what is missing.
@@ -291,6 +294,7 @@ void CloseOutput() {
     OutputWanted = false;
     InputWanted = false;
     Lost = false;
+    LetGo = false;
     Shutdown();
 }
 
@@ -355,6 +359,11 @@ int ReadInput(int16_t* mono, int maxFrames) {
 void WriteOutput(const int16_t* stereo, int frames) {
     std::unique_lock<std::mutex> lock(DeviceLock);
     if (!OutputWanted) return;
+    if (LetGo) {
+        lock.unlock();
+        PaceOneBlock(frames);
+        return;
+    }
     if (Lost) {
         Retry();
         if (Lost) {
@@ -410,6 +419,13 @@ void WriteOutput(const int16_t* stereo, int frames) {
 bool DeviceLive() { return Live.load(std::memory_order_relaxed); }
 
 }  // namespace
+
+void LetGoOfServer() {
+    std::lock_guard<std::mutex> lock(DeviceLock);
+    if (!OutputWanted) return;
+    LetGo = true;
+    Shutdown();
+}
 
 namespace detail {
 const Backend PulseBackend = {true,      OpenOutput, CloseOutput, OpenInput, CloseInput,

@@ -182,7 +182,9 @@ case_exit_with_a_close_held() {
     sleep 0.1
   done
   if [ "$gone" -ne 1 ]; then
-    REASON="3 s after Shift+Escape: show written $([ "$stage/Data/PREF.BIN" -nt "$WORK/started" ] && echo yes || echo no), $(program_windows) windows of the program, stream on the server $(stream_on_server && echo yes || echo no); stderr: $(stderr_tail)"
+    REASON="3 s after Shift+Escape: show written $([ "$stage/Data/PREF.BIN" -nt "$WORK/started" ] && echo yes || echo no)"
+    REASON="$REASON, $(program_windows) windows of the program"
+    REASON="$REASON, a stream on the sound server $(stream_on_server && echo yes || echo no); stderr: $(stderr_tail)"
     return 1
   fi
   # Still there, with the close asleep: the case did hold it.
@@ -206,9 +208,9 @@ on_fat() {
   return "$result"
 }
 
-run_case "a show cut short on FAT through FUSE: kept byte for byte, a speed change, a page visit and the quit save a whole show" \
+run_case "a show cut short on FAT through FUSE: kept byte for byte; a speed change, a page visit, the quit save whole" \
   on_fat case_damaged_show_on_fat
-run_case "the old track's close held in the kernel at BackSpace, then Shift+Escape: within 3 s the show is written and no window or sound stream is left" \
+run_case "a close held in the kernel at BackSpace, then Shift+Escape: in 3 s the show written, no window or stream left" \
   on_fat case_exit_with_a_close_held
 
 finish_cases

@@ -347,7 +347,7 @@ run_case "a hung save: a further SIGTERM ends the program within the bound, sayi
   case_hung_save_is_bounded
 run_case "a hung save, standard error a full pipe nobody reads: a further SIGTERM still ends it within the bound" \
   case_hung_save_with_standard_error_full
-run_case "the exit's rename held: a further SIGTERM ends the program within the bound, saying the show holds its old or new contents" \
+run_case "the exit's rename held: a further SIGTERM ends it within the bound, saying the show is old or new" \
   case_held_rename_is_bounded
 if freeze_allowed; then
   run_case "a save on a frozen file system: every other thread ends at the bound, then status 143, the old show whole, said unsaved" \

@@ -431,7 +431,7 @@ namespace platform::display {
 
 const Backend FltkBackend = {
     fltk::Available, fltk::Create, fltk::MakeFullscreen, fltk::Delete, fltk::Open, fltk::Close,
-    fltk::Disconnect, fltk::NativeBits, fltk::Present, fltk::WaitVerticalBlank, fltk::Pump, fltk::Picture, fltk::Toolkit,
-    fltk::TakePresses};
+    fltk::Disconnect, fltk::NativeBits, fltk::Present, fltk::WaitVerticalBlank, fltk::Pump, fltk::Picture,
+    fltk::Toolkit, fltk::TakePresses};
 
 }  // namespace platform::display

@@ -627,20 +627,24 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size, std::strin
 
 namespace {
 
+// Where the file system cannot rename only onto a free name (FAT and exFAT through FUSE, sshfs:
+// EINVAL): renames `from` to `to` after a look that `to` is free, which another writer could only
+// beat in the moment between the two. 0, or the error with errno set (EEXIST: taken).
+int RenameIfFree(const std::string& from, const std::string& to) {
+    struct stat there;
+    if (Sys("lstat", [&] { return ::lstat(to.c_str(), &there); }) == 0) return errno = EEXIST;
+    if (errno != ENOENT) return errno;
+    return Sys("rename", [&] { return ::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
+}
+
 // Moves `from` to `to` only while `to` is free: in one step where the file system can rename on
-// that condition; where it cannot (FAT and exFAT through FUSE, sshfs: EINVAL), the name is looked
-// at first and then renamed, which another writer could only beat in the moment between the two.
-// 0, or the error with errno set.
+// that condition, else as RenameIfFree does. 0, or the error with errno set.
 int MoveToFreeName(const std::string& from, const std::string& to) {
     if (Sys("renameat2", [&] {
             return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
         }) == 0)
         return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    struct stat there;
-    if (Sys("lstat", [&] { return ::lstat(to.c_str(), &there); }) == 0) return errno = EEXIST;
-    if (errno != ENOENT) return errno;
-    return Sys("rename", [&] { return ::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
+    return errno == EINVAL || errno == ENOSYS ? RenameIfFree(from, to) : errno;
 }
 
 }  // namespace
@@ -671,7 +675,7 @@ NewFile WriteNewFile(const char* name, const void* data, size_t size, std::strin
     if (error == EINVAL || error == ENOSYS) {
         error = Sys("link", [&] { return ::link(temp.name.c_str(), path.c_str()); }) == 0 ? 0 : errno;
         if (error != 0 && error != EEXIST) {
-            error = MoveToFreeName(temp.name, path);
+            error = RenameIfFree(temp.name, path);
             renamed = error == 0;
         }
     }

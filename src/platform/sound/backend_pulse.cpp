@@ -55,7 +55,6 @@ pa_stream* Input = nullptr;
 bool OutputWanted = false;  // between openOutput and closeOutput
 bool InputWanted = false;   // between openInput and closeInput
 bool Lost = false;          // the server went away; retrying
-bool LetGo = false;         // let go of at the end (LetGoOfServer): no retrying
 const char* NoServer = nullptr;  // why the last connection to the server failed, if it did
 Clock::time_point NextRetry;
 
@@ -323,7 +322,6 @@ bool OpenOutput() {
     std::lock_guard<std::mutex> lock(DeviceLock);
     OutputWanted = true;
     Lost = false;
-    LetGo = false;
     NoServer = nullptr;
     if (Connect()) return true;
     // One plain line beside the programs' own start-up text, which does not say what is missing.
@@ -338,7 +336,6 @@ void CloseOutput() {
     OutputWanted = false;
     InputWanted = false;
     Lost = false;
-    LetGo = false;
     Shutdown();
 }
 
@@ -402,8 +399,8 @@ int ReadInput(int16_t* mono, int maxFrames) {
 
 void WriteOutput(const int16_t* stereo, int frames) {
     std::unique_lock<std::mutex> lock(DeviceLock);
-    if (!OutputWanted) return;
-    if (LetGo) {
+    if (!OutputWanted) {
+        // Let go of before the mixing thread stops (LetGoOfServer): it keeps the clock's pace.
         lock.unlock();
         PaceOneBlock(frames);
         return;
@@ -464,12 +461,9 @@ bool DeviceLive() { return Live.load(std::memory_order_relaxed); }
 
 }  // namespace
 
-void LetGoOfServer() {
-    std::lock_guard<std::mutex> lock(DeviceLock);
-    if (!OutputWanted) return;
-    LetGo = true;
-    Shutdown();
-}
+// Before FSOUND_Close, while the mixing thread still runs: as its close of the output will, which
+// then finds nothing more to do.
+void LetGoOfServer() { CloseOutput(); }
 
 namespace detail {
 const Backend PulseBackend = {true,      OpenOutput, CloseOutput, OpenInput, CloseInput,

@@ -22,7 +22,7 @@ set -euo pipefail
 # shellcheck source=tests/e2e/lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 use_build_dir "$@"
-require_tools Xvfb xdotool xdpyinfo import convert fusefat fusermount mkfs.vfat pactl cmp od
+require_tools Xvfb xdotool xdpyinfo import convert fusefat mkfs.vfat pactl cmp od
 require_built livestage musicstage stage
 start_session e2e-fusefat
 
@@ -61,7 +61,9 @@ release_fat() {
   [ -n "$SERVER_PID" ] && kill -CONT "$SERVER_PID" 2>/dev/null
   stop_program
   if [ -n "$MOUNT" ]; then
-    fusermount -u "$MOUNT" 2>/dev/null || umount -l "$MOUNT" 2>/dev/null || true
+    # fusermount comes with fuse, fusermount3 with fuse3 (either serves fusefat); root may umount.
+    fusermount -u "$MOUNT" 2>/dev/null || fusermount3 -u "$MOUNT" 2>/dev/null || umount "$MOUNT" 2>/dev/null ||
+      umount -l "$MOUNT" 2>/dev/null || true
   fi
   [ -n "$SERVER_PID" ] && wait "$SERVER_PID" 2>/dev/null
   MOUNT=""

@@ -65,7 +65,11 @@ release_fat() {
     fusermount -u "$MOUNT" 2>/dev/null || fusermount3 -u "$MOUNT" 2>/dev/null || umount "$MOUNT" 2>/dev/null ||
       umount -l "$MOUNT" 2>/dev/null || true
   fi
-  [ -n "$SERVER_PID" ] && wait "$SERVER_PID" 2>/dev/null
+  # Unmounted, the server ends; one left by a mount that would not go is ended here.
+  if [ -n "$SERVER_PID" ]; then
+    kill "$SERVER_PID" 2>/dev/null || true
+    wait "$SERVER_PID" 2>/dev/null || true
+  fi
   MOUNT=""
   SERVER_PID=""
 }

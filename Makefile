@@ -72,6 +72,7 @@ e2e-test: build
 	bash tests/e2e/wayout.sh $(BUILD)
 	bash tests/e2e/quitdialogs.sh $(BUILD)
 	bash tests/e2e/slowexit.sh $(BUILD)
+	bash tests/e2e/fusefat.sh $(BUILD)
 	bash tests/e2e/latency.sh $(BUILD)
 
 test: unit-test asan-test tsan-test fuzz-test e2e-test

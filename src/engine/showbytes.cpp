@@ -19,6 +19,8 @@ struct Unread {
     std::string path;   // resolved
     std::string where;  // the same name under its folder's absolute path without links (Where)
     files::FileStamp stamp;
+    size_t readCount = 0;  // how many of its bytes the read got
+    uint64_t digest = 0;   // and their Digest
 };
 std::vector<Unread> UnreadFiles;
 
@@ -33,6 +35,20 @@ std::string Where(const std::string& path) {
     std::free(real);
     if (where.back() != '/') where += '/';
     return where + (slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+// FNV-1a over the first `count` bytes: tells the bytes a read got from others of the same length.
+uint64_t Digest(const std::vector<uint8_t>& bytes, size_t count) {
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < count && i < bytes.size(); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+// Whether the bytes read now (`now`, read whole or part way) are not the ones `unread` read: told
+// only where they reach as far as that read did. A file that reads less now cannot be told apart,
+// and is kept as the marked one: keeping a file too many loses nothing.
+bool OtherBytes(const Unread& unread, const std::vector<uint8_t>& now) {
+    return now.size() >= unread.readCount && Digest(now, unread.readCount) != unread.digest;
 }
 
 std::string KeptName(const std::string& path, int n) {
@@ -59,10 +75,10 @@ bool Marks(const Unread& unread, const std::string& where, const files::FileStam
 }
 
 // Marks the file now at `path` again (a save after its keeping failed); false when nothing is there.
-bool MarkAgain(const std::string& path) {
+bool MarkAgain(const std::string& path, const Unread& was) {
     struct stat status;
     if (::lstat(path.c_str(), &status) != 0) return false;
-    UnreadFiles.push_back({path, Where(path), files::StampOf(status)});
+    UnreadFiles.push_back({path, Where(path), files::StampOf(status), was.readCount, was.digest});
     return true;
 }
 
@@ -117,12 +133,13 @@ std::string KeepItself(const std::string& path, const std::string& file, const f
 }
 
 // Before a save over `path`: keeps aside the bytes of a file there that did not read whole, by a
-// copy where they can be read and by the file itself under the kept name where they cannot (or
-// are too many to copy). False with the reason when they are there and could not be kept.
-// `movedTo` names where the file itself went when it was moved rather than linked, so a failed
-// save can put it back; `linked` says it was kept by a second name of the same file, which the
-// save must then not write in place.
-bool KeepUnread(const std::string& path, std::string* failure, std::string* movedTo, bool* linked) {
+// copy where they can be read and by the file itself under the kept name where they cannot, are
+// too many to copy, or their copy cannot be made (a file system without links or a rename that
+// refuses a taken name, a full disk). False with the reason when they are there and could not be
+// kept. `movedTo` names where the file itself went when it was moved rather than linked, so a
+// failed save can put it back; `linked` says it was kept by a second name of the same file, which
+// the save must then not write in place; `marked` gets the mark, so a failed save can mark again.
+bool KeepUnread(const std::string& path, std::string* failure, std::string* movedTo, bool* linked, Unread* marked) {
     struct stat status;
     // Nothing at the name, or a link, which the save replaces: no bytes are written over.
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return true;
@@ -136,25 +153,30 @@ bool KeepUnread(const std::string& path, std::string* failure, std::string* move
         UnreadFiles.erase(unread);
         return true;
     }
-    std::string kept;
-    bool moved = false;
     std::vector<uint8_t> bytes;
     const bool copyable = uint64_t(status.st_size) <= LargestKeptBytes;
     const files::FileRead read =
         copyable ? files::ReadFile(path.c_str(), LargestKeptBytes, &bytes) : files::FileRead{};
-    if (read.opened && !SameBytes(read.stamp, unread->stamp)) {
-        UnreadFiles.erase(unread);  // written between the look and the read
+    // Written between the look and the read, or another file of the same length and time put at
+    // the name (FAT keeps times to 2 s): not the bytes that were read.
+    if ((read.opened && !SameBytes(read.stamp, unread->stamp)) || OtherBytes(*unread, bytes)) {
+        UnreadFiles.erase(unread);
         return true;
     }
-    if (read.ok) {
-        kept = WriteCopy(unread->path, bytes, failure);
-    } else {
+    *marked = *unread;
+    std::string kept, copyFailure;
+    bool moved = false;
+    if (read.ok) kept = WriteCopy(unread->path, bytes, &copyFailure);
+    const bool itself = kept.empty();
+    if (itself) {
         kept = KeepItself(unread->path, path, now, &moved, failure);
+        if (kept.empty() && !copyFailure.empty() && copyFailure != *failure)
+            *failure = copyFailure + "; nor could the file itself take another name: " + *failure;
     }
     if (kept.empty()) return false;
     std::fprintf(stderr, "%s did not load whole: its old contents are kept in %s\n", unread->path.c_str(), kept.c_str());
     if (moved) *movedTo = kept;
-    *linked = !read.ok && !moved;
+    *linked = itself && !moved;
     UnreadFiles.erase(unread);
     return true;
 }
@@ -171,13 +193,13 @@ bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes, files::Fi
     struct stat own;
     if (read.unreadable && ::lstat(path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) {
         // A save replaces the link itself and writes nothing through it, so nothing is kept.
-        NoteRead(name, read.stamp, false);
+        NoteRead(name, read.stamp, false, *bytes);
         std::fprintf(stderr,
                      "Cannot read %s: %s; it is a link, which a save replaces by the saved file, leaving the file "
                      "it leads to as it is\n",
                      path.c_str(), read.why.c_str());
     } else if (read.unreadable) {
-        NoteRead(name, read.stamp, false);
+        NoteRead(name, read.stamp, false, *bytes);
         std::fprintf(stderr, "Cannot read %s: %s; it is kept as %s before anything is saved over it\n", path.c_str(),
                      read.why.c_str(), NextKeptName(path, read.stamp).c_str());
     } else {
@@ -186,19 +208,20 @@ bool Load(const char* name, size_t limit, std::vector<uint8_t>* bytes, files::Fi
     return !bytes->empty();
 }
 
-void NoteRead(const char* name, const files::FileStamp& stamp, bool whole) {
+void NoteRead(const char* name, const files::FileStamp& stamp, bool whole, const std::vector<uint8_t>& bytes) {
     const std::string path = files::Resolve(name), where = Where(path);
     std::erase_if(UnreadFiles, [&](const Unread& u) {
         return u.path == path || u.where == where || (u.stamp.device == stamp.device && u.stamp.inode == stamp.inode);
     });
-    if (!whole) UnreadFiles.push_back({path, where, stamp});
+    if (!whole) UnreadFiles.push_back({path, where, stamp, bytes.size(), Digest(bytes, bytes.size())});
 }
 
 bool Save(const char* name, const std::vector<uint8_t>& bytes, std::string* failure) {
     const std::string path = files::Resolve(name);
     std::string why, movedTo;
     bool linked = false;
-    if (!KeepUnread(path, &why, &movedTo, &linked)) {
+    Unread marked;
+    if (!KeepUnread(path, &why, &movedTo, &linked, &marked)) {
         why = "it did not load whole and no copy of it could be kept (" + why + ")";
     } else if (files::WriteFileAtomic(name, bytes.data(), bytes.size(), &why,
                                       linked ? files::InPlace::Never : files::InPlace::WhereFolderRefuses)) {
@@ -208,13 +231,13 @@ bool Save(const char* name, const std::vector<uint8_t>& bytes, std::string* fail
         // marked again, so the next save keeps it as this one did.
         bool moved = false;
         if (files::KeepUnderName(movedTo.c_str(), path.c_str(), &moved) == files::NewFile::Written &&
-            MarkAgain(path)) {
+            MarkAgain(path, marked)) {
             std::fprintf(stderr, "%s is back at %s, since the save failed\n", movedTo.c_str(), path.c_str());
         }
     } else if (linked) {
         // Kept by a second name of the same file for a save that then failed: marked again, so the
         // next save finds that name, and does not write in place either.
-        MarkAgain(path);
+        MarkAgain(path, marked);
     }
     std::fprintf(stderr, "Could not save %s: %s\n", path.c_str(), why.c_str());
     if (failure) *failure = why;

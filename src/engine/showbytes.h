@@ -112,8 +112,11 @@ constexpr size_t LargestKeptBytes = size_t(64) << 20;
 // where they can be read, else the file itself under that name (a second link, or where the file
 // system has none, a move, undone should the save then fail). When they cannot be kept, the save
 // fails. Should the file have changed since (another program saved over it), the bytes are no
-// longer there: nothing is kept and nothing said. A whole read forgets an earlier mark.
-void NoteRead(const char* name, const platform::files::FileStamp& stamp, bool whole);
+// longer there: nothing is kept and nothing said; so too when another file of the same length and
+// time stands at the name, told by the bytes the read got (`bytes`). A whole read forgets an
+// earlier mark.
+void NoteRead(const char* name, const platform::files::FileStamp& stamp, bool whole,
+              const std::vector<uint8_t>& bytes);
 
 // Replaces a file with `bytes` through a temporary file and a rename, so a failed or interrupted
 // write keeps the old file. An existing file that may not be written (write-protected) is left

@@ -186,7 +186,7 @@ void ReadPattern(const char* path) {
     if (!showbytes::Load(path, LargestPatternBytes, &bytes, &stamp)) return;
     // A file longer than any show was cut at the reader's limit: it did not read whole either.
     const bool whole = ReadPatternBytes(bytes.data(), bytes.size()) && stamp.size <= bytes.size();
-    showbytes::NoteRead(path, stamp, whole);
+    showbytes::NoteRead(path, stamp, whole, bytes);
 }
 
 void ResetPatternFiles() { showbytes::ResetNotes(); }

@@ -26,6 +26,7 @@
 #include "platform/input/input.h"
 #include "platform/quit/quit.h"
 #include "platform/random/random.h"
+#include "platform/sound/backend_pulse.h"
 #include "platform/sound/sound.h"
 #include "program/startup.h"
 
@@ -42,13 +43,6 @@ const SoundSource* Source = nullptr;
 // Where the run is: the exit steps are owed from the end of start-up until they have run.
 bool ExitStepsOwed = false;
 bool ExitHandlerInstalled = false;
-
-// What standard error says when the quit's bound ends the program after start-up and before the
-// exit steps have written the working show (ShutdownEngine takes it back once they have).
-constexpr const char* UnsavedShowText =
-    "Ending without saving Data\\PREF.BIN: the program did not finish its exit within 10 s of the further quit "
-    "signal; the edits since its last save are lost\n";
-static_assert(platform::quit::ExitBoundSeconds == 10, "the text says how long the bound is");
 
 // Frozen passes draw nothing, so nothing else paces them: this many milliseconds apart, the
 // freezing delay of 2000 passes lasts about two seconds and a frozen program stays idle.
@@ -341,9 +335,27 @@ void RunPass() {
     if (ui::OutputFrozen) platform::clock::Pause(FrozenPassMs);
 }
 
-void SaveAndCloseSound() {
+namespace {
+
+// The program window and the screen let go of, the X connection closed and the sound server let
+// go of: nothing of the program stays on the screen or holds the sound device, also while the
+// process lingers after its end (a thread asleep in the kernel on storage that does not answer).
+void LetGoOfScreenAndSound() {
+    screen::ReleaseScreen();
+    ShowMouseCursor();
+    display::DeleteWindow(MainWindow);
+    MainWindow = nullptr;
+    display::Disconnect();
+    platform::sound::LetGoOfServer();
+}
+
+// The exit steps: the working show written; with `letGo`, then the screen and the sound server let
+// go of, before anything else (closing the engine, the movies and the sound streams) that may wait
+// on storage; then the rest.
+void RunExitSteps(bool letGo) {
     // The writing hold taken when the exit steps became owed ends once the working show is
-    // written, thrown out of or not; a late quit signal that came meanwhile ends the program there.
+    // written (and the screen let go of), thrown out of or not; a late quit signal that came
+    // meanwhile ends the program there.
     struct ReleaseHold {
         bool held;
         ~ReleaseHold() {
@@ -354,19 +366,21 @@ void SaveAndCloseSound() {
     ExitStepsOwed = false;
     {
         ReleaseHold release{held};
-        ShutdownEngine();
+        SaveWorkingShowAtExit();
+        if (letGo) LetGoOfScreenAndSound();
     }
+    ReleaseEngine();
     if (Source) Source->CloseSound();
 }
+
+}  // namespace
+
+void SaveAndCloseSound() { RunExitSteps(false); }
 
 void Exit() {
     // A Parambox control held at the quit has parked the pointer: it goes back where the press began.
     panel::ReleaseParamboxPointer();
-    SaveAndCloseSound();
-    screen::ReleaseScreen();
-    ShowMouseCursor();
-    display::DeleteWindow(MainWindow);
-    MainWindow = nullptr;
+    RunExitSteps(true);
 }
 
 namespace {

@@ -27,7 +27,10 @@ void Startup(const SoundSource& source);
 void RunPass();
 void Exit();
 // The steps that keep the performer's work: the engine's shutdown (which saves the working show)
-// and the closing of the sound source. Run once, by Exit, the error paths or the exit handler.
+// and the closing of the sound source. Run once, by Exit, the error paths or the exit handler. Exit
+// runs them with the program window deleted, the X connection closed and the sound server let go
+// of as soon as the working show is written, before anything that may wait; the error paths keep
+// the display for their message.
 void SaveAndCloseSound();
 
 // The key commands of one pass.

@@ -20,15 +20,33 @@
 #include "platform/files/files.h"
 #include "platform/quit/quit.h"
 
+const char* const UnsavedShowText =
+    "Ending without saving Data\\PREF.BIN: the program did not finish its exit within 10 s of the further quit "
+    "signal; the edits since its last save are lost\n";
+const char* const ShowBeingPutInPlaceText =
+    "Ending while Data\\PREF.BIN is saved: the program did not finish its exit within 10 s of the further quit "
+    "signal, and the file system had not answered the rename that puts the saved show at its name; "
+    "Data\\PREF.BIN holds either its old or its new contents\n";
+static_assert(platform::quit::ExitBoundSeconds == 10, "the texts say how long the bound is");
+
 namespace {
 
 // The working show's path while the exit steps write it.
 std::string ExitShowPath;
 
-// The exit's save has renamed the new working show into place: from here on a bound that ends the
-// program loses nothing, even should the rest of the save (closing the file) hang.
-void TakeBackUnsavedText(const char* path) {
-    if (ExitShowPath == path) platform::quit::SayAtBound(nullptr);
+// The exit's save of the working show, at its rename: from the moment the rename is asked for the
+// show holds its old or its new contents, whichever the file system makes of it, and once it has
+// returned the new one, so a bound that ends the program loses nothing even should the rest of the
+// save (closing the file) hang; a rename that failed left the old one. Where the bound has already
+// taken its text (the edits are lost), the rename is not made, so that text stays true.
+bool WatchExitRename(const char* path, platform::files::RenameStep step) {
+    if (ExitShowPath != path) return true;
+    switch (step) {
+        case platform::files::RenameStep::Asking: return platform::quit::SayAtBound(ShowBeingPutInPlaceText);
+        case platform::files::RenameStep::Done: platform::quit::SayAtBound(nullptr); break;
+        case platform::files::RenameStep::Failed: platform::quit::SayAtBound(UnsavedShowText); break;
+    }
+    return true;
 }
 
 }  // namespace
@@ -98,19 +116,27 @@ void StartupStage(int stage) {
     }
 }
 
-void ShutdownEngine() {
+void SaveWorkingShowAtExit() {
     if (catalogue::LeaveHook) {
         CloseSlideMovies();
         catalogue::LeaveHook();
     }
     ExitShowPath = platform::files::Resolve("Data\\PREF.BIN");
-    platform::files::SetRenamedHook(TakeBackUnsavedText);
+    platform::files::SetRenameWatch(WatchExitRename);
     WritePattern("Data\\PREF.BIN");
-    platform::files::SetRenamedHook(nullptr);
+    platform::files::SetRenameWatch(nullptr);
     // Written, or its failure reported: a bound that ends the program from here on loses nothing.
     platform::quit::SayAtBound(nullptr);
+}
+
+void ReleaseEngine() {
     analysis::FreeSoundTap();
     analysis::DisableFftUnit();
     MovieSystemExit();
     panel::DeleteParamboxControls();
+}
+
+void ShutdownEngine() {
+    SaveWorkingShowAtExit();
+    ReleaseEngine();
 }

@@ -25,7 +25,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 use_build_dir "$@"
 require_tools Xvfb xdotool xdpyinfo import convert od awk md5sum
-require_built livestage stage e2e_slowsync.so
+require_built livestage stage e2e_slowsync.so libe2e_stuckread.so
 start_session e2e-slowexit
 
 STAGE="$WORK/stage"
@@ -168,6 +168,35 @@ case_hung_save_is_bounded() {
   elapsed=$(($(date +%s) - start))
   unsaved_said || return 1
   echo "  (ended ${elapsed} s after the further signal)"
+}
+
+# The rename that puts the exit's save at the name never returns (held from the moment the marker
+# file is made; preloaded): a further signal ends the program within the bound, and standard error
+# says what is true then, that the show holds either its old or its new contents, not that the
+# edits are lost.
+case_held_rename_is_bounded() {
+  local before
+  rm -rf "$STAGE"
+  cp -a "$BUILD/stage" "$STAGE"
+  rm -f "$WORK/hold-rename"
+  LD_PRELOAD="$BUILD/libe2e_stuckread.so" STUCKREAD_CALL=rename STUCKREAD_PATH=/Data/PREF.BIN \
+    STUCKREAD_AFTER="$WORK/hold-rename" start_program livestage "$STAGE"
+  wait_window || return 1
+  pass_prompt 15 || return 1
+  sleep 1
+  before=$(md5sum <"$PREF")
+  cut_slide_0
+  touch "$WORK/hold-rename"
+  kill -TERM "$PID"
+  sleep 2.5
+  kill -TERM "$PID"
+  ended_by_the_bound "with the exit's rename held" "$before" || return 1
+  if ! grep -qF 'Ending while Data\PREF.BIN is saved: ' "$WORK/stderr" ||
+    ! grep -qF 'Data\PREF.BIN holds either its old or its new contents' "$WORK/stderr" ||
+    grep -qF 'Ending without saving' "$WORK/stderr"; then
+    REASON="standard error does not say the show holds its old or its new contents: $(stderr_tail)"
+    return 1
+  fi
 }
 
 # The same with standard error a full pipe nobody reads (a stalled log reader or pager): the
@@ -318,6 +347,8 @@ run_case "a hung save: a further SIGTERM ends the program within the bound, sayi
   case_hung_save_is_bounded
 run_case "a hung save, standard error a full pipe nobody reads: a further SIGTERM still ends it within the bound" \
   case_hung_save_with_standard_error_full
+run_case "the exit's rename held: a further SIGTERM ends it within the bound, saying the show is old or new" \
+  case_held_rename_is_bounded
 if freeze_allowed; then
   run_case "a save on a frozen file system: every other thread ends at the bound, then status 143, the old show whole, said unsaved" \
     case_frozen_save_is_bounded

@@ -1,9 +1,10 @@
 // Preloaded into a program under test (LD_PRELOAD) to play a hung or slow network mount: storage
 // calls that never return, or that answer late, as calls on such a mount do.
 // - Every pread of a file whose name holds "stuck" (its first: the header read) never returns.
-// - With STUCKREAD_CALL set to stat, open, opendir, pread or close and STUCKREAD_PATH to a text,
-//   that call on a path holding the text never returns once the file STUCKREAD_AFTER names exists
-//   (at once when it is not set). pread and close go by the path their descriptor was opened at.
+// - With STUCKREAD_CALL set to stat, open, opendir, pread, close or rename and STUCKREAD_PATH to a
+//   text, that call on a path holding the text never returns once the file STUCKREAD_AFTER names
+//   exists (at once when it is not set). pread and close go by the path their descriptor was
+//   opened at, rename by the name it renames to.
 //   A relative path is taken from the working folder, so a text such as "/MUSIC/" finds it.
 // - With STUCKREAD_DELAY_MS set as well, each such call waits that many milliseconds and then goes
 //   on, as on storage that answers late.
@@ -171,4 +172,10 @@ DIR* opendir(const char* path) {
     if (Failing(HoldFor("opendir", path))) return NULL;
     DIR* (*real)(const char*) = (DIR * (*)(const char*)) dlsym(RTLD_NEXT, "opendir");
     return real(path);
+}
+
+int rename(const char* from, const char* to) {
+    HoldFor("rename", to);
+    int (*real)(const char*, const char*) = (int (*)(const char*, const char*))dlsym(RTLD_NEXT, "rename");
+    return real(from, to);
 }

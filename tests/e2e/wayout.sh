@@ -14,7 +14,7 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 use_build_dir "$@"
 require_tools Xvfb xdotool xdpyinfo import convert pulseaudio pactl parec od md5sum
-require_built livestage musicstage e2e_wmclose e2e_killearly e2e_quitatload.so e2e_nothread.so
+require_built livestage musicstage e2e_wmclose e2e_killearly e2e_quitatload.so e2e_nothread.so e2e_slowthread.so
 start_session wayout-e2e
 
 LOUD_AT_LEAST=3000  # loudest sample that shows music is playing (of 32768)
@@ -327,6 +327,28 @@ case_threads_fail_part_way() {
     fi
   done
   echo "  ($program: $((n - 1)) start-up threads checked:$(tr '|' '\n' <<<"$named" | sort -u | tr '\n' ';'))"
+}
+
+# The sound server's client thread made but first running 3 s later (a machine under heavy load;
+# preloaded): start-up waits for it, names no thread that could not be made, and comes up to its
+# prompt; Shift+Escape ends it with status 0.
+case_slow_sound_server_thread() {
+  local stage
+  stage=$(stage_copy)
+  (cd "$stage" && exec env --default-signal=HUP,INT LD_PRELOAD="$BUILD/e2e_slowthread.so" E2E_SLOW_THREAD_MS=3000 \
+    "$BUILD/livestage") </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
+  PID=$!
+  WINDOW=""
+  if ! up_or_ended 25; then
+    REASON="no prompt within 25 s (status ${STATUS:-none yet}); stderr: $(stderr_tail)"
+    return 1
+  fi
+  if grep -q "could not be made" "$WORK/stderr"; then
+    REASON="a slow thread was said not to be made: $(stderr_tail)"
+    return 1
+  fi
+  right_click
+  end_with_shift_escape
 }
 
 # Whether the program comes up to its prompt within $1 seconds: true once it shows it; false as
@@ -649,6 +671,8 @@ run_case "livestage, threads failing from each start-up thread on: a message nam
   case_threads_fail_part_way livestage
 run_case "musicstage, threads failing from each start-up thread on: a message naming it, status 1" \
   case_threads_fail_part_way musicstage
+run_case "the sound server's thread 3 s slow to run: waited for, the prompt comes, no thread said missing" \
+  case_slow_sound_server_thread
 run_case "started under nohup, SIGHUP is ignored" case_nohup_keeps_running
 run_case "started with SIGTERM blocked: one SIGTERM saves the edit and ends with 0" case_blocked_term_caught
 run_case "a link at the temporary file's name: not followed, the show saved" case_save_passes_by_the_temporary_name link

@@ -614,17 +614,24 @@ TEST_F(ShowFiles, ShowThatDidNotLoadWholeIsKeptBeforeItIsWrittenOver) {
     EXPECT_FALSE(Exists("Data/other.ptr.unreadable"));
 }
 
-// Where the copy of a show that did not load whole cannot be written, the show is not written
-// over either: the file keeps its bytes, no part of a copy is left, and the reason is given.
+// Where neither a copy of a show that did not load whole can be written nor the file itself be
+// given the kept name, the show is not written over either: the file keeps its bytes, no part of a
+// copy is left, and the reason is given.
 TEST_F(ShowFiles, ShowThatCannotBeKeptIsNotWrittenOver) {
     struct Case { const char* what; platform::files::FailCall hook; const char* reason; };
     const Case cases[] = {
-        {"the copy cannot be written", [](const char* call) { return std::strcmp(call, "pwrite") == 0 ? ENOSPC : 0; },
-         "No space left on device"},
+        {"the copy cannot be written, nor the show linked or moved",
+         [](const char* call) {
+             if (std::strcmp(call, "pwrite") == 0) return ENOSPC;
+             const bool moves = std::strcmp(call, "rename") == 0 || std::strcmp(call, "renameat2") == 0;
+             return std::strcmp(call, "link") == 0 || moves ? EPERM : 0;
+         },
+         "No space left on device; nor could the file itself take another name: Operation not permitted"},
         {"the show cannot be read again, nor linked or moved",
          [](const char* call) {
              if (std::strcmp(call, "pread") == 0) return EIO;
-             return std::strcmp(call, "link") == 0 || std::strcmp(call, "rename") == 0 ? EPERM : 0;
+             const bool moves = std::strcmp(call, "rename") == 0 || std::strcmp(call, "renameat2") == 0;
+             return std::strcmp(call, "link") == 0 || moves ? EPERM : 0;
          },
          "Operation not permitted"},
     };
@@ -657,23 +664,30 @@ int ReadsAndLinksFail(const char* call) { return std::strcmp(call, "link") == 0 
 int ReadsLinksAndFlushesFail(const char* call) {
     return std::strcmp(call, "fsync") == 0 ? EIO : ReadsAndLinksFail(call);
 }
+int WritesSeen = 0;
+int FirstWriteFails(const char* call) { return std::strcmp(call, "pwrite") == 0 && ++WritesSeen == 1 ? ENOSPC : 0; }
+int FirstWriteAndLinksFail(const char* call) { return std::strcmp(call, "link") == 0 ? EPERM : FirstWriteFails(call); }
 }  // namespace
 
-// A show whose bytes cannot be read again when it is saved over (a bad sector), or that is too
-// large to copy, is kept as it is: the file itself takes the kept name, by a second link, or where
-// the file system makes none by a move, which a failed save undoes.
+// A show whose bytes cannot be read again when it is saved over (a bad sector), that is too large
+// to copy, or whose copy cannot be written (a full disk), is kept as it is: the file itself takes
+// the kept name, by a second link, or where the file system makes none by a move, which a failed
+// save undoes.
 TEST_F(ShowFiles, AShowThatCannotBeCopiedIsKeptItself) {
     struct Case { const char* what; platform::files::FailCall hook; bool saved, moved; };
     const Case cases[] = {
         {"linked", ReadsFail, true, false},
         {"moved, where no link can be made", ReadsAndLinksFail, true, true},
         {"moved back, as the save failed", ReadsLinksAndFlushesFail, false, true},
+        {"linked, as its copy cannot be written", FirstWriteFails, true, false},
+        {"moved, as neither its copy nor a link can be made", FirstWriteAndLinksFail, true, true},
     };
     for (const Case& c : cases) {
         const Bytes version19 = OtherVersionShow();
         struct stat before;
         ::stat((root + "/Data/PREF.BIN").c_str(), &before);
         ReadPattern("Data\\PREF.BIN");
+        WritesSeen = 0;
         platform::files::SetFailCall(c.hook);
         testing::internal::CaptureStderr();
         const bool saved = WritePattern("Data\\PREF.BIN");
@@ -1026,7 +1040,9 @@ TEST_F(ShowFiles, ADamagedShowIsKeptBeforeAnySaveOverItsNameAndOnlyWhileItIsTher
 
     // The same file under a new inode number (as FAT or a FUSE mount numbers a file afresh once
     // the kernel drops its cache entry) is the file at its name with the length and modification
-    // time it was read with: a copy renamed in with the old one's time stands for it here.
+    // time it was read with and the bytes the read got: a copy renamed in with the old one's time
+    // stands for it here. Other bytes of that length and time (FAT keeps times to 2 s) were never
+    // read, and are neither named nor kept.
     const std::string show = root + "/Data/PREF.BIN", other = root + "/Data/other.BIN";
     auto renameIn = [&](const Bytes& bytes, bool sameTime) {
         Write("Data/other.BIN", bytes);
@@ -1038,12 +1054,16 @@ TEST_F(ShowFiles, ADamagedShowIsKeptBeforeAnySaveOverItsNameAndOnlyWhileItIsTher
     };
     Bytes version19Longer = version19;
     version19Longer.push_back(0);
+    Bytes version19Other = version19;
+    version19Other.back() ^= 1;
     struct Case { const char* what; std::function<void()> change; bool kept; };
     const Case cases[] = {
         {"written over where it is", [&] { Write("Data/PREF.BIN", Bytes{1, 2, 3}); }, false},
         {"replaced by a rename", [&] { renameIn(version19, false); }, false},
         {"numbered afresh", [&] { renameIn(version19, true); }, true},
         {"replaced by one of another length at the same time", [&] { renameIn(version19Longer, true); }, false},
+        {"replaced by other bytes of the same length at the same time", [&] { renameIn(version19Other, true); },
+         false},
     };
     for (const Case& c : cases) {
         ClearData();

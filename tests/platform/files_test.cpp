@@ -83,6 +83,46 @@ TEST(Files, AtomicWriteReplacesWholeOrKeepsTheOldFile) {
     EXPECT_FALSE(std::ifstream(stage.root + "/NoSuchFolder/PREF.BIN.tmp").good());
 }
 
+// The rename that puts a save at its name is shown to its watcher before it is asked for and
+// once it has returned, done or failed; a rename the watcher refuses is not made: the save fails
+// and the old file stays, with nothing beside it.
+namespace {
+std::string Steps;
+bool Allow;
+bool Watch(const char*, files::RenameStep step) {
+    Steps += step == files::RenameStep::Asking ? "asking " : step == files::RenameStep::Done ? "done " : "failed ";
+    return Allow;
+}
+}  // namespace
+
+TEST(Files, TheRenameIsShownToItsWatcherWhoMayRefuseIt) {
+    struct Case { const char* what; bool allow; int renameError; const char* steps; const char* file; };
+    const Case cases[] = {
+        {"allowed", true, 0, "asking done ", "new"},
+        {"allowed, failing", true, EIO, "asking failed ", "old"},
+        {"refused", false, 0, "asking ", "old"},
+    };
+    for (const Case& c : cases) {
+        StageFolder stage;
+        stage.Folder("Data");
+        stage.File("Data/PREF.BIN", "old");
+        Steps.clear();
+        Allow = c.allow;
+        static int RenameError;
+        RenameError = c.renameError;
+        files::SetFailCall([](const char* call) { return std::strcmp(call, "rename") == 0 ? RenameError : 0; });
+        files::SetRenameWatch(Watch);
+        std::string why;
+        const bool saved = files::WriteFileAtomic("Data\\PREF.BIN", "new", 3, &why);
+        files::SetRenameWatch(nullptr);
+        files::Reset();
+        EXPECT_EQ(saved, c.renameError == 0 && c.allow) << c.what << ": " << why;
+        EXPECT_EQ(Steps, c.steps) << c.what;
+        EXPECT_EQ(stage.Read("Data/PREF.BIN"), c.file) << c.what;
+        EXPECT_EQ(files::FindEntries("Data", "*"), std::vector<std::string>{"PREF.BIN"}) << c.what;
+    }
+}
+
 // Failures say why; a replaced file keeps its permission bits; whatever stands at the temporary
 // file's name is passed by for the next free name, and only when no name is free does the save
 // fail, naming the temporary file, and never in place.

@@ -27,8 +27,8 @@ namespace {
 
 // What the hook does: records every call it is asked about and fails the `failAt`-th with
 // `error`. The refusals it can add on top, which are not counted, choose the path: the folder
-// refusing the temporary file (so the save goes in place, as root too) and the file system
-// refusing a rename that must not replace.
+// refusing the temporary file (so the save goes in place, as root too), the file system refusing
+// a rename that must not replace, and refusing links as well (FAT and exFAT through FUSE).
 struct Faults {
     std::vector<std::string> calls;
     size_t failAt = 0;  // 1-based; 0: none
@@ -36,6 +36,7 @@ struct Faults {
     std::string failed;  // the call that was failed
     bool refuseFolder = false;
     bool refuseNoReplace = false;
+    bool refuseLinks = false;
 };
 Faults F;
 
@@ -45,6 +46,7 @@ int Hook(const char* call) {
         return EACCES;
     }
     if (F.refuseNoReplace && std::strcmp(call, "renameat2") == 0) return EINVAL;
+    if (F.refuseLinks && std::strcmp(call, "link") == 0) return EPERM;
     F.calls.emplace_back(call);
     if (F.calls.size() == F.failAt) {
         F.failed = call;
@@ -59,7 +61,8 @@ struct HookSet {
     ~HookSet() { files::SetFailCall(nullptr); }
 };
 
-enum class Path { NewFile, Replaced, InPlaceGrowing, InPlaceShrinking, LeftoverFile, LeftoverLink, Copy, CopyByLink };
+enum class Path { NewFile, Replaced, InPlaceGrowing, InPlaceShrinking, LeftoverFile, LeftoverLink, Copy, CopyByLink,
+                  CopyByMove };
 
 struct SavePath {
     const char* name;
@@ -77,6 +80,7 @@ const SavePath Paths[] = {
     {"a link at the temporary name", Path::LeftoverLink, 3000, 4000},
     {"a kept copy", Path::Copy, 0, 3000},
     {"a kept copy where no-replace renames are refused", Path::CopyByLink, 0, 3000},
+    {"a kept copy where no-replace renames and links are refused", Path::CopyByMove, 0, 3000},
 };
 
 std::string Pattern(size_t size, char seed) {
@@ -85,7 +89,7 @@ std::string Pattern(size_t size, char seed) {
     return bytes;
 }
 
-bool IsCopy(Path path) { return path == Path::Copy || path == Path::CopyByLink; }
+bool IsCopy(Path path) { return path == Path::Copy || path == Path::CopyByLink || path == Path::CopyByMove; }
 
 // What a save answered, and what it put on standard error.
 struct Outcome {
@@ -122,7 +126,8 @@ struct Scene {
         files::Reset();
         HookSet hook(Hook);
         F.refuseFolder = p.path == Path::InPlaceGrowing || p.path == Path::InPlaceShrinking;
-        F.refuseNoReplace = p.path == Path::CopyByLink;
+        F.refuseNoReplace = p.path == Path::CopyByLink || p.path == Path::CopyByMove;
+        F.refuseLinks = p.path == Path::CopyByMove;
         Outcome run;
         testing::internal::CaptureStderr();
         if (IsCopy(p.path)) {
@@ -229,6 +234,41 @@ TEST(FilesFaults, EveryCallOfEverySaveFailedInTurnKeepsTheOldFileOrWritesTheNewO
                 aroundWas.erase("Data");
                 EXPECT_EQ(around, aroundWas) << what << ": something outside the folder changed";
             }
+        }
+    }
+}
+
+// Where the file system has neither a rename that refuses a taken name nor links (FAT and exFAT
+// through FUSE, sshfs), a new file and a file kept under another name take the name only while it
+// is free: a free one is taken, and a taken one is left as it was, with nothing left beside it.
+TEST(FilesFaults, WithoutNoReplaceRenamesOrLinksOnlyAFreeNameIsTaken) {
+    enum Kind { NewFile, Kept };
+    for (const Kind kind : {NewFile, Kept}) {
+        for (const bool taken : {false, true}) {
+            const std::string what = std::string(kind == NewFile ? "a new file" : "a kept file") +
+                                     (taken ? ", the name taken" : ", the name free");
+            StageFolder stage;
+            stage.Folder("Data");
+            stage.File("Data/PREF.BIN", "the damaged show");
+            if (taken) stage.File("Data/PREF.BIN.unreadable", "an earlier copy");
+            files::Reset();
+            F = {};
+            F.refuseNoReplace = true;
+            F.refuseLinks = true;
+            HookSet hook(Hook);
+            files::NewFile result;
+            bool moved = false;
+            if (kind == NewFile) {
+                result = files::WriteNewFile("Data\\PREF.BIN.unreadable", "the copy", 8);
+            } else {
+                result = files::KeepUnderName("Data\\PREF.BIN", "Data\\PREF.BIN.unreadable", &moved);
+            }
+            EXPECT_EQ(result, taken ? files::NewFile::NameTaken : files::NewFile::Written) << what;
+            EXPECT_EQ(moved, kind == Kept && !taken) << what;
+            const std::string there = kind == NewFile ? "the copy" : "the damaged show";
+            EXPECT_EQ(stage.Read("Data/PREF.BIN.unreadable"), taken ? "an earlier copy" : there) << what;
+            EXPECT_EQ(stage.Exists("Data/PREF.BIN"), kind == NewFile || taken) << what;
+            EXPECT_EQ(files::FindEntries("Data", "*.tmp*"), std::vector<std::string>{}) << what;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -147,11 +148,21 @@ TEST(QuitSignals, RepeatsAreIgnoredAtFirstAndLaterEndTheProgramOutsideASave) {
 // first further signal's default action, even when the stuck thread is one no signal wakes, as
 // one asleep in a write to a frozen file system is. A third signal, late, neither restarts the
 // bound nor changes the signal it ends with. The text the program left for the bound goes to
-// standard error first, and none once taken back. Standard error that does not take the text
+// standard error first, and none once taken back; the text the bound took is the one it says, and
+// one the program puts in its place from then on is refused. Standard error that does not take the text
 // (a pipe no one reads any more, a full pipe no one reads, a terminal whose output is stopped
 // with ^S) neither holds the program nor changes the signal it ends with.
+namespace {
+// The moment the bound has taken its text, held until the program thread has tried to replace it.
+std::atomic<bool> BoundTookText{false}, ReplaceTried{false};
+void HoldTheTakenText() {
+    BoundTookText.store(true);
+    for (int ms = 0; ms < 5000 && !ReplaceTried.load(); ++ms) Sleep(1);
+}
+}  // namespace
+
 TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
-    enum Text { None, Left, TakenBack };
+    enum Text { None, Left, TakenBack, ReplacedAsSaid };
     enum Stderr { Ours, ClosedPipe, FullPipe, StoppedTerminal };
     struct Case { const char* name; int first, second; bool late, inSave, deaf; int third; Text text; Stderr err; };
     const Case cases[] = {
@@ -169,6 +180,8 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
          true, 0, Left, FullPipe},
         {"an early repeat, stuck, standard error a stopped terminal", SIGHUP, SIGTERM, false, false, false, 0, Left,
          StoppedTerminal},
+        {"a late signal, stuck in a save, the text replaced as the bound takes it", SIGTERM, SIGINT, true, true, false,
+         0, ReplacedAsSaid, Ours},
     };
     const char* const unsaved = "unsaved show\n";
     const long long boundMs = quit::ExitBoundSeconds * 1000LL;
@@ -198,6 +211,7 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
         }
         if (c.text != None) quit::SayAtBound(unsaved);
         if (c.text == TakenBack) quit::SayAtBound(nullptr);
+        if (c.text == ReplacedAsSaid) quit::SetBeforeSaying(HoldTheTakenText);
         if (c.inSave) quit::HoldWriting();
         quit::SendAndWait(c.first);
         Sleep(c.late ? lateMs : 10);
@@ -207,6 +221,11 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
             quit::SendAndWait(c.third);
         }
         Say(out, "stuck ");
+        if (c.text == ReplacedAsSaid) {
+            for (int ms = 0; ms < 20000 && !BoundTookText.load(); ++ms) Sleep(1);
+            Say(out, quit::SayAtBound("replaced\n") ? "replaced " : "refused ");
+            ReplaceTried.store(true);
+        }
         if (c.deaf) {
             sigset_t every;
             sigfillset(&every);
@@ -218,7 +237,9 @@ TEST(QuitSignals, AFurtherSignalEndsAStuckProgramWithinTheBound) {
         const Case& c = cases[i];
         const long long secondAt = c.late ? lateMs : 10;
         const Ending& ending = endings[i];
-        EXPECT_EQ(ending.said, std::string("stuck ") + (c.text == Left && c.err == Ours ? unsaved : "")) << c.name;
+        const bool said = (c.text == Left || c.text == ReplacedAsSaid) && c.err == Ours;
+        const std::string tried = c.text == ReplacedAsSaid ? "refused " : "";
+        EXPECT_EQ(ending.said, "stuck " + tried + (said ? unsaved : "")) << c.name;
         EXPECT_EQ(ending.signal, c.second) << c.name << " (SIGKILL: the bound never ended it)";
         // Not before the bound: the signal alone did not end it, the bound did.
         EXPECT_GE(ending.ms, secondAt + boundMs - 500) << c.name;

@@ -28,6 +28,7 @@
 #include "platform/quit/quit.h"
 #include "platform/sound/sound.h"
 #include "program/mainloop.h"
+#include "program/startup.h"
 #include "stagefolder.h"
 
 namespace {
@@ -526,23 +527,32 @@ TEST(ErrorPaths, QuitDuringAPassEndsTheLoopWithThatPass) {
 // The text the quit's bound says before it ends the program is left from the end of start-up until
 // the exit steps have written the working show, on the normal end and on the error path alike:
 // none during start-up, with nothing edited yet; still there when the running effect leaves just
-// before the write; taken back once the show is written, by the time the sound closes.
+// before the write; taken back once the show is written, by the time the sound closes. On the
+// normal end the display is let go of between the two, once the show is written and before the
+// sound closes; the error path keeps it for its message.
 namespace {
 enum Moment { AtStartup, InAPass, AsTheEffectLeaves, AsTheSoundCloses, Moments };
 const char* TextAt[Moments];
+int DisconnectsAt[Moments];
 int32_t TickResult;
 int InitNoting() {
     TextAt[AtStartup] = platform::quit::TextAtBound();
     return 0;
 }
-void LeaveNoting() { TextAt[AsTheEffectLeaves] = platform::quit::TextAtBound(); }
+void LeaveNoting() {
+    TextAt[AsTheEffectLeaves] = platform::quit::TextAtBound();
+    DisconnectsAt[AsTheEffectLeaves] = platform::display::HeadlessDisconnectCount();
+}
 int TickNoting(int32_t) {
     TextAt[InAPass] = platform::quit::TextAtBound();
     catalogue::LeaveHook = LeaveNoting;
     ui::QuitRequest = 1;
     return TickResult;
 }
-void CloseNoting() { TextAt[AsTheSoundCloses] = platform::quit::TextAtBound(); }
+void CloseNoting() {
+    TextAt[AsTheSoundCloses] = platform::quit::TextAtBound();
+    DisconnectsAt[AsTheSoundCloses] = platform::display::HeadlessDisconnectCount();
+}
 const SoundSource NotingSource = {InitNoting, Succeed, CloseNoting, NothingLevel, TickNoting, StopMusic, PlayMusic, SkipTrack};
 }  // namespace
 
@@ -560,6 +570,8 @@ TEST(ErrorPaths, TheBoundSaysTheShowIsUnsavedOnlyUntilTheExitStepsWriteIt) {
         EXPECT_NE(std::string(TextAt[InAPass]).find("Ending without saving Data\\PREF.BIN"), std::string::npos);
         EXPECT_EQ(TextAt[AsTheEffectLeaves], TextAt[InAPass]) << result;
         EXPECT_EQ(TextAt[AsTheSoundCloses], nullptr) << result;
+        EXPECT_EQ(DisconnectsAt[AsTheEffectLeaves], 0) << result;
+        EXPECT_EQ(DisconnectsAt[AsTheSoundCloses], result == 0 ? 1 : 0) << result;
         EXPECT_TRUE(stage.Exists("Data/PREF.BIN")) << result;
     }
     TickResult = 0;
@@ -567,15 +579,20 @@ TEST(ErrorPaths, TheBoundSaysTheShowIsUnsavedOnlyUntilTheExitStepsWriteIt) {
 
 // The working show counts as written once the rename that puts the saved file at its name has
 // returned: a bound that ends the program while the rest of the save (closing the temporary file)
-// hangs must not say the edits are lost. A rename that fails leaves the text until the save has
-// reported its failure.
+// hangs must not say the edits are lost. While the rename is under way, the file system may make it
+// or not: the text says the show holds its old or its new contents. A rename that fails leaves the
+// old show, and the text says the edits are lost until the save has reported its failure.
 namespace {
 int RenameError;
 bool RenameAsked, Renamed, Closed;
 const char* TextAtTheClose;
-// The text as the first close after the rename finds it.
+const char* TextAtTheRename;
+bool DisconnectedAtTheRename;
+// The text as the rename and the first close after it find it.
 int NoteAtTheClose(const char* call) {
     if (std::strcmp(call, "rename") == 0) {
+        TextAtTheRename = platform::quit::TextAtBound();
+        DisconnectedAtTheRename = platform::display::HeadlessDisconnectCount() != 0;
         RenameAsked = true;
         Renamed = RenameError == 0;
         return RenameError;
@@ -601,17 +618,23 @@ TEST(ErrorPaths, TheBoundsTextIsTakenBackAsSoonAsTheRenameReplacesTheShow) {
     for (int error : {0, EIO}) {
         RenameError = error;
         RenameAsked = Renamed = Closed = false;
-        TextAtTheClose = nullptr;
+        TextAtTheClose = TextAtTheRename = nullptr;
         Harness h;
         h.Button(3, true);
         EXPECT_EQ(mainloop::Main(WatchingSource), 0);
         platform::files::SetFailCall(nullptr);
         EXPECT_EQ(Renamed, error == 0);
         EXPECT_TRUE(Closed) << error;
+        EXPECT_FALSE(DisconnectedAtTheRename) << "the display went before the show was written";
+        ASSERT_NE(TextAtTheRename, nullptr) << error;
+        EXPECT_NE(std::string(TextAtTheRename).find("Data\\PREF.BIN holds either its old or its new contents"),
+                  std::string::npos)
+            << TextAtTheRename;
         if (error == 0) {
             EXPECT_EQ(TextAtTheClose, nullptr) << "the text outlived the rename";
         } else {
-            EXPECT_NE(TextAtTheClose, nullptr) << "the text went with a rename that failed";
+            ASSERT_NE(TextAtTheClose, nullptr) << "the text went with a rename that failed";
+            EXPECT_EQ(std::string(TextAtTheClose), UnsavedShowText) << "after a rename that failed";
         }
         EXPECT_EQ(platform::quit::TextAtBound(), nullptr) << error;
     }

@@ -20,6 +20,7 @@ struct Backend {
     void (*deleteWindow)(Window* window);
     bool (*open)(Window* window);
     void (*close)();
+    void (*disconnect)();
     int (*nativePixelBits)();
     void (*present)(const uint16_t* pixels, int pixelFormatBits);
     void (*waitVerticalBlank)();

@@ -355,6 +355,20 @@ void Delete(Window* window) {
     delete window;
 }
 
+// Windows deleted or hidden are only requests in the connection's buffer until it is flushed; a
+// process that cannot end (a thread asleep in the kernel) would keep them, and its connection, on
+// the screen. So every window still shown is hidden, the server is waited on until it has done
+// all that was asked, and the connection is closed, which frees whatever else of the program it
+// holds. The display is then gone for this process: nothing opens it again.
+void Disconnect() {
+    if (DisplayState != 1 || !fl_display) return;
+    while (Fl_Window* shown = Fl::first_window()) shown->hide();
+    XSync(fl_display, False);
+    fl_close_display();
+    fl_display = nullptr;
+    DisplayState = 0;
+}
+
 bool Open(Window* window) {
     if (!window->toolkit || window->toolkit != Program) return false;
     Close();
@@ -417,7 +431,7 @@ namespace platform::display {
 
 const Backend FltkBackend = {
     fltk::Available, fltk::Create, fltk::MakeFullscreen, fltk::Delete, fltk::Open, fltk::Close,
-    fltk::NativeBits, fltk::Present, fltk::WaitVerticalBlank, fltk::Pump, fltk::Picture, fltk::Toolkit,
-    fltk::TakePresses};
+    fltk::Disconnect, fltk::NativeBits, fltk::Present, fltk::WaitVerticalBlank, fltk::Pump, fltk::Picture,
+    fltk::Toolkit, fltk::TakePresses};
 
 }  // namespace platform::display

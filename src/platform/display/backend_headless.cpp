@@ -11,6 +11,7 @@ int Presents = 0;
 int Waits = 0;
 int PixelBits = 16;
 bool OpenFails = false;
+int Disconnects = 0;
 void (*PumpHook)() = nullptr;
 // One shared dummy: windows cost nothing here, so none is allocated and none can leak.
 Window Dummy{&HeadlessBackend, nullptr};
@@ -21,6 +22,7 @@ void MakeFullscreen(Window*) {}
 void Delete(Window*) {}
 bool Open(Window*) { return !OpenFails; }
 void Close() {}
+void Disconnect() { ++Disconnects; }
 int NativeBits() { return PixelBits; }
 void Present(const uint16_t* pixels, int) {
     std::memcpy(Frame, pixels, sizeof Frame);
@@ -40,7 +42,7 @@ namespace platform::display {
 namespace h = headless;
 
 const Backend HeadlessBackend = {
-    h::Available, h::Create, h::MakeFullscreen, h::Delete, h::Open, h::Close, h::NativeBits, h::Present,
+    h::Available, h::Create, h::MakeFullscreen, h::Delete, h::Open, h::Close, h::Disconnect, h::NativeBits, h::Present,
     h::Wait, h::Pump, h::Picture, h::Toolkit, h::TakePresses};
 
 void ResetHeadless() {
@@ -49,6 +51,7 @@ void ResetHeadless() {
     h::Waits = 0;
     h::PixelBits = 16;
     h::OpenFails = false;
+    h::Disconnects = 0;
     h::PumpHook = nullptr;
 }
 
@@ -57,6 +60,7 @@ int HeadlessPresentCount() { return h::Presents; }
 int HeadlessWaitCount() { return h::Waits; }
 void SetHeadlessPixelBits(int bits) { h::PixelBits = bits; }
 void SetHeadlessOpenFails(bool fails) { h::OpenFails = fails; }
+int HeadlessDisconnectCount() { return h::Disconnects; }
 void SetHeadlessPumpHook(void (*hook)()) { h::PumpHook = hook; }
 
 }  // namespace platform::display

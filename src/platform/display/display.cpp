@@ -19,6 +19,7 @@ void DeleteWindow(Window* window) {
 
 bool Open(Window* window) { return window && window->backend == Current && Current->open(window); }
 void Close() { Current->close(); }
+void Disconnect() { Current->disconnect(); }
 int NativePixelBits() { return Current->nativePixelBits(); }
 void Present(const uint16_t* pixels, int pixelFormatBits) {
     if (pixels) Current->present(pixels, pixelFormatBits);

@@ -24,6 +24,13 @@ void DeleteWindow(Window* window);
 // Presentation. Open prepares the window for presenting; false when it cannot.
 bool Open(Window* window);
 void Close();
+
+// Lets go of the display at the end of the program: every window still shown is taken off the
+// screen, the X server is waited on until it has done so, and the connection is closed. Nothing
+// then depends on the process ending: a thread of it asleep in the kernel (a file system that does
+// not answer) keeps nothing on the screen. Delete the program window first; nothing of the display
+// works afterwards (DisplayAvailable is false).
+void Disconnect();
 // The 16-bit layout the presenter takes: 16 = RGB565, 15 = RGB555, anything else = another format.
 int NativePixelBits();
 // Shows one 640x480 frame (rows of 640 pixels) in the given layout (16 or 15).
@@ -57,6 +64,7 @@ int HeadlessPresentCount();
 int HeadlessWaitCount();
 void SetHeadlessPixelBits(int bits);  // what NativePixelBits reports (16 by default)
 void SetHeadlessOpenFails(bool fails);
+int HeadlessDisconnectCount();
 // Called on every Pump: lets a test deliver input while the program waits in a loop of its own.
 void SetHeadlessPumpHook(void (*hook)());
 

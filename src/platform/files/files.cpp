@@ -138,7 +138,7 @@ namespace {
 
 FailCall Hook = nullptr;          // tests only
 SeeStatus StatusHook = nullptr;  // tests only
-Renamed RenamedHook = nullptr;
+RenameWatch WatchRename = nullptr;
 
 // The error the test hook wants `call` to fail with; 0 to make the call.
 int Injected(const char* call) { return Hook ? Hook(call) : 0; }
@@ -609,13 +609,45 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size, std::strin
     // The owner may always read the file back: a show saved unreadable would be kept aside as
     // unreadable at every later read.
     const mode_t bits = (old.st_mode & 07777) | S_IRUSR;
-    const bool written = FillTemp(temp.fd, data, size, regular ? &bits : nullptr) &&
-                         Sys("rename", [&] { return ::rename(temp.name.c_str(), path.c_str()); }) == 0;
+    if (!FillTemp(temp.fd, data, size, regular ? &bits : nullptr)) {
+        const int error = errno;
+        EndTemp(temp, false);
+        return Failed(failure, std::strerror(error));
+    }
+    if (WatchRename && !WatchRename(path.c_str(), RenameStep::Asking)) {
+        EndTemp(temp, false);
+        return Failed(failure, "the program is ending before it could put the file at its name");
+    }
+    const bool written = Sys("rename", [&] { return ::rename(temp.name.c_str(), path.c_str()); }) == 0;
     const int error = errno;
-    if (written && RenamedHook) RenamedHook(path.c_str());
+    if (WatchRename) WatchRename(path.c_str(), written ? RenameStep::Done : RenameStep::Failed);
     EndTemp(temp, written);
     return written || Failed(failure, std::strerror(error));
 }
+
+namespace {
+
+// Where the file system cannot rename only onto a free name (FAT and exFAT through FUSE, sshfs:
+// EINVAL): renames `from` to `to` after a look that `to` is free, which another writer could only
+// beat in the moment between the two. 0, or the error with errno set (EEXIST: taken).
+int RenameIfFree(const std::string& from, const std::string& to) {
+    struct stat there;
+    if (Sys("lstat", [&] { return ::lstat(to.c_str(), &there); }) == 0) return errno = EEXIST;
+    if (errno != ENOENT) return errno;
+    return Sys("rename", [&] { return ::rename(from.c_str(), to.c_str()); }) == 0 ? 0 : errno;
+}
+
+// Moves `from` to `to` only while `to` is free: in one step where the file system can rename on
+// that condition, else as RenameIfFree does. 0, or the error with errno set.
+int MoveToFreeName(const std::string& from, const std::string& to) {
+    if (Sys("renameat2", [&] {
+            return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+        }) == 0)
+        return 0;
+    return errno == EINVAL || errno == ENOSYS ? RenameIfFree(from, to) : errno;
+}
+
+}  // namespace
 
 NewFile WriteNewFile(const char* name, const void* data, size_t size, std::string* failure) {
     WritingHold saving;
@@ -629,19 +661,25 @@ NewFile WriteNewFile(const char* name, const void* data, size_t size, std::strin
     }
     // The whole file takes the name in one step, and only while the name is free. Where the file
     // system cannot rename on that condition, a second link to the file is made instead and the
-    // temporary name removed; should that removal fail, the leftover is removed by a later save
-    // of the same name.
+    // temporary name removed (should that removal fail, the leftover is removed by a later save of
+    // the same name); where it makes no links either, the name is looked at and then renamed.
     int error = 0;
+    bool renamed = false;
     if (Sys("renameat2", [&] {
             return ::renameat2(AT_FDCWD, temp.name.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE);
         }) == 0) {
-        EndTemp(temp, true);
-        return NewFile::Written;
+        renamed = true;
+    } else {
+        error = errno;
     }
-    error = errno;
-    if (error == EINVAL || error == ENOSYS)
+    if (error == EINVAL || error == ENOSYS) {
         error = Sys("link", [&] { return ::link(temp.name.c_str(), path.c_str()); }) == 0 ? 0 : errno;
-    EndTemp(temp, false);
+        if (error != 0 && error != EEXIST) {
+            error = RenameIfFree(temp.name, path);
+            renamed = error == 0;
+        }
+    }
+    EndTemp(temp, renamed);
     if (error == 0) return NewFile::Written;
     Failed(failure, std::strerror(error));
     return error == EEXIST ? NewFile::NameTaken : NewFile::Failed;
@@ -653,28 +691,19 @@ NewFile KeepUnderName(const char* name, const char* newName, bool* moved, std::s
     if (Sys("link", [&] { return ::link(from.c_str(), to.c_str()); }) == 0) return NewFile::Written;
     if (errno == EEXIST) return Failed(failure, std::strerror(EEXIST)), NewFile::NameTaken;
     // No second link (a file system without them, a file the system protects from links): the
-    // file itself moves to the new name, which it takes only while it is free. Where the file
-    // system cannot rename on that condition, the name is checked first.
-    int renamed = Sys("rename", [&] {
-        return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-    });
-    if (renamed != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        struct stat there;
-        if (::lstat(to.c_str(), &there) == 0) return Failed(failure, std::strerror(EEXIST)), NewFile::NameTaken;
-        renamed = Sys("rename", [&] { return ::rename(from.c_str(), to.c_str()); });
-    }
-    if (renamed == 0) {
+    // file itself moves to the new name, which it takes only while it is free.
+    const int error = MoveToFreeName(from, to);
+    if (error == 0) {
         *moved = true;
         return NewFile::Written;
     }
-    const int error = errno;
     Failed(failure, std::strerror(error));
     return error == EEXIST ? NewFile::NameTaken : NewFile::Failed;
 }
 
 void SetFailCall(FailCall hook) { Hook = hook; }
 void SetSeeStatus(SeeStatus hook) { StatusHook = hook; }
-void SetRenamedHook(Renamed hook) { RenamedHook = hook; }
+void SetRenameWatch(RenameWatch watch) { WatchRename = watch; }
 
 void Reset() {
     InPlaceFiles.clear();

@@ -121,11 +121,15 @@ bool WriteFileAtomic(const char* name, const void* data, size_t size, std::strin
 enum class NewFile { Written, NameTaken, Failed };
 NewFile WriteNewFile(const char* name, const void* data, size_t size, std::string* failure = nullptr);
 
-// Called by WriteFileAtomic as soon as its rename has put the new file at the name, with the
-// resolved path, before the rest of the save (closing the temporary file) runs: from then on the
-// name holds the new file, whatever that rest does. nullptr (the start-up value): none.
-using Renamed = void (*)(const char* path);
-void SetRenamedHook(Renamed hook);
+// Shown by WriteFileAtomic each step of the rename that puts the new file at the name, with the
+// resolved path: Asking just before it is asked for, then Done as soon as it has put the new file
+// at the name, or Failed when it has not, before the rest of the save (closing the temporary file)
+// runs. From Asking until the rename returns the name holds the old file or the new one, whichever
+// the file system has made of it. A false answer to Asking keeps the rename from being made: the
+// save fails and the old file stays. nullptr (the start-up value): none.
+enum class RenameStep { Asking, Done, Failed };
+using RenameWatch = bool (*)(const char* path, RenameStep step);
+void SetRenameWatch(RenameWatch watch);
 
 // Gives the file at `name` the further name `newName` without reading a byte of it (for a file
 // that cannot be read, or is too large to copy): a second link, or where the file system makes

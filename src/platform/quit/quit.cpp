@@ -26,6 +26,10 @@ std::atomic<long long> BoundEndsMs{0};    // when the bound runs out, on the mon
 std::atomic<unsigned> SignalsTaken{0};    // how many signals the waiting thread has acted on
 std::atomic<pid_t> WaitingIn{0};          // the process the waiting thread runs in: a forked child has none
 std::atomic<const char*> BoundText{nullptr};  // what standard error gets before the bound ends the program
+// BoundText once the bound has taken its text to say it: from then on no text is replaced.
+const char SpokenMark = 0;
+const char* const Spoken = &SpokenMark;
+std::atomic<void (*)()> BeforeSayingHook{nullptr};  // tests only
 static_assert(std::atomic<long long>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 long long NowMs() {
@@ -41,11 +45,10 @@ sigset_t QuitSignals() {
     return set;
 }
 
-// The bound's text, if the program left one, on standard error in write calls alone: no lock or
-// allocation another thread may hold, stuck, and nothing that can block but the write itself,
-// which EndWithin cuts short.
-void SayBoundText() {
-    const char* text = BoundText.load();
+// The bound's text `text`, if the program left one, on standard error in write calls alone: no
+// lock or allocation another thread may hold, stuck, and nothing that can block but the write
+// itself, which EndWithin cuts short.
+void SayBoundText(const char* text) {
     if (text == nullptr) return;
     size_t left = std::strlen(text);
     while (left > 0) {
@@ -146,10 +149,14 @@ void* Wait(void*) {
             const timespec wait{static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
             signal = sigtimedwait(&set, &info, &wait);
             if (signal < 0 && errno == EAGAIN) {
-                // The text never stands in the bound's way: said within SayWithinMs or not at
-                // all, and without a timer to cut it short, not tried.
+                // The text is taken once and for all, so the program thread can no longer do what
+                // would make it untrue (SayAtBound refuses). It never stands in the bound's way:
+                // said within SayWithinMs or not at all, and without a timer to cut it short, not
+                // tried.
                 const int ending = BoundSignal.load();
-                if (EndWithin(ending)) SayBoundText();
+                const char* const text = BoundText.exchange(Spoken);
+                if (const auto hook = BeforeSayingHook.load()) hook();
+                if (EndWithin(ending)) SayBoundText(text);
                 EndWith(ending);
             }
         }
@@ -196,9 +203,20 @@ bool Requested() { return FirstSignalMs.load(std::memory_order_relaxed) != 0; }
 
 void HoldWriting() { WritingHolds.fetch_add(1); }
 
-void SayAtBound(const char* text) { BoundText.store(text); }
+bool SayAtBound(const char* text) {
+    const char* now = BoundText.load();
+    do {
+        if (now == Spoken) return false;
+    } while (!BoundText.compare_exchange_weak(now, text));
+    return true;
+}
 
-const char* TextAtBound() { return BoundText.load(); }
+const char* TextAtBound() {
+    const char* const text = BoundText.load();
+    return text == Spoken ? nullptr : text;
+}
+
+void SetBeforeSaying(void (*hook)()) { BeforeSayingHook.store(hook); }
 
 void ReleaseWriting() {
     if (WritingHolds.fetch_sub(1) != 1) return;
@@ -212,6 +230,7 @@ void Reset() {
     BoundSignal.store(0);
     BoundEndsMs.store(0);
     BoundText.store(nullptr);
+    BeforeSayingHook.store(nullptr);
 }
 
 bool SendAndWait(int signal) {

@@ -66,9 +66,17 @@ void ReleaseWriting();
 
 // The text standard error gets when the bound ends the program, from then on; nullptr: none. The
 // waiting thread writes it as it is, with write calls alone, whatever another thread holds, so it
-// is made beforehand and must stay as it is until replaced.
-void SayAtBound(const char* text);
+// is made beforehand and must stay as it is (and in memory) until the process ends. When the bound
+// runs out the waiting thread takes the text then standing, once, and says that one: from then on
+// SayAtBound replaces nothing and returns false, so the program thread, about to do what would
+// make the text said untrue (rename a saved show into place), knows not to. True otherwise.
+bool SayAtBound(const char* text);
+// The text now standing; nullptr when none, or once the bound has taken it.
 const char* TextAtBound();
+
+// For tests: run by the waiting thread once the bound has taken its text, before it says it and
+// ends the program. nullptr (the start-up value, and after Reset): none.
+void SetBeforeSaying(void (*hook)());
 
 // No quit asked for, nothing held, no text for the bound; the caught signals stay caught and the
 // waiting thread waits on. For tests, before they send their signals.

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <pthread.h>
 #include <pulse/pulseaudio.h>
 
@@ -6,12 +7,15 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+#include "platform/sound/backend_pulse.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/sound.h"
 
@@ -179,33 +183,74 @@ int WhyNoThread() {
     return error;
 }
 
-// Set by the client library's thread the first time it dispatches.
-std::atomic<bool> LoopRuns{false};
-void NoteLoopRuns(pa_mainloop_api*, void*) { LoopRuns.store(true); }
+// The threads of the process now, by id, sorted; empty when the system does not list them.
+std::vector<long> Threads() {
+    std::vector<long> ids;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (const dirent* entry = ::readdir(tasks))
+            if (entry->d_name[0] != '.') ids.push_back(std::strtol(entry->d_name, nullptr, 10));
+        ::closedir(tasks);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Each loop started gets a number; its thread notes it the first time it dispatches. Only the
+// latest loop's number confirms it: a loop given up on earlier that runs late notes a smaller one.
+unsigned LoopsStarted = 0;         // under DeviceLock
+std::atomic<unsigned> LoopRan{0};  // the largest number a loop's thread has noted
+void NoteLoopRuns(pa_mainloop_api*, void* number) {
+    const auto mine = static_cast<unsigned>(reinterpret_cast<uintptr_t>(number));
+    unsigned seen = LoopRan.load();
+    while (seen < mine && !LoopRan.compare_exchange_weak(seen, mine)) {
+    }
+}
+
+// Under DeviceLock: the loop given up on is left as it is, never freed, since freeing it would
+// join the thread it never had; said on standard error with the reason the system gives now.
+void GiveUpOnLoop() {
+    Loop = nullptr;
+    NoteThreadNotMade("the thread that talks to the sound server", WhyNoThread());
+}
 
 // Under DeviceLock: makes the loop and starts its thread. Where the thread cannot be made the
-// library may report success all the same (it takes pthread_create's error for a success), so the
-// thread is asked to run a callback: one that has not within ConnectTimeout was never made, and
-// that loop is left as it is, never freed, since freeing it would join the thread it never had.
+// library may report success all the same (it takes pthread_create's error for a success), so
+// whether a thread was made is read from the threads the process has before and after. One that
+// was made is waited for until it runs a callback, however long a loaded machine takes to let it
+// run. Where the system lists no threads, a thread that has not run within ConnectTimeout, while
+// no thread can be made, was never made; while one can, it is waited for on.
 bool StartLoop() {
     Loop = pa_threaded_mainloop_new();
     if (!Loop) return false;
+    const std::vector<long> before = Threads();
     if (pa_threaded_mainloop_start(Loop) < 0) {
         pa_threaded_mainloop_free(Loop);
         Loop = nullptr;
         NoteThreadNotMade("the thread that talks to the sound server", WhyNoThread());
         return false;
     }
-    LoopRuns.store(false);
+    const std::vector<long> after = Threads();
+    const bool listed = !before.empty() && !after.empty();
+    if (listed && std::includes(before.begin(), before.end(), after.begin(), after.end())) {
+        GiveUpOnLoop();
+        return false;
+    }
+    const unsigned mine = ++LoopsStarted;
     pa_threaded_mainloop_lock(Loop);
-    pa_mainloop_api_once(pa_threaded_mainloop_get_api(Loop), NoteLoopRuns, nullptr);
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(Loop), NoteLoopRuns,
+                         reinterpret_cast<void*>(static_cast<uintptr_t>(mine)));
     pa_threaded_mainloop_unlock(Loop);
-    const Clock::time_point end = Clock::now() + ConnectTimeout;
-    while (!LoopRuns.load() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (LoopRuns.load()) return true;
-    Loop = nullptr;
-    NoteThreadNotMade("the thread that talks to the sound server", WhyNoThread());
-    return false;
+    Clock::time_point probeAt = Clock::now() + ConnectTimeout;
+    while (LoopRan.load() < mine) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (listed || Clock::now() < probeAt) continue;
+        if (WhyNoThread() != 0) {
+            GiveUpOnLoop();
+            return false;
+        }
+        probeAt = Clock::now() + ConnectTimeout;
+    }
+    return true;
 }
 
 // Under DeviceLock: connects to the server and opens the output, and the input when it is wanted.
@@ -354,7 +399,12 @@ int ReadInput(int16_t* mono, int maxFrames) {
 
 void WriteOutput(const int16_t* stereo, int frames) {
     std::unique_lock<std::mutex> lock(DeviceLock);
-    if (!OutputWanted) return;
+    if (!OutputWanted) {
+        // Let go of before the mixing thread stops (LetGoOfServer): it keeps the clock's pace.
+        lock.unlock();
+        PaceOneBlock(frames);
+        return;
+    }
     if (Lost) {
         Retry();
         if (Lost) {
@@ -410,6 +460,10 @@ void WriteOutput(const int16_t* stereo, int frames) {
 bool DeviceLive() { return Live.load(std::memory_order_relaxed); }
 
 }  // namespace
+
+// Before FSOUND_Close, while the mixing thread still runs: as its close of the output will, which
+// then finds nothing more to do.
+void LetGoOfServer() { CloseOutput(); }
 
 namespace detail {
 const Backend PulseBackend = {true,      OpenOutput, CloseOutput, OpenInput, CloseInput,

@@ -34,9 +34,9 @@ constexpr int CannotPlay = 0x2007;
 // in the folder plays, unless a file failed for the moment.
 uint8_t SearchedAfresh = 0;
 // 1 when, since the folder was last listed, a file's open failed for an error of the moment (a read
-// error, no memory, no stream slot), or the listing found no listing slot: the file may play when
-// asked again, so a search that runs out is begun again rather than ending the music, at most once
-// a RetryMs.
+// error, no memory, no stream slot), or the listing found no listing slot or could not read the
+// folder for the moment: the file may play when asked again, so a search that runs out is begun
+// again rather than ending the music, at most once a RetryMs.
 uint8_t FailedForNow = 0;
 uint32_t ListedAt = 0;  // platform::clock::Milliseconds() when the folder was last listed
 constexpr uint32_t RetryMs = 1000;
@@ -145,6 +145,7 @@ bool OpenFirstTrack() {
     if (listed == StreamOpening) return false;
     CloseListing(MusicSearch.listing);
     MusicSearch.listing = Listing::None;
+    if (listed == StreamFailedForNow) FailedForNow = 1;  // the folder's storage failed; listed again
     if (listed != StreamReady || names.empty()) return false;
     MusicSearch.names = std::move(names);
     MusicSearch.open = true;

@@ -887,9 +887,10 @@ TEST_F(MusicFolder, WhenEveryOpenIsSlowerThanTheWaitTheFolderPlaysInOrder) {
 }
 
 // With the readers' threads: an error of the moment fails that open only. Each file of the folder
-// failing once (its open or its header read meeting EIO), or one stream finding no memory for its
-// decoding buffers, at start-up or at a BackSpace: no music error, the show is not left silent,
-// and a track plays, the folder tried again from its first file where every file failed.
+// failing once (its open or its header read meeting EIO), the folder's listing failing once, or
+// one stream finding no memory for its decoding buffers, at start-up or at a BackSpace: no music
+// error, the show is not left silent, and a track plays, the folder tried again from its first
+// file where every file failed.
 TEST_F(MusicFolder, AnErrorOfTheMomentFailsThatOpenOnly) {
     struct Case { const char* what; const char* call; int error; bool atStart; };
     const Case cases[] = {
@@ -899,6 +900,7 @@ TEST_F(MusicFolder, AnErrorOfTheMomentFailsThatOpenOnly) {
         {"EIO on every file's header read, at BackSpace", "pread", EIO, false},
         {"no memory for a decoding buffer, at start-up", "buffers", ENOMEM, true},
         {"no memory for a decoding buffer, at BackSpace", "buffers", ENOMEM, false},
+        {"EIO on the folder's listing, at start-up", "opendir", EIO, true},
     };
     const std::vector<std::string> files = {"a.mp3", "b.mp3", "c.mp3"};
     for (const Case& c : cases) {
@@ -910,6 +912,7 @@ TEST_F(MusicFolder, AnErrorOfTheMomentFailsThatOpenOnly) {
         testing::internal::CaptureStderr();
         auto fail = [&] {
             if (std::string(c.call) == "buffers") sound::ManualFailBuffers(1);
+            else if (std::string(c.call) == "opendir") soundfilespy::FailCalls("opendir", "/MUSIC", c.error, 1);
             else
                 for (const std::string& file : files) soundfilespy::FailCalls(c.call, "/MUSIC/" + file, c.error, 1);
         };

@@ -109,12 +109,22 @@ bool MatchMask(const char* mask, const char* name) {
 
 namespace {
 
-std::vector<std::string> Find(const char* folder, const char* mask, bool filesOnly) {
+std::vector<std::string> Find(const char* folder, const char* mask, bool filesOnly, int* error) {
     std::vector<std::string> names;
+    if (error) *error = 0;
     std::string path = Resolve(folder);
     DIR* dir = ::opendir(path.c_str());
-    if (!dir) return names;
-    while (dirent* entry = ::readdir(dir)) {
+    if (!dir) {
+        if (error) *error = errno;
+        return names;
+    }
+    for (;;) {
+        errno = 0;  // readdir says the end and a failure alike, apart only by errno
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (error) *error = errno;
+            break;
+        }
         if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, "..")) continue;
         if (!MatchMask(mask, entry->d_name)) continue;
         if (filesOnly && !IsRegularFile(Join(path, entry->d_name))) continue;
@@ -130,9 +140,11 @@ std::vector<std::string> Find(const char* folder, const char* mask, bool filesOn
 
 }  // namespace
 
-std::vector<std::string> FindFiles(const char* folder, const char* mask) { return Find(folder, mask, true); }
+std::vector<std::string> FindFiles(const char* folder, const char* mask) { return Find(folder, mask, true, nullptr); }
 
-std::vector<std::string> FindEntries(const char* folder, const char* mask) { return Find(folder, mask, false); }
+std::vector<std::string> FindEntries(const char* folder, const char* mask, int* error) {
+    return Find(folder, mask, false, error);
+}
 
 namespace {
 

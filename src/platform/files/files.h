@@ -58,7 +58,9 @@ FileRead ReadFile(const char* name, size_t limit, std::vector<uint8_t>* bytes);
 // case-insensitive), sorted case-insensitively so every order is repeatable. Names only.
 std::vector<std::string> FindFiles(const char* folder, const char* mask);
 // The same search over every kind of entry: files, folders and anything else the folder holds.
-std::vector<std::string> FindEntries(const char* folder, const char* mask);
+// With `error`, it gets 0, or the error number of the folder's open or of a read of its entries
+// that failed (the names read before it are kept).
+std::vector<std::string> FindEntries(const char* folder, const char* mask, int* error = nullptr);
 
 // A write past the process's file-size limit raises SIGXFSZ, whose default action ends the
 // program: this sets it to be ignored when it is at its default (a handler or an ignore someone

@@ -373,6 +373,7 @@ struct ListingState {
     bool done = false;
     bool readerRunning = false;
     bool leftBehind = false;
+    int error = 0;  // the listing's failure: 0, or the error number of its folder's open or read
     std::vector<std::string> names;
 };
 
@@ -815,10 +816,12 @@ void* RunListingReader(void* argument) {
         closed = listing.closed;
     }
     std::vector<std::string> names;
-    if (!closed) names = files::FindEntries(listing.folder.c_str(), listing.mask.c_str());
+    int error = 0;
+    if (!closed) names = files::FindEntries(listing.folder.c_str(), listing.mask.c_str(), &error);
     {
         std::lock_guard<std::mutex> lock(listing.lock);
         listing.names = std::move(names);
+        listing.error = error;
         listing.done = true;
         ReaderEnds(listing);
     }
@@ -966,7 +969,7 @@ void OpenHere(StreamState& stream) {
 
 void ListHere(ListingState& listing) {
     if (listing.done) return;
-    listing.names = files::FindEntries(listing.folder.c_str(), listing.mask.c_str());
+    listing.names = files::FindEntries(listing.folder.c_str(), listing.mask.c_str(), &listing.error);
     listing.done = true;
 }
 
@@ -1186,10 +1189,30 @@ int GetListing(Listing handle, std::vector<std::string>& names) {
     }
     ListingState& listing = *slot->state;
     if (!Threaded) ListHere(listing);
-    std::lock_guard<std::mutex> lock(listing.lock);
-    if (!listing.done) return StreamOpening;
-    names = listing.names;
-    return StreamReady;
+    int error;
+    {
+        std::lock_guard<std::mutex> lock(listing.lock);
+        if (!listing.done) return StreamOpening;
+        error = listing.error;
+        if (error == 0 || ErrorOfTheFile(error)) names = listing.names;
+    }
+    // A folder that is missing or refused is listed as having nothing; one whose storage failed
+    // for the moment is listed afresh when asked again, and named once while it keeps failing.
+    const std::string key = "folder " + listing.folder;
+    if (error == 0 || ErrorOfTheFile(error)) {
+        std::lock_guard<std::mutex> lock(DecoderLock());
+        ForgetMomentFailure(key);
+        return StreamReady;
+    }
+    {
+        std::lock_guard<std::mutex> lock(DecoderLock());
+        if (std::find(FailingForNow.begin(), FailingForNow.end(), key) != FailingForNow.end()) return StreamFailedForNow;
+        FailingForNow.push_back(key);
+    }
+    std::fprintf(stderr, "Could not list %s for now: %s; it is listed again when asked for again\n",
+                 listing.folder.c_str(), std::strerror(error));
+    SetError(error == ENOMEM ? ErrMemory : ErrFileBad);
+    return StreamFailedForNow;
 }
 
 void CloseListing(Listing handle) {

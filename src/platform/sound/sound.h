@@ -188,9 +188,11 @@ int FSOUND_Stream_Play(int channel, Stream stream);             // the channel, 
 constexpr int MaxListings = 4;
 enum class Listing : int32_t { None = 0 };
 Listing ListFolder(const char* folder, const char* mask);
-// StreamOpening while the folder is being listed, however long that takes; StreamReady once it has been, with the names copied into
-// `names`; StreamFailed for no such listing. Without reader threads the call lists the
-// folder itself.
+// StreamOpening while the folder is being listed, however long that takes; StreamReady once it
+// has been, with the names copied into `names` (none for a folder that is missing or refused);
+// StreamFailedForNow when reading the folder met an error of the moment (named on standard error
+// once while it keeps failing): a new listing tries it afresh; StreamFailed for no such listing.
+// Without reader threads the call lists the folder itself.
 int GetListing(Listing listing, std::vector<std::string>& names);
 void CloseListing(Listing listing);  // ends it; names that come later are dropped
 

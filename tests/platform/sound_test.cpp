@@ -910,8 +910,7 @@ TEST_F(ManualSound, AStallOfThePlayingTracksStorageIsNotHeard) {
 }
 
 // A reader whose buffer is full waits for room without using the processor: with its stream
-// stopped, what it decoded ahead stays, and the process uses far less processor time than the
-// time that passes.
+// stopped, what it decoded ahead stays, and the reader looks at it again only after each wait.
 TEST_F(ManualSound, AReaderWhoseBufferIsFullWaitsIdle) {
     WriteConstant("long.wav", 700, 30 * MixRate);
     UseManual(true);
@@ -921,18 +920,15 @@ TEST_F(ManualSound, AReaderWhoseBufferIsFullWaitsIdle) {
     ASSERT_EQ(FSOUND_Stream_Play(0, stream), 0);
     ASSERT_EQ(FSOUND_Stream_Stop(stream), 1);
     ASSERT_TRUE(WaitFor([&] { return ManualBufferedFrames(stream) >= 59 * MixRate / 10; }));  // full
-    auto processorTime = [] {
-        timespec now{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    };
-    const auto wallStart = std::chrono::steady_clock::now();
-    const auto processorStart = processorTime();
+    // Each look at the full buffer is followed by a wait that only a seek or the close cuts short,
+    // so however loaded the machine, the looks are bounded by the time that passed; a reader that
+    // spins looks millions of times.
+    const auto start = std::chrono::steady_clock::now();
+    const uint64_t before = ManualIdleRounds(stream);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const auto used = processorTime() - processorStart;
-    const auto passed = std::chrono::steady_clock::now() - wallStart;
-    EXPECT_LT(used * 2, passed) << std::chrono::duration<double>(used).count() << " s of processor time in "
-                                << std::chrono::duration<double>(passed).count() << " s";
+    const uint64_t looks = ManualIdleRounds(stream) - before;
+    const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LE(looks, static_cast<uint64_t>(passed.count() / ReaderIdleWaitMs + 2)) << "in " << passed.count() << " ms";
     FSOUND_Close();
 }
 

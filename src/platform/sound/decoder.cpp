@@ -153,7 +153,7 @@ constexpr int ChunkFrames = 4096;  // file frames decoded at a time
 constexpr int MinChunk = 256;      // smaller gaps in a FIFO wait for the next round
 // A reader whose FIFO is full looks again this often; the FIFO holds 5.9 s. A seek or the
 // close wakes it at once.
-constexpr auto RefillWait = std::chrono::milliseconds(10);
+constexpr auto RefillWait = std::chrono::milliseconds(ReaderIdleWaitMs);
 
 using Clock = std::chrono::steady_clock;
 
@@ -348,6 +348,7 @@ struct StreamState {
     bool leftBehind = false;     // closed while its reader ran: counted in LeftBehind until it ends
     bool seekPending = false;    // a seek asked for and not yet carried out
     unsigned seekFrame = 0;
+    uint64_t idleRounds = 0;     // times the reader found its FIFO full and waited (for tests)
     std::string path;            // resolved, once known
     FileStamp stamp;
     Error failError = ErrNone;
@@ -795,7 +796,10 @@ void* RunStreamReader(void* argument) {
         // stays silent until the next round has carried the seek out.
         if (stream.closed || stream.seekPending) continue;
         stream.playback.ready.store(true, std::memory_order_release);
-        if (!decoded) stream.wake.wait_for(lock, RefillWait);
+        if (!decoded) {
+            ++stream.idleRounds;
+            stream.wake.wait_for(lock, RefillWait);
+        }
     }
     lock.unlock();
     CloseStreamFile(stream);
@@ -1234,6 +1238,13 @@ int ManualRefusedThreads() { return RefusedTries; }
 int ManualBufferedFrames(Stream handle) {
     const StreamSlot* slot = FindStream(handle);
     return slot ? static_cast<int>(slot->state->playback.fifo.Held()) : 0;
+}
+
+uint64_t ManualIdleRounds(Stream handle) {
+    const StreamSlot* slot = FindStream(handle);
+    if (!slot) return 0;
+    std::lock_guard<std::mutex> lock(slot->state->lock);
+    return slot->state->idleRounds;
 }
 
 void ManualHoldReaders(bool held) {

@@ -226,6 +226,10 @@ void ManualRefuseThreads(bool refused);
 int ManualRefusedThreads();  // how many readers were refused a thread since refusing began
 // Frames the stream has decoded ahead that its channel has not played yet.
 int ManualBufferedFrames(Stream stream);
+// How many times the stream's reader has found its buffer full (nothing to decode) and waited.
+uint64_t ManualIdleRounds(Stream stream);
+// How long a reader whose buffer is full waits before it looks again, unless woken sooner.
+constexpr int ReaderIdleWaitMs = 10;
 // With threads, the device takes a block every millisecond or so; in real time, every 23.2 ms, as
 // a sound card does. UseManual sets it back.
 void ManualRealTimeDevice(bool realTime);

@@ -26,7 +26,6 @@
 #include "platform/input/input.h"
 #include "platform/quit/quit.h"
 #include "platform/random/random.h"
-#include "platform/sound/backend_pulse.h"
 #include "platform/sound/sound.h"
 #include "program/startup.h"
 

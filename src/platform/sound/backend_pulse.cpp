@@ -15,7 +15,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sound/backend_pulse.h"
 #include "platform/sound/mixer.h"
 #include "platform/sound/sound.h"
 

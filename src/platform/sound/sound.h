@@ -84,6 +84,13 @@ bool FSOUND_SetOutput(int output);          // before FSOUND_Init; every output 
 // is no device or the library is already started.
 bool FSOUND_Init(int mixRate, int maxChannels, unsigned flags);
 void FSOUND_Close();                        // stops everything and frees every object
+// Lets go of the sound server at the end of the program, ahead of FSOUND_Close and whatever may
+// wait before it: the streams and the connection close, and the client library's thread stops, so
+// nothing of the program holds the device or shows on the server while the process may still
+// linger (a thread asleep in the kernel). The mixing thread, still running, plays into nothing at
+// the pace of the clock until FSOUND_Close; FSOUND_Init afterwards connects afresh. Nothing
+// without a connection to the server.
+void LetGoOfServer();
 int FSOUND_GetError();                      // the last failure's Error
 // Whether the last FSOUND_Init failed because a thread it needs could not be made (a full pids
 // cgroup): the thread, as a message names it ("the thread that mixes the sound"), and the error
